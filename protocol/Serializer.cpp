@@ -1,5 +1,6 @@
 #include "protocol/Serializer.h"
 
+#include "foundation/Digests.h"
 #include "foundation/Exceptions.h"
 
 #include <stdexcept>
@@ -274,6 +275,11 @@ bool SerialWriter::trimEnd(int n)
         return false;
     data_.resize(data_.size() - static_cast<std::size_t>(n));
     return true;
+}
+
+Bits256 SerialWriter::truncatedSha512() const noexcept
+{
+    return ondine::truncatedSha512(Slice(data_));
 }
 
 std::uint8_t const* SerialIter::take(std::size_t n, char const* error)

@@ -76,6 +76,9 @@ public:
     // Drops the last n bytes; false, and nothing changes, when fewer are held.
     bool trimEnd(int n);
 
+    // The first 256 bits of SHA-512 of the contents.
+    Bits256 truncatedSha512() const noexcept;
+
     Blob const& bytes() const noexcept { return data_; }
     std::uint8_t const* data() const noexcept { return data_.data(); }
     int size() const noexcept { return static_cast<int>(data_.size()); }

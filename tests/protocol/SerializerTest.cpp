@@ -397,6 +397,22 @@ TEST(SerialWriter, trimEnd)
     }
 }
 
+TEST(SerialWriter, digestIsTheFirstHalfOfSha512)
+{
+    struct Case {
+        char const* contents;
+        char const* digest;
+    } const cases[] = {
+        {"", "CF83E1357EEFB8BDF1542850D66D8007D620E4050B5715DC83F4A921D36CE9CE"},
+        {"616263", "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"},
+    };
+    for (auto const& c : cases) {
+        SerialWriter writer;
+        writer.putRaw(hex(c.contents));
+        EXPECT_EQ(toHex(writer.truncatedSha512()), c.digest) << c.contents;
+    }
+}
+
 TEST(SerialIter, failedFixedReadsConsumeNothing)
 {
     struct Case {
