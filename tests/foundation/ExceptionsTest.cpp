@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
 #include <stdexcept>
 
 using kox::test::ScopedDiagnosticCapture;
@@ -41,4 +43,29 @@ TEST(ThrowWithLog, sinkAboveWarningStillThrows)
 TEST(FatalLogicErrorDeathTest, writesToStandardErrorAndAborts)
 {
     EXPECT_DEATH(ondine::fatalLogicError("x"), "Logic error: x\n");
+}
+
+namespace {
+
+// Lets the dying process show what reached the journal, ahead of the standard-error line.
+class StandardErrorSink : public gorm::Journal::Sink {
+public:
+    explicit StandardErrorSink(gorm::LogLevel minimum) : Sink(minimum, false) {}
+    void emit(gorm::LogLevel level, std::string const& text) override
+    {
+        std::cerr << "journal " << level << ": " << text << std::endl;
+    }
+};
+
+} // namespace
+
+TEST(FatalLogicErrorDeathTest, journalEnabledForFatalGetsTheTextFirst)
+{
+    EXPECT_DEATH(
+        {
+            ondine::installDiagnosticSink(std::make_unique<StandardErrorSink>(gorm::error));
+            ondine::fatalLogicError("Transaction type was mutated during assembly");
+        },
+        "journal 5: Transaction type was mutated during assembly\n"
+        "Logic error: Transaction type was mutated during assembly\n");
 }
