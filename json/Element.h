@@ -1,0 +1,320 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Json {
+
+// The JSON layer's own failures: conversions that cannot be made, and index or member
+// operations used on an element of the wrong kind.
+class error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum ElementType : std::uint8_t {
+    typeNull = 0,
+    typeInt = 1,
+    typeUInt = 2,
+    typeReal = 3,
+    typeString = 4,
+    typeBool = 5,
+    typeArray = 6,
+    typeObject = 7,
+};
+
+// Text with static lifetime. Elements and keys made from it borrow it: it is never copied
+// or freed, so building protocol JSON from constant keys costs no allocation.
+class StaticText {
+public:
+    constexpr explicit StaticText(char const* text) : text_(text) {}
+    constexpr char const* c_str() const { return text_; }
+
+private:
+    char const* text_;
+};
+
+// Every copy and release of element texts and member names goes through the allocator that
+// activeValueAllocator() names at that moment; replace it before any element owns text.
+class ValueAllocator {
+public:
+    // A length meaning "the whole text up to its NUL" (and 0 for a null text).
+    static constexpr unsigned wholeText = 4294967295u;
+
+    virtual ~ValueAllocator();
+    virtual char* copyMemberName(char const* name) = 0;
+    virtual void freeMemberName(char* name) = 0;
+    virtual char* copyStringValue(char const* text, unsigned length) = 0;
+    virtual void freeStringValue(char* text) = 0;
+};
+
+class DefaultValueAllocator : public ValueAllocator {
+public:
+    char* copyMemberName(char const* name) override;
+    void freeMemberName(char* name) override;
+    // Throws std::bad_alloc when memory is exhausted.
+    char* copyStringValue(char const* text, unsigned length) override;
+    void freeStringValue(char* text) override;
+};
+
+// The process-wide allocator pointer; the first call creates the default allocator, which is
+// never destroyed.
+ValueAllocator*& activeValueAllocator();
+
+class Element {
+public:
+    class Key {
+    public:
+        enum Ownership : std::int32_t {
+            borrow = 0,    // never owns the name; copies keep the same pointer
+            own = 1,       // owns a duplicate made by copyMemberName
+            ownOnCopy = 2, // a search key: only a copy that is actually stored duplicates the name
+        };
+
+        explicit Key(int index);
+        Key(char const* name, Ownership ownership);
+        Key(Key const& other);
+        ~Key();
+        Key& operator=(Key const& other);
+        void exchange(Key& other) noexcept;
+
+        bool operator<(Key const& other) const;
+        bool operator==(Key const& other) const;
+
+        // The array index when name() is null, otherwise the name's Ownership.
+        std::int32_t position() const { return position_; }
+        char const* name() const { return name_; }
+        bool isBorrowed() const { return name_ != nullptr && position_ == borrow; }
+
+    private:
+        char const* name_;
+        std::int32_t position_;
+    };
+
+    using ChildMap = std::map<Key, Element>;
+    class IteratorBase;
+    template <typename Derived, typename Child>
+    class IteratorOperations;
+    class ConstIterator;
+    class Iterator;
+
+    // The one shared null: read-only lookups that find nothing return this very object.
+    static Element const nullElement;
+
+    constexpr Element() noexcept : payload_{}, kind_(typeNull), owned_(false) {}
+    Element(ElementType kind);
+    Element(int value);
+    Element(unsigned value);
+    Element(double value);
+    Element(char const* text);
+    Element(char const* begin, char const* end);
+    Element(StaticText const& text);
+    Element(std::string const& text);
+    Element(bool value);
+    Element(Element const& other);
+    Element(Element&& other) noexcept;
+    ~Element();
+
+    Element& operator=(Element const& other);
+    Element& operator=(Element&& other) noexcept;
+    void exchange(Element& other) noexcept;
+
+    ElementType elementType() const { return kind_; }
+    // The raw text of a string element; may be null, which reads as the empty text.
+    char const* textPointer() const { return kind_ == typeString ? payload_.text : nullptr; }
+
+    bool holdsNull() const { return kind_ == typeNull; }
+    bool holdsBool() const { return kind_ == typeBool; }
+    bool holdsInt() const { return kind_ == typeInt; }
+    bool holdsUInt() const { return kind_ == typeUInt; }
+    bool holdsIntegral() const { return kind_ == typeInt || kind_ == typeUInt || kind_ == typeBool; }
+    bool holdsReal() const { return kind_ == typeReal; }
+    bool holdsNumber() const { return holdsIntegral() || kind_ == typeReal; }
+    bool holdsString() const { return kind_ == typeString; }
+    bool holdsArray() const { return kind_ == typeArray; }
+    bool holdsArrayOrNull() const { return kind_ == typeArray || kind_ == typeNull; }
+    bool holdsObject() const { return kind_ == typeObject; }
+    bool holdsObjectOrNull() const { return kind_ == typeObject || kind_ == typeNull; }
+
+    std::string toString() const;
+    std::int32_t toInt() const;
+    std::uint32_t toUInt() const;
+    double toDouble() const;
+    bool toBool() const;
+    bool convertsTo(ElementType target) const;
+
+    // For an array the largest index present plus one, so gaps of a sparse array count.
+    std::uint32_t count() const;
+    bool hasContent() const;
+    void removeAll();
+
+    // Index operations: for null and array elements only (a null becomes an array); other
+    // kinds, and indexes an array cannot hold (above 2147483647), throw Json::error.
+    void setCount(unsigned n);
+    bool hasIndex(unsigned i) const;
+    Element& operator[](unsigned i);
+    Element const& operator[](unsigned i) const;
+    Element getOr(unsigned i, Element const& fallback) const;
+    Element& pushBack(Element const& value);
+
+    // Member operations: for null and object elements only (a null becomes an object);
+    // other kinds throw Json::error.
+    Element& operator[](char const* name);
+    Element& operator[](std::string const& name);
+    Element& operator[](StaticText const& name);
+    Element& findOrAddMember(char const* name, bool borrowed);
+    Element const& operator[](char const* name) const;
+    Element const& operator[](std::string const& name) const;
+    Element getOr(char const* name, Element const& fallback) const;
+    Element getOr(std::string const& name, Element const& fallback) const;
+    Element takeMember(char const* name);
+    Element takeMember(std::string const& name);
+    bool hasMember(char const* name) const;
+    bool hasMember(std::string const& name) const;
+    std::vector<std::string> memberNames() const;
+
+    ConstIterator begin() const;
+    ConstIterator end() const;
+    Iterator begin();
+    Iterator end();
+
+    std::string toStyledText() const;
+
+    bool operator==(Element const& other) const;
+    bool operator<(Element const& other) const;
+
+private:
+    union Payload {
+        std::int32_t integer;
+        std::uint32_t uinteger;
+        double real;
+        char const* text;
+        bool boolean;
+        ChildMap* children;
+    };
+
+    // The child map of an array (or object) element, a null element becoming one first.
+    ChildMap& containerOf(ElementType kind);
+    // The child map of a container of that kind, or null for a null element.
+    ChildMap const* existingChildren(ElementType kind) const;
+    Element const& findIndex(unsigned i) const;
+    Element const& findMember(char const* name) const;
+
+    Payload payload_;
+    ElementType kind_;
+    bool owned_ : 1;
+};
+
+class Element::IteratorBase {
+public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = Element;
+    using difference_type = std::ptrdiff_t;
+
+    // The key as an element: the member name (copied when the stored key owns it, borrowed
+    // when it borrows), or the array index as an int.
+    Element keyElement() const;
+    // The array index, or 4294967295 for an object member.
+    std::uint32_t childIndex() const
+    {
+        Key const& key = position_->first;
+        return key.name() == nullptr ? static_cast<std::uint32_t>(key.position()) : 4294967295u;
+    }
+    // The member name, or "" for an array child.
+    char const* childName() const
+    {
+        char const* name = position_->first.name();
+        return name != nullptr ? name : "";
+    }
+
+    void stepForward() { ++position_; }
+    void stepBack() { --position_; }
+    difference_type distanceTo(IteratorBase const& other) const;
+    bool equals(IteratorBase const& other) const;
+    void assignPosition(IteratorBase const& other);
+
+protected:
+    IteratorBase() : position_(), detached_(true) {}
+    explicit IteratorBase(ChildMap::iterator position) : position_(position), detached_(false) {}
+
+    ChildMap::iterator position_;
+    bool detached_;
+};
+
+// The operations both iterators share; Child is Element const for reading, Element for
+// changing the children.
+template <typename Derived, typename Child>
+class Element::IteratorOperations : public IteratorBase {
+public:
+    using pointer = Child*;
+    using reference = Child&;
+
+    Child& child() const { return position_->second; }
+    reference operator*() const { return child(); }
+    pointer operator->() const { return &child(); }
+
+    Derived& operator++()
+    {
+        stepForward();
+        return static_cast<Derived&>(*this);
+    }
+    Derived operator++(int)
+    {
+        Derived before(static_cast<Derived&>(*this));
+        stepForward();
+        return before;
+    }
+    Derived& operator--()
+    {
+        stepBack();
+        return static_cast<Derived&>(*this);
+    }
+    Derived operator--(int)
+    {
+        Derived before(static_cast<Derived&>(*this));
+        stepBack();
+        return before;
+    }
+    bool operator==(IteratorBase const& other) const { return equals(other); }
+    bool operator!=(IteratorBase const& other) const { return !equals(other); }
+
+protected:
+    IteratorOperations() = default;
+    explicit IteratorOperations(ChildMap::iterator position) : IteratorBase(position) {}
+};
+
+class Element::ConstIterator : public IteratorOperations<ConstIterator, Element const> {
+public:
+    ConstIterator() = default;
+    explicit ConstIterator(ChildMap::iterator position) : IteratorOperations(position) {}
+    ConstIterator(ConstIterator const& other) = default;
+    ConstIterator& operator=(ConstIterator const& other)
+    {
+        assignPosition(other);
+        return *this;
+    }
+    ConstIterator& operator=(IteratorBase const& other)
+    {
+        assignPosition(other);
+        return *this;
+    }
+};
+
+class Element::Iterator : public IteratorOperations<Iterator, Element> {
+public:
+    Iterator() = default;
+    explicit Iterator(ChildMap::iterator position) : IteratorOperations(position) {}
+    Iterator(Iterator const& other) = default;
+    Iterator& operator=(Iterator const& other)
+    {
+        assignPosition(other);
+        return *this;
+    }
+};
+
+} // namespace Json
