@@ -1,0 +1,73 @@
+#include "wallet/DisplayText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+TEST(DisplayText, AmountTextHasSignSixDecimalsAndCurrency)
+{
+    struct Case {
+        qint64 drops;
+        bool negative;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {0, false, "0.000000 KOX"},
+        {1, false, "0.000001 KOX"},
+        {1500000, true, "-1.500000 KOX"},
+        {10, false, "0.000010 KOX"},
+        {100000000000000000, false, "100000000000.000000 KOX"},
+        {0, true, "-0.000000 KOX"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(amountText(c.drops, c.negative, "KOX").toStdString(), c.expected) << c.drops;
+}
+
+TEST(DisplayText, AmountTextTakesNoPlaceholdersFromTheCurrency)
+{
+    EXPECT_EQ(amountText(1, false, "%1%2").toStdString(), "0.000001 %1%2");
+}
+
+class LedgerTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char const* zone = std::getenv("TZ");
+        savedZone_ = zone ? zone : "";
+        hadZone_ = zone != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (hadZone_)
+            setenv("TZ", savedZone_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string savedZone_;
+    bool hadZone_ = false;
+};
+
+TEST_F(LedgerTime, CountsFromTheLedgerEpoch)
+{
+    struct Case {
+        int seconds;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {0, "01/01/2000 00:00:00"},
+        {86399, "01/01/2000 23:59:59"},
+        {604303682, "24/02/2019 06:08:02"},
+        {2147483647, "19/01/2068 03:14:07"},
+        // The sum is taken as an unsigned 32-bit count: it wraps instead of overflowing.
+        {-946684800, "01/01/1970 00:00:00"},
+        {-1, "31/12/1999 23:59:59"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(ledgerTimeText(c.seconds).toStdString(), c.expected) << c.seconds;
+}

@@ -1,0 +1,25 @@
+#include "wallet/ImportDialog.h"
+
+#include "wallet/SecretInput.h"
+
+#include "ui_ImportDialog.h"
+
+ImportDialog::ImportDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::ImportDialog>())
+{
+    ui->setupUi(this);
+}
+
+ImportDialog::~ImportDialog()
+{
+    blankSecretField(*ui->keyInput);
+}
+
+SecureString ImportDialog::keyText() const
+{
+    return secretFieldText(*ui->keyInput);
+}
+
+void ImportDialog::hideNewKeyHint()
+{
+    ui->importDescription2->setHidden(true);
+}
