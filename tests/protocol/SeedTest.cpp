@@ -1,0 +1,164 @@
+#include "protocol/Seed.h"
+
+#include "foundation/Hex.h"
+#include "foundation/KeyWords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace ondine;
+
+namespace {
+
+Blob blobOf(std::string const& hex)
+{
+    auto const [bytes, ok] = fromHex(hex);
+    EXPECT_TRUE(ok) << hex;
+    return bytes;
+}
+
+std::string hexOf(Seed const& seed)
+{
+    return toHex(seed.slice());
+}
+
+std::string tokenOf(TokenTag tag, Blob const& payload)
+{
+    return tokenToText(tag, payload.data(), payload.size());
+}
+
+char const* const passphraseSeedHex = "DEDCE9CE67B451D852FD4E846FCDE31C";
+
+} // namespace
+
+TEST(Seeds, passphraseSeedAndItsKeyPair)
+{
+    Seed const seed = seedFromPassphrase("masterpassphrase");
+    EXPECT_EQ(hexOf(seed), passphraseSeedHex);
+
+    KeyPair const pair = keyPairFromSeed(seed);
+    EXPECT_EQ(toHex(pair.first.slice()), "0330E7FC9D56BB25D6893BA3F317AE5BCF33B3291BD63DB32654A313222F7FD020");
+    EXPECT_EQ(secretKeyToHex(pair.second), "1ACAAEDECE405B2A958212629E16F2EB46B153EEE94CDD350FDEFF52795525B7");
+    EXPECT_EQ(toHex(accountIdOf(pair.first)), "B5F762798A53D543A014CAF8B297CFF8F2F937E8");
+    EXPECT_EQ(derivePublicKey(pair.second), pair.first);
+
+    // The root secret is another key than the pair of ordinal 0.
+    SecretKey const root = secretKeyFromSeed(seed);
+    EXPECT_NE(root, pair.second);
+    EXPECT_EQ(toHex(derivePublicKey(root).slice()), toHex(rootPublicGenerator(seed.bytes())));
+}
+
+TEST(Seeds, familyMembersAreConsistentKeyPairs)
+{
+    Seed const seed = seedFromPassphrase("another family");
+    detail::KeyFamily const family(seed);
+    std::vector<PublicKey> keys;
+    for (std::uint32_t ordinal : {0u, 1u, 2u, 100u}) {
+        KeyPair const pair = family.pairAt(seed, ordinal);
+        EXPECT_EQ(derivePublicKey(pair.second), pair.first) << ordinal;
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), pair.first), 0) << ordinal;
+        keys.push_back(pair.first);
+    }
+    EXPECT_EQ(family.pairAt(seed, 0).first, keyPairFromSeed(seed).first);
+}
+
+TEST(Seeds, fromTokens)
+{
+    Blob const bytes = blobOf(passphraseSeedHex);
+    auto const seed = seedFromText(tokenOf(TokenTag::SeedValue, bytes));
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(hexOf(*seed), passphraseSeedHex);
+
+    EXPECT_FALSE(seedFromText(tokenOf(TokenTag::AccountSecretKey, bytes)));
+    EXPECT_FALSE(seedFromText(tokenOf(TokenTag::SeedValue, Blob(bytes.begin(), bytes.end() - 1))));
+    Blob longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(seedFromText(tokenOf(TokenTag::SeedValue, longer)));
+    EXPECT_FALSE(seedFromText(""));
+}
+
+TEST(Seeds, fromAnyText)
+{
+    Blob const seedBytes = blobOf(passphraseSeedHex);
+    Seed const seed(makeSlice(seedBytes));
+    KeyPair const pair = keyPairFromSeed(seed);
+    Blob const publicBytes(pair.first.begin(), pair.first.end());
+    Blob const secretBytes(pair.second.data(), pair.second.data() + 32);
+    Blob wif = secretBytes;
+    wif.push_back(0x01);
+
+    std::string const words = seedToWords(seed);
+    Seed const passphraseOf31Digits = seedFromPassphrase(std::string(passphraseSeedHex).substr(0, 31));
+
+    struct Case {
+        std::string text;
+        std::optional<std::string> seedHex;
+    };
+    Case const cases[] = {
+        {"", std::nullopt},
+        {accountToText(accountIdOf(pair.first)), std::nullopt},
+        {tokenOf(TokenTag::AccountPublicKey, publicBytes), std::nullopt},
+        {tokenOf(TokenTag::NodePublicKey, publicBytes), std::nullopt},
+        {tokenOf(TokenTag::AccountSecretKey, secretBytes), std::nullopt},
+        {tokenOf(TokenTag::NodeSecretKey, secretBytes), std::nullopt},
+        {tokenOf(TokenTag::Wif, wif), std::nullopt},
+        {tokenOf(TokenTag::Wif, secretBytes), std::nullopt},
+        {passphraseSeedHex, passphraseSeedHex},
+        {"dedce9ce67b451d852fd4e846fcde31c", passphraseSeedHex},
+        {std::string(passphraseSeedHex).substr(0, 31), hexOf(passphraseOf31Digits)},
+        {tokenOf(TokenTag::SeedValue, seedBytes), passphraseSeedHex},
+        {words, passphraseSeedHex},
+        {"masterpassphrase", passphraseSeedHex},
+    };
+    for (auto const& c : cases) {
+        auto const found = seedFromAnyText(c.text);
+        ASSERT_EQ(found.has_value(), c.seedHex.has_value()) << c.text;
+        if (found) {
+            EXPECT_EQ(hexOf(*found), *c.seedHex) << c.text;
+        }
+    }
+}
+
+TEST(Seeds, wordsHoldTheBytesInReverseOrder)
+{
+    Seed const seed(makeSlice(blobOf(passphraseSeedHex)));
+    std::string const words = seedToWords(seed);
+
+    std::string key;
+    ASSERT_EQ(EnglishKeyWords::wordsToKey(key, words), EnglishKeyWords::success);
+    std::string reversed(key.rbegin(), key.rend());
+    EXPECT_EQ(toHex(Slice(reversed.data(), reversed.size())), passphraseSeedHex);
+    EXPECT_EQ(hexOf(*seedFromAnyText(words)), passphraseSeedHex);
+
+    std::string lowered = words;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(hexOf(*seedFromAnyText("  " + lowered + "\n")), passphraseSeedHex);
+}
+
+TEST(Seeds, randomSeedsDiffer)
+{
+    Seed const a = makeRandomSeed();
+    Seed const b = makeRandomSeed();
+    EXPECT_NE(a, b);
+    EXPECT_NE(keyPairFromSeed(a).first, keyPairFromSeed(b).first);
+}
+
+TEST(Seeds, copiesAndBits)
+{
+    Bits128 bits;
+    bits[0] = 0xAB;
+    bits[15] = 0xCD;
+    Seed const seed(bits);
+    EXPECT_EQ(hexOf(seed), "AB0000000000000000000000000000CD");
+    Seed copy = seedFromPassphrase("x");
+    copy = seed;
+    EXPECT_EQ(copy, seed);
+}
+
+TEST(SeedsDeathTest, wrongSizeEndsTheProcess)
+{
+    EXPECT_DEATH(Seed(makeSlice(Blob(15, 1))), "Seed::Seed: invalid size");
+    EXPECT_DEATH(Seed(makeSlice(Blob(17, 1))), "Seed::Seed: invalid size");
+}
