@@ -7,6 +7,11 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace gorm {
 
 namespace {
@@ -175,13 +180,96 @@ void sha2Blocks(Word state[8], std::uint8_t const* blocks, std::size_t count) no
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
+// SHA-256 on the processor's SHA extensions; vectors are named from the highest lane down.
+// The state is kept as the two halves the round instruction works on (ABEF and CDGH); each
+// group of four rounds takes one message vector, and the schedule runs ahead of the rounds.
+__attribute__((target("sha,sse4.1"))) void sha256BlocksShaExtensions(std::uint32_t state[8],
+                                                                      std::uint8_t const* blocks,
+                                                                      std::size_t count) noexcept
+{
+    __m128i const byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
+    __m128i const cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(state)), 0xB1);
+    __m128i const efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(state + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (; count > 0; --count, blocks += 64) {
+        __m128i const abefSaved = abef;
+        __m128i const cdghSaved = cdgh;
+        __m128i message[4];
+#pragma GCC unroll 16
+        for (int group = 0; group < 16; ++group) {
+            __m128i& current = message[group & 3];
+            if (group < 4)
+                current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(blocks + 16 * group)),
+                                           byteSwap);
+            __m128i words =
+                _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<__m128i const*>(sha256K + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+            if (group >= 3 && group <= 14) {
+                __m128i& next = message[(group + 1) & 3];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(current, message[(group - 1) & 3], 4));
+                next = _mm_sha256msg2_epu32(next, current);
+            }
+            words = _mm_shuffle_epi32(words, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+            if (group >= 1 && group <= 12) {
+                __m128i& previous = message[(group - 1) & 3];
+                previous = _mm_sha256msg1_epu32(previous, current);
+            }
+        }
+        abef = _mm_add_epi32(abef, abefSaved);
+        cdgh = _mm_add_epi32(cdgh, cdghSaved);
+    }
+
+    __m128i const feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i const dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool processorHasShaExtensions() noexcept
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return false;
+    bool const ssse3 = (ecx & bit_SSSE3) != 0;
+    bool const sse41 = (ecx & bit_SSE4_1) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+        return false;
+    bool const sha = (ebx & bit_SHA) != 0;
+    return ssse3 && sse41 && sha;
+}
+
+#endif
+
 } // namespace
 
 namespace detail {
 
-void sha256Blocks(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept
+void sha256BlocksPortable(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept
 {
     sha2Blocks(state, blocks, count);
+}
+
+Sha256BlocksFunction sha256BlocksAccelerated() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // Decided once, on first use; digests run during static initialisation too.
+    static Sha256BlocksFunction const accelerated = processorHasShaExtensions() ? sha256BlocksShaExtensions : nullptr;
+    return accelerated;
+#else
+    return nullptr;
+#endif
+}
+
+void sha256Blocks(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept
+{
+    static Sha256BlocksFunction const compress =
+        sha256BlocksAccelerated() != nullptr ? sha256BlocksAccelerated() : sha256BlocksPortable;
+    compress(state, blocks, count);
 }
 
 void sha512Blocks(std::uint64_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept

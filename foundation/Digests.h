@@ -22,6 +22,12 @@ namespace detail {
 void sha256Blocks(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept;
 void sha512Blocks(std::uint64_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept;
 
+// The two SHA-256 compressions sha256Blocks chooses from: the portable one, and the one on
+// the processor's SHA extensions, null where the processor has none.
+using Sha256BlocksFunction = void (*)(std::uint32_t*, std::uint8_t const*, std::size_t) noexcept;
+void sha256BlocksPortable(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept;
+Sha256BlocksFunction sha256BlocksAccelerated() noexcept;
+
 void ripemd160Compress(std::uint32_t chain[5], std::uint32_t const words[16]) noexcept;
 // Sixteen little-endian 32-bit words from 64 bytes.
 void ripemd160LoadBlock(std::uint32_t words[16], std::uint8_t const* bytes) noexcept;

@@ -396,3 +396,22 @@ TEST(ByteHash, hashesTheValueBytes)
     EXPECT_EQ(gorm::ByteHash{}(key), static_cast<std::size_t>(XXH64(key.data(), 32, 1)));
     EXPECT_NE(gorm::ByteHash{}(account), gorm::ByteHash{}(filled<Account>(0x34)));
 }
+
+// The digest tests above run whichever SHA-256 compression this processor picks; this holds
+// the other one to the same results.
+TEST(BlockFunctions, acceleratedSha256AgreesWithThePortableCompression)
+{
+    auto const accelerated = gorm::detail::sha256BlocksAccelerated();
+    if (accelerated == nullptr)
+        GTEST_SKIP() << "no SHA extensions on this processor";
+    auto const bytes = patternBytes(64 * 40 + 3);
+    for (std::size_t count : {0u, 1u, 2u, 3u, 17u, 40u}) {
+        std::uint32_t portable[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au,
+                                     0x510e527fu, 0x9b05688cu, 0x1f83d9abu, 0x5be0cd19u};
+        std::uint32_t fast[8];
+        std::copy(std::begin(portable), std::end(portable), fast);
+        gorm::detail::sha256BlocksPortable(portable, bytes.data() + 3, count);
+        accelerated(fast, bytes.data() + 3, count);
+        EXPECT_TRUE(std::equal(std::begin(portable), std::end(portable), fast)) << count << " blocks";
+    }
+}

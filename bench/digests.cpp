@@ -1,0 +1,132 @@
+// The ledger's own SHA-256, SHA-512 and RIPEMD-160 next to OpenSSL's, on a short and a long
+// input, with the throughput ratio of each pair printed after the run.
+
+#include "foundation/Digests.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> const& input()
+{
+    static std::vector<std::uint8_t> const bytes = [] {
+        std::vector<std::uint8_t> b(std::size_t{1} << 20);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<std::uint8_t>(i * 131 + 7);
+        return b;
+    }();
+    return bytes;
+}
+
+template <typename Digester>
+void ours(benchmark::State& state)
+{
+    auto const size = static_cast<std::size_t>(state.range(0));
+    std::uint8_t const* data = input().data();
+    for (auto _ : state) {
+        Digester digester;
+        digester.update(data, size);
+        auto digest = digester.finish();
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void openSsl(benchmark::State& state, char const* algorithm)
+{
+    auto const size = static_cast<std::size_t>(state.range(0));
+    std::uint8_t const* data = input().data();
+    // Fetched once, so the loop measures the digest and not the provider look-up.
+    std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, algorithm, nullptr), EVP_MD_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!md || !context) {
+        state.SkipWithError("OpenSSL digest unavailable");
+        return;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    for (auto _ : state) {
+        EVP_DigestInit_ex(context.get(), md.get(), nullptr);
+        EVP_DigestUpdate(context.get(), data, size);
+        EVP_DigestFinal_ex(context.get(), digest, &digestSize);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// Keeps each run's throughput so the pairs can be compared once everything has run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& runs) override
+    {
+        for (auto const& run : runs) {
+            auto const rate = run.counters.find("bytes_per_second");
+            if (!run.error_occurred && rate != run.counters.end())
+                bytesPerSecond_[run.benchmark_name()] = rate->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios(std::vector<std::string> const& algorithms, std::vector<std::string> const& sizes) const
+    {
+        std::printf("\n%-12s %8s %14s %14s %8s\n", "digest", "input", "ours MB/s", "OpenSSL MB/s", "ratio");
+        for (auto const& algorithm : algorithms) {
+            for (auto const& size : sizes) {
+                auto const mine = bytesPerSecond_.find(algorithm + "/ours/" + size);
+                auto const theirs = bytesPerSecond_.find(algorithm + "/openssl/" + size);
+                if (mine == bytesPerSecond_.end() || theirs == bytesPerSecond_.end())
+                    continue;
+                std::printf("%-12s %8s %14.1f %14.1f %8.2f\n", algorithm.c_str(), size.c_str(), mine->second / 1e6,
+                            theirs->second / 1e6, mine->second / theirs->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> bytesPerSecond_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    struct Algorithm {
+        std::string name;
+        char const* openSslName;
+        void (*ours)(benchmark::State&);
+    };
+    std::vector<Algorithm> const algorithms = {
+        {"SHA-256", "SHA256", ours<gorm::Sha256Digester>},
+        {"SHA-512", "SHA512", ours<gorm::Sha512Digester>},
+        {"RIPEMD-160", "RIPEMD160", ours<gorm::Ripemd160Digester>},
+    };
+    std::vector<std::pair<std::string, std::int64_t>> const sizes = {{"64", 64}, {"1048576", std::int64_t{1} << 20}};
+
+    std::vector<std::string> algorithmNames, sizeNames;
+    for (auto const& [sizeName, size] : sizes)
+        sizeNames.push_back(sizeName);
+    for (auto const& algorithm : algorithms) {
+        algorithmNames.push_back(algorithm.name);
+        for (auto const& [sizeName, size] : sizes) {
+            benchmark::RegisterBenchmark((algorithm.name + "/ours").c_str(), algorithm.ours)->Arg(size);
+            benchmark::RegisterBenchmark((algorithm.name + "/openssl").c_str(), openSsl, algorithm.openSslName)
+                ->Arg(size);
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios(algorithmNames, sizeNames);
+    benchmark::Shutdown();
+    return 0;
+}
