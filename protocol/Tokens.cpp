@@ -2,6 +2,7 @@
 
 #include "foundation/Hex.h"
 #include "foundation/SecureErase.h"
+#include "json/Element.h"
 #include "protocol/PublicKey.h"
 
 #include <cctype>
@@ -210,6 +211,17 @@ std::optional<AccountIdentifier> accountFromText(std::string const& text)
 std::optional<AccountIdentifier> accountFromTextAlt(std::string const& text)
 {
     return accountOfPayload(tokenFromTextAlt(text, TokenTag::Account));
+}
+
+bool accountFromJsonText(AccountIdentifier& out, Json::Element const& element)
+{
+    if (!element.holdsString())
+        return false;
+    auto const account = accountFromText(element.toString());
+    if (!account)
+        return false;
+    out = *account;
+    return true;
 }
 
 std::optional<AccountIdentifier> accountFromHex(std::string const& text)

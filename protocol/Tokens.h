@@ -15,6 +15,10 @@
 // Base58 tokens: a tag byte, the payload and a four-byte double-SHA-256 checksum, written
 // in a 58-character alphabet. Account addresses, keys and seeds travel as such tokens.
 
+namespace Json {
+class Element;
+}
+
 namespace ondine {
 
 class PublicKey;
@@ -94,6 +98,8 @@ NodeIdentifier nodeIdOf(PublicKey const& key);
 std::string accountToText(AccountIdentifier const& account);
 std::optional<AccountIdentifier> accountFromText(std::string const& text);
 std::optional<AccountIdentifier> accountFromTextAlt(std::string const& text);
+// False unless the element is a string holding an account text; out changes only on success.
+bool accountFromJsonText(AccountIdentifier& out, Json::Element const& element);
 // Exactly 40 hex digits of either case.
 std::optional<AccountIdentifier> accountFromHex(std::string const& text);
 std::optional<AccountIdentifier> accountFromHexOrText(std::string const& text);

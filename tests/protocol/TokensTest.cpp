@@ -1,6 +1,7 @@
 #include "protocol/Tokens.h"
 
 #include "foundation/Hex.h"
+#include "json/Element.h"
 #include "protocol/PublicKey.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,30 @@ TEST(AccountIds, fromHex)
     EXPECT_EQ(accountFromHexOrText("0000000000000000000000000000000000000001"), placeholderAccount());
     EXPECT_EQ(accountFromHexOrText(placeholderAccountText), placeholderAccount());
     EXPECT_FALSE(accountFromHexOrText("neither"));
+}
+
+TEST(AccountIds, fromJsonText)
+{
+    AccountIdentifier account;
+    EXPECT_TRUE(accountFromJsonText(account, Json::Element(placeholderAccountText)));
+    EXPECT_EQ(account, placeholderAccount());
+
+    struct Case {
+        char const* name;
+        Json::Element element;
+    };
+    Case const cases[] = {
+        {"null", Json::Element()},
+        {"number", Json::Element(7)},
+        {"object", Json::Element(Json::typeObject)},
+        {"hex text", Json::Element("0000000000000000000000000000000000000000")},
+        {"changed address", Json::Element("11111111111111111111BZbvjs")},
+        {"empty text", Json::Element("")},
+    };
+    for (auto const& c : cases) {
+        EXPECT_FALSE(accountFromJsonText(account, c.element)) << c.name;
+        EXPECT_EQ(account, placeholderAccount()) << c.name;
+    }
 }
 
 TEST(AccountIds, issuerFromText)
