@@ -634,34 +634,6 @@ std::vector<std::string> Element::memberNames() const
     return names;
 }
 
-Element::ConstIterator Element::begin() const
-{
-    if (kind_ == typeArray || kind_ == typeObject)
-        return ConstIterator(payload_.children->begin());
-    return ConstIterator();
-}
-
-Element::ConstIterator Element::end() const
-{
-    if (kind_ == typeArray || kind_ == typeObject)
-        return ConstIterator(payload_.children->end());
-    return ConstIterator();
-}
-
-Element::Iterator Element::begin()
-{
-    if (kind_ == typeArray || kind_ == typeObject)
-        return Iterator(payload_.children->begin());
-    return Iterator();
-}
-
-Element::Iterator Element::end()
-{
-    if (kind_ == typeArray || kind_ == typeObject)
-        return Iterator(payload_.children->end());
-    return Iterator();
-}
-
 // ---- comparison
 
 namespace {
@@ -768,13 +740,6 @@ Element::IteratorBase::difference_type Element::IteratorBase::distanceTo(Iterato
     if (detached_ || other.detached_)
         return 0;
     return std::distance(position_, other.position_);
-}
-
-bool Element::IteratorBase::equals(IteratorBase const& other) const
-{
-    if (detached_ || other.detached_)
-        return detached_ == other.detached_;
-    return position_ == other.position_;
 }
 
 void Element::IteratorBase::assignPosition(IteratorBase const& other)

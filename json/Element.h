@@ -235,7 +235,12 @@ public:
     void stepForward() { ++position_; }
     void stepBack() { --position_; }
     difference_type distanceTo(IteratorBase const& other) const;
-    bool equals(IteratorBase const& other) const;
+    bool equals(IteratorBase const& other) const
+    {
+        if (detached_ || other.detached_)
+            return detached_ == other.detached_;
+        return position_ == other.position_;
+    }
     void assignPosition(IteratorBase const& other);
 
 protected:
@@ -316,5 +321,25 @@ public:
         return *this;
     }
 };
+
+inline Element::ConstIterator Element::begin() const
+{
+    return holdsArray() || holdsObject() ? ConstIterator(payload_.children->begin()) : ConstIterator();
+}
+
+inline Element::ConstIterator Element::end() const
+{
+    return holdsArray() || holdsObject() ? ConstIterator(payload_.children->end()) : ConstIterator();
+}
+
+inline Element::Iterator Element::begin()
+{
+    return holdsArray() || holdsObject() ? Iterator(payload_.children->begin()) : Iterator();
+}
+
+inline Element::Iterator Element::end()
+{
+    return holdsArray() || holdsObject() ? Iterator(payload_.children->end()) : Iterator();
+}
 
 } // namespace Json

@@ -15,7 +15,7 @@ void appendNumber(std::string& out, Number value, Format... format)
     // Large enough for any 32-bit integer and for "%.16g" of any double (at most 23 chars).
     char buffer[32];
     auto const result = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 // The bytes that end a run of text copied as it is: the terminating NUL, the controls, the
