@@ -1,0 +1,215 @@
+#include "ModalScript.h"
+#include "WalletFixture.h"
+
+#include "wallet/WalletMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTabWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kox::test;
+
+namespace {
+
+struct Start {
+    std::vector<SeenModal> seen;
+    bool formBuilt = false;
+    int exitCode = -1;
+};
+
+// Starts the wallet on the Documents folder as it is, answers every box with Ok, and runs the
+// event loop until the program quits (it must, when the store cannot be used).
+Start startExpectingQuit()
+{
+    Start start;
+    ModalScript script({ModalScript::press(QMessageBox::Ok), ModalScript::press(QMessageBox::Ok)});
+    WalletMain window;
+    window.show();
+    start.formBuilt = window.findChild<QTabWidget*>("tabWidget") != nullptr;
+    start.exitCode = runUntilQuit(5000);
+    start.seen = script.seen();
+    return start;
+}
+
+QString const wallet = "Wallet";
+QString const conversion = "Conversion";
+QString const noAccountId = "Senseless wallet record found: no account ID";
+QString const badAccountId = "Unable to decode your account ID, it looks like your wallet data was corrupted.";
+QString const noKeys = "Senseless wallet record found: no keys data for account ";
+QString const noPublicKey =
+    "Senseless wallet record found: encrypted private key is present, but no public key available for account ";
+QString const badPrivateKey = "Unable to read private key, it looks like your wallet data was corrupted";
+QString const keyMismatch = "Private key doesn't match your account ID, it looks like your wallet data was corrupted";
+QString const badEncryptedKey = "Unable to decode encrypted key, it looks like your wallet data was corrupted";
+QString const badMetadata = "Unable to decode encrypted wallet metadata";
+QString const badAccounts = "Incorrect wallet JSON: unable to fetch accounts";
+
+class KeyStoreLoad : public WalletTest {
+protected:
+    TestKey const k1 = testKey(1);
+    TestKey const k2 = testKey(2);
+};
+
+} // namespace
+
+TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
+{
+    QString const a1 = k1.address;
+    QString const s1 = QString::fromStdString(k1.secretHex);
+    QString const s2 = QString::fromStdString(k2.secretHex);
+    QString const p1 = QString::fromStdString(k1.publicHex);
+    QString const block = R"("encryption": {"encrypted_master_private_key": "AABB", "iterations": 700000,
+        "master_public_key": "-----BEGIN RSA PUBLIC KEY-----\nMIIB\n-----END RSA PUBLIC KEY-----\n", "salt": "%1"},)";
+    QString const goodBlock = block.arg("0102030405060708");
+    auto encryptedRecord = [&](QString const& wrapped, QString const& publicKey) {
+        return QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "encrypted_private_key": "%3", "public_key": "%4"}]})")
+            .arg(goodBlock, a1, wrapped, publicKey);
+    };
+    QString const order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
+    QString const offCurve = "02" + QString(64, 'F');
+
+    struct Case {
+        QString document;
+        QString title;
+        QString text;
+    };
+    Case const cases[] = {
+        {R"({"main_account": 0})", wallet, badAccounts},
+        {R"({"main_account": 0, "accounts": []})", wallet, badAccounts},
+        {R"({"main_account": 0, "accounts": {"0": {}}})", wallet, badAccounts},
+        {R"({"main_account": 0, "accounts": [{}]})", wallet, noAccountId},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "rNot0Address", "private_key": "%1"}]})").arg(s1), wallet, badAccountId},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1"}]})").arg(a1), wallet, noKeys + a1},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "encrypted_private_key": "AA"}]})").arg(a1), wallet, noPublicKey + a1},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "1234"}]})").arg(a1), wallet, badPrivateKey},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": 5}]})").arg(a1), wallet, badPrivateKey},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, QString(64, '0')), wallet, badPrivateKey},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, order), wallet, badPrivateKey},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2 "}]})").arg(a1, s1), wallet, badPrivateKey},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s2), wallet, keyMismatch},
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}, {"account_id": "%1", "private_key": "%3"}]})")
+             .arg(a1, s1, s2), wallet, keyMismatch},
+        // Encrypted records need a whole encryption block beside them.
+        {QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": null, "encrypted_private_key": "AA", "public_key": "%2"}]})")
+             .arg(a1, p1), wallet, badMetadata},
+        {QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "private_key": "%3"}]})").arg(block.arg("123"), a1, s1), wallet, badMetadata},
+        {QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "private_key": "%3"}]})").arg(block.arg("01020304"), a1, s1), wallet, badMetadata},
+        {QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "private_key": "%3"}]})").arg(block.arg("XYXYXYXYXYXYXYXY"), a1, s1), wallet, badMetadata},
+        {QString(R"({"main_account": 0, "encryption": {"encrypted_master_private_key": "AABB", "salt": "0102030405060708"},
+             "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badMetadata},
+        {QString(R"({"main_account": 0, "encryption": {"encrypted_master_private_key": "AABB", "salt": "0102030405060708",
+             "master_public_key": "PEM", "iterations": -3}, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badMetadata},
+        // A public key must be a whole compressed point.
+        {encryptedRecord("AABB", p1.left(64)), wallet, badEncryptedKey},
+        {encryptedRecord("AABB", "04" + p1.mid(2)), wallet, badEncryptedKey},
+        {encryptedRecord("AABB", offCurve), wallet, badEncryptedKey},
+        {encryptedRecord("AABB", p1 + "00"), wallet, badEncryptedKey},
+        {encryptedRecord("", p1), wallet, badEncryptedKey},
+        {encryptedRecord("ABC", p1), wallet, badEncryptedKey},
+        // The main account must index the accounts.
+        {QString(R"({"main_account": 1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
+        {QString(R"({"main_account": -1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
+        {QString(R"({"main_account": 0.5, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
+        {QString(R"({"main_account": 1e300, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
+        // Anything without a numeric main account is taken for the older single-account form.
+        {"not a JSON document", conversion, noAccountId},
+        {"", conversion, noAccountId},
+        {"[1, 2, 3]", conversion, noAccountId},
+        {QString(R"({"main_account": "0", "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), conversion, noAccountId},
+        {QString(R"({"account_id": "%1"})").arg(a1), conversion, noKeys + a1},
+        {QString(R"({"account_id": "1x", "private_key": "%1"})").arg(s1), conversion, badAccountId},
+        {QString(R"({"account_id": "%1", "private_key": "%2"})").arg(a1, s2), conversion, keyMismatch},
+        {QString(R"({"account_id": "%1", "private_key": "77"})").arg(a1), conversion, badPrivateKey},
+        {QString(R"({"account_id": "%1", "encrypted_private_key": "AABB", "salt": "0102030405060708"})").arg(a1), conversion,
+         "Your wallet file is encrypted in an older format that this version of KOX Wallet cannot convert yet."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        WalletTest::SetUp();
+        writeStore(c.document.toUtf8());
+        Start const start = startExpectingQuit();
+        ASSERT_EQ(start.seen.size(), 1u);
+        EXPECT_EQ(start.seen[0].className, "QMessageBox");
+        EXPECT_EQ(start.seen[0].title, c.title);
+        EXPECT_EQ(start.seen[0].text, c.text);
+        EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(start.formBuilt);
+        EXPECT_EQ(start.exitCode, 0);
+        EXPECT_EQ(readStore(), c.document.toUtf8());
+    }
+}
+
+TEST_F(KeyStoreLoad, StoreThatExistsButCannotBeReadIsNeverReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(documentsPath("keyStore.json")));
+    Start const start = startExpectingQuit();
+    ASSERT_EQ(start.seen.size(), 1u);
+    EXPECT_EQ(start.seen[0].className, "QMessageBox") << "no first-run import dialog";
+    EXPECT_EQ(start.seen[0].title, wallet);
+    EXPECT_TRUE(start.seen[0].text.startsWith("Unable to read your wallet file " + documentsPath("keyStore.json")))
+        << start.seen[0].text.toStdString();
+    EXPECT_FALSE(start.formBuilt);
+    EXPECT_TRUE(QFileInfo(documentsPath("keyStore.json")).isDir());
+}
+
+TEST_F(KeyStoreLoad, DanglingLinkInThePlaceOfTheStoreIsNotAFirstRun)
+{
+    ASSERT_TRUE(QDir().mkpath(documentsPath("")));
+    ASSERT_TRUE(QFile::link(documentsPath("gone/keyStore.json"), documentsPath("keyStore.json")));
+    Start const start = startExpectingQuit();
+    ASSERT_EQ(start.seen.size(), 1u);
+    EXPECT_EQ(start.seen[0].className, "QMessageBox");
+    EXPECT_TRUE(start.seen[0].text.startsWith("Unable to read your wallet file"));
+    EXPECT_FALSE(QFileInfo::exists(documentsPath("gone")));
+}
+
+TEST_F(KeyStoreLoad, SecondWalletOnTheSameStoreStops)
+{
+    QByteArray const store = plainStore({k1}, 0);
+    writeStore(store);
+    QLockFile other(documentsPath("keyStore.json.lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    Start const start = startExpectingQuit();
+    ASSERT_EQ(start.seen.size(), 1u);
+    EXPECT_EQ(start.seen[0].title, wallet);
+    EXPECT_EQ(start.seen[0].text, "Another KOX Wallet is already using your wallet file " + documentsPath("keyStore.json") +
+                                      ". Close it before starting the wallet again.");
+    EXPECT_FALSE(start.formBuilt);
+    EXPECT_EQ(readStore(), store);
+}
+
+TEST_F(KeyStoreLoad, LockIsHeldWhileTheWindowLivesAndFreedAfter)
+{
+    writeStore(plainStore({k1}, 0));
+    {
+        WalletMain window;
+        QLockFile probe(documentsPath("keyStore.json.lock"));
+        EXPECT_FALSE(probe.tryLock(0));
+    }
+    QLockFile probe(documentsPath("keyStore.json.lock"));
+    EXPECT_TRUE(probe.tryLock(0));
+}
+
+TEST_F(KeyStoreLoad, LockLeftByAWalletThatDiedIsTakenOver)
+{
+    writeStore(plainStore({k1}, 0));
+    pid_t const child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    {
+        QFile lock(documentsPath("keyStore.json.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(child) + "\nKOXWallet\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    ModalScript script;
+    WalletMain window;
+    EXPECT_TRUE(script.seen().empty());
+    EXPECT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+}

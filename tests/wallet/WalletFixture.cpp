@@ -1,0 +1,78 @@
+#include "WalletFixture.h"
+
+#include "protocol/PublicKey.h"
+#include "protocol/SecretKey.h"
+#include "protocol/Tokens.h"
+
+#include "foundation/Hex.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace kox::test {
+
+TestKey testKey(int scalar)
+{
+    char hex[65];
+    std::snprintf(hex, sizeof hex, "%064X", scalar);
+    auto const secret = ondine::secretKeyFromHex(hex);
+    EXPECT_TRUE(secret) << scalar;
+    ondine::PublicKey const publicKey = ondine::derivePublicKey(*secret);
+    ondine::Blob payload(secret->data(), secret->data() + secret->size());
+    payload.push_back(0x01);
+    return {hex, QString::fromStdString(ondine::accountToText(ondine::accountIdOf(publicKey))),
+            QString::fromStdString(ondine::tokenToText(ondine::TokenTag::Wif, payload.data(), payload.size())),
+            ondine::toHex(publicKey.slice())};
+}
+
+QString documentsPath(QString const& fileName)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/" + fileName;
+}
+
+void writeStore(QByteArray const& text)
+{
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QFile file(documentsPath("keyStore.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray readStore()
+{
+    QFile file(documentsPath("keyStore.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject readStoreObject()
+{
+    return QJsonDocument::fromJson(readStore()).object();
+}
+
+QByteArray plainStore(std::vector<TestKey> const& keys, int mainAccount)
+{
+    QJsonArray records;
+    for (TestKey const& key : keys)
+        records.append(QJsonObject{{"account_id", key.address}, {"private_key", QString::fromStdString(key.secretHex)}});
+    return QJsonDocument(QJsonObject{{"accounts", records}, {"main_account", mainAccount}}).toJson();
+}
+
+void WalletTest::SetUp()
+{
+    QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    for (QString const& name : documents.entryList({"keyStore.json*"}, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        QFileInfo const entry(documents.filePath(name));
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            documents.remove(name);
+    }
+}
+
+} // namespace kox::test

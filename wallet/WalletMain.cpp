@@ -1,0 +1,85 @@
+#include "wallet/WalletMain.h"
+
+#include "wallet/AboutDialog.h"
+#include "wallet/DisplayText.h"
+
+#include "ui_WalletMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLockFile>
+#include <QTimer>
+
+namespace {
+QString const nativeCurrency = QStringLiteral("KOX");
+}
+
+WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::WalletMain>())
+{
+    // On a first run this asks for a key inside the constructor, before the event loop runs.
+    QString newAddress;
+    OperationResult const loaded = loadKeyStore(newAddress);
+    if (loaded == OperationResult::none || loaded == OperationResult::callRequestHandlers) {
+        ui->setupUi(this);
+        updateStatus(false, QStringLiteral("Initialization is in progress"));
+        setupView();
+        return;
+    }
+    // A store that cannot be used ends the program; the empty window shows until then.
+    if (loaded != OperationResult::password)
+        loaded.show();
+    QTimer::singleShot(250, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+
+WalletMain::~WalletMain() = default;
+
+QString WalletMain::mainAddress() const
+{
+    return addresses.at(static_cast<int>(mainAccount)).toString();
+}
+
+void WalletMain::updateStatus(bool online, QString const& statusText)
+{
+    setWindowTitle(QStringLiteral("KOX Wallet [%1%2]").arg(mainAddress(), online ? QString() : QStringLiteral(", offline")));
+    if (!online) {
+        ui->tabWidget->setCurrentIndex(0);
+        balances[mainAccount] = 0;
+        ledgerIndex = -1;
+    }
+    ui->sendButton->setEnabled(online);
+    ui->previewButton->setEnabled(online);
+    ui->tabWidget->setTabEnabled(1, online);
+    ui->tabWidget->setTabEnabled(2, online);
+    ui->sendTransactionFeeValue->setPlaceholderText(QString::number(static_cast<double>(feeRef) / 1e6, 'f', 6));
+
+    balanceLabel.setText(QStringLiteral("Balance: %1").arg(amountText(balances[mainAccount], false, nativeCurrency)));
+    ledgerLabel.setText(QStringLiteral("Current ledger: %1").arg(ledgerIndex));
+    networkStatusLabel.setText(QStringLiteral("Network status: %1").arg(statusText));
+
+    ui->latestLedgerHash->setText(ledgerHash);
+    ui->latestLedgerNum->setText(QStringLiteral("%1").arg(ledgerIndex));
+    ui->transactionsCount->setText(QStringLiteral("%1").arg(txnCount));
+    ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));
+    ui->baseFeeValue->setText(amountText(feeBase, false, nativeCurrency));
+    ui->feeRefValue->setText(amountText(feeRef, false, nativeCurrency));
+    ui->baseReserveValue->setText(amountText(reserveBase, false, nativeCurrency));
+}
+
+void WalletMain::on_actionExit_triggered()
+{
+    QCoreApplication::quit();
+}
+
+void WalletMain::on_actionCopy_account_address_triggered()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(mainAddress());
+    showMessageBox(QStringLiteral("Copy account ID"), QStringLiteral("Your address is in clipboard now."), 0);
+}
+
+void WalletMain::on_actionAbout_triggered()
+{
+    AboutDialog dialog;
+    dialog.exec();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "wallet/AccountRecord.h"
+#include "wallet/OperationResult.h"
+#include "wallet/SecureContainers.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLockFile;
+
+namespace Ui {
+class WalletMain;
+}
+
+// The five texts of one history entry: date, transaction type, hash, amount, transaction JSON.
+using HistoryRow = std::vector<QString>;
+
+// The main window. Its members are spread over a few sources, one per concern: the window and
+// its menu commands (WalletMain.cpp), the view set-up (WalletView.cpp), the key store file
+// (KeyStore.cpp) and the key actions (KeyActions.cpp).
+class WalletMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit WalletMain(QWidget* parent = nullptr);
+    ~WalletMain() override;
+
+    // Refreshes the title, the status bar, the ledger tab, the fee placeholder and the send
+    // controls; offline also shows the History tab and forgets the main balance and the ledger.
+    void updateStatus(bool online, QString const& statusText);
+
+    // Writes the whole store to keyStore.json. The old file stays whole until the new one has
+    // replaced it; with overwriteFirst the old content is overwritten with '0' characters once
+    // the new file is in place. Answers OperationResult::none or the failure to show.
+    OperationResult saveKeyStore(bool overwriteFirst);
+
+    // Adds an account with a new random key, or one made from a secret-key text, and saves.
+    OperationResult addRandomAccount(QString& newAddress);
+    OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
+
+    QJsonArray const& accountAddresses() const { return addresses; }
+    std::size_t mainAccountIndex() const { return mainAccount; }
+
+private slots:
+    void on_actionExit_triggered();
+    void on_actionImport_key_triggered();
+    void on_actionGenerateNew_triggered();
+    void on_actionCopy_account_address_triggered();
+    void on_actionAbout_triggered();
+
+private:
+    void setupView();
+
+    OperationResult loadKeyStore(QString& newAddress);
+    OperationResult lockKeyStore(QString const& path);
+    OperationResult loadAccounts(QJsonObject const& document);
+    OperationResult loadAccountRecord(QJsonObject const& object, std::optional<AccountRecord>& record);
+    OperationResult convertLegacyKeyStore(QJsonObject const& document);
+    OperationResult firstRun(QString& newAddress);
+    OperationResult addAccount(AccountRecord const& record);
+    void dropLastAccount();
+
+    QString mainAddress() const;
+
+    std::unique_ptr<Ui::WalletMain> ui;
+    QLabel balanceLabel;
+    QLabel ledgerLabel;
+    QLabel networkStatusLabel;
+    qint64 feeBase = 1;
+    qint64 feeRef = 1;
+    qint64 reserveBase = 10;
+    qint64 ledgerIndex = -1;
+    qint64 ledgerTime = 0;
+    QString ledgerHash;
+    int txnCount = 0;
+    int iterations = 0;
+    std::string masterPublicKey;
+    ondine::Blob salt;
+    ondine::Blob encryptedMasterKey;
+    std::size_t mainAccount = 0;
+    std::vector<AccountRecord> accounts;
+    QJsonArray addresses;
+    std::vector<qint64> balances;
+    std::vector<std::int32_t> sequences;
+    std::vector<std::vector<HistoryRow>> histories;
+    // Held for the window's life: a second wallet on the same store would erase the accounts
+    // this one adds.
+    std::unique_ptr<QLockFile> keyStoreLock;
+};

@@ -1,0 +1,34 @@
+#include "wallet/WalletMain.h"
+
+#include "wallet/Validators.h"
+
+#include "ui_WalletMain.h"
+
+#include <QHeaderView>
+#include <QLocale>
+
+void WalletMain::setupView()
+{
+    // The validators are children of the window and live as long as it does.
+    auto* amountValidator = new DoubleValidator(0.0, 10757000.0, 6, this);
+    amountValidator->setNotation(QDoubleValidator::StandardNotation);
+    ui->amountToSend->setValidator(amountValidator);
+    ui->sendTransactionFeeValue->setValidator(amountValidator);
+    ui->destinationTag->setValidator(new IntValidator(0, 2147483647, this));
+
+    ui->txView->setColumnHidden(4, true);
+    for (int column : {0, 1, 3})
+        ui->txView->setColumnWidth(column, 150);
+
+    ui->statusBar->addWidget(&balanceLabel);
+    ui->statusBar->addWidget(&ledgerLabel);
+    ui->statusBar->addWidget(&networkStatusLabel);
+
+    ui->txView->verticalHeader()->hide();
+    ui->txView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->txView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+
+    ui->actionEncrypt_wallet->setEnabled(accounts[mainAccount].encryptedSecretKey.empty());
+
+    ui->amountToSend->setToolTip(QStringLiteral("Use  as decimal point character").insert(4, QLocale().decimalPoint()));
+}
