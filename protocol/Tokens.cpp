@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace ondine {
 
@@ -33,6 +32,7 @@ std::string bytesToBase58(std::uint8_t const* bytes, std::size_t size, std::uint
     std::size_t zeros = 0;
     while (zeros < size && bytes[zeros] == 0)
         ++zeros;
+    // Each byte adds less than 1.38 base-58 digits.
     if (workSize < (size - zeros) * 138 / 100 + 1)
         return {};
 
@@ -69,6 +69,7 @@ std::string base58ToBytes(std::string const& text, Base58Inverse const& inverse)
     while (zeros < text.size() && inverse[static_cast<unsigned char>(text[zeros])] == 0)
         ++zeros;
 
+    // Each base-58 digit adds less than 0.733 bytes of base-256 number.
     std::size_t const remaining = text.size() - zeros;
     std::uint8_t number[maxBase58TextSize * 733 / 1000 + 1];
     std::size_t const numberSize = remaining * 733 / 1000 + 1;
