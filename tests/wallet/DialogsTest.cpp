@@ -57,6 +57,17 @@ TEST(ImportDialog, KeyTextStopsAtAZeroCharacter)
     EXPECT_EQ(std::string(text.data(), text.size()), "abc");
 }
 
+TEST(ImportDialog, BlanksTheKeyBeforeItsWidgetsGo)
+{
+    auto* dialog = new ImportDialog;
+    auto* input = dialog->findChild<QLineEdit*>("keyInput");
+    input->setText("secret");
+    QStringList texts;
+    QObject::connect(input, &QLineEdit::textChanged, [&](QString const& text) { texts << text; });
+    delete dialog;
+    EXPECT_EQ(texts, QStringList({"      "}));
+}
+
 TEST(SecretInput, BlankingKeepsTheLengthAndDropsTheText)
 {
     QLineEdit field;
