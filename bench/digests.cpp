@@ -39,6 +39,21 @@ void ours(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The portable SHA-256 compression alone, for processors without SHA extensions: whole
+// blocks only, so it is measured on the long input.
+void portableSha256(benchmark::State& state)
+{
+    auto const blocks = static_cast<std::size_t>(state.range(0)) / 64;
+    std::uint8_t const* data = input().data();
+    for (auto _ : state) {
+        std::uint32_t chain[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au,
+                                  0x510e527fu, 0x9b05688cu, 0x1f83d9abu, 0x5be0cd19u};
+        gorm::detail::sha256BlocksPortable(chain, data, blocks);
+        benchmark::DoNotOptimize(chain);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * blocks * 64));
+}
+
 void openSsl(benchmark::State& state, char const* algorithm)
 {
     auto const size = static_cast<std::size_t>(state.range(0));
@@ -66,24 +81,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
+        // With repetitions the median stands for the benchmark; it is reported after the runs.
         for (auto const& run : runs) {
             auto const rate = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && rate != run.counters.end())
-                bytesPerSecond_[run.benchmark_name()] = rate->second.value;
+            bool const wanted = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+            if (wanted && !run.error_occurred && rate != run.counters.end())
+                bytesPerSecond_[run.run_name.str()] = rate->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios(std::vector<std::string> const& algorithms, std::vector<std::string> const& sizes) const
     {
-        std::printf("\n%-12s %8s %14s %14s %8s\n", "digest", "input", "ours MB/s", "OpenSSL MB/s", "ratio");
+        std::printf("\n%-18s %8s %14s %14s %8s\n", "digest", "input", "ours MB/s", "OpenSSL MB/s", "ratio");
         for (auto const& algorithm : algorithms) {
             for (auto const& size : sizes) {
                 auto const mine = bytesPerSecond_.find(algorithm + "/ours/" + size);
                 auto const theirs = bytesPerSecond_.find(algorithm + "/openssl/" + size);
                 if (mine == bytesPerSecond_.end() || theirs == bytesPerSecond_.end())
                     continue;
-                std::printf("%-12s %8s %14.1f %14.1f %8.2f\n", algorithm.c_str(), size.c_str(), mine->second / 1e6,
+                std::printf("%-18s %8s %14.1f %14.1f %8.2f\n", algorithm.c_str(), size.c_str(), mine->second / 1e6,
                             theirs->second / 1e6, mine->second / theirs->second);
             }
         }
@@ -97,24 +114,23 @@ private:
 
 int main(int argc, char** argv)
 {
+    std::int64_t const shortInput = 64;
+    std::int64_t const longInput = std::int64_t{1} << 20;
     struct Algorithm {
         std::string name;
         char const* openSslName;
         void (*ours)(benchmark::State&);
+        std::vector<std::int64_t> sizes;
     };
     std::vector<Algorithm> const algorithms = {
-        {"SHA-256", "SHA256", ours<gorm::Sha256Digester>},
-        {"SHA-512", "SHA512", ours<gorm::Sha512Digester>},
-        {"RIPEMD-160", "RIPEMD160", ours<gorm::Ripemd160Digester>},
+        {"SHA-256", "SHA256", ours<gorm::Sha256Digester>, {shortInput, longInput}},
+        {"SHA-256-portable", "SHA256", portableSha256, {longInput}},
+        {"SHA-512", "SHA512", ours<gorm::Sha512Digester>, {shortInput, longInput}},
+        {"RIPEMD-160", "RIPEMD160", ours<gorm::Ripemd160Digester>, {shortInput, longInput}},
     };
-    std::vector<std::pair<std::string, std::int64_t>> const sizes = {{"64", 64}, {"1048576", std::int64_t{1} << 20}};
 
-    std::vector<std::string> algorithmNames, sizeNames;
-    for (auto const& [sizeName, size] : sizes)
-        sizeNames.push_back(sizeName);
     for (auto const& algorithm : algorithms) {
-        algorithmNames.push_back(algorithm.name);
-        for (auto const& [sizeName, size] : sizes) {
+        for (std::int64_t size : algorithm.sizes) {
             benchmark::RegisterBenchmark((algorithm.name + "/ours").c_str(), algorithm.ours)->Arg(size);
             benchmark::RegisterBenchmark((algorithm.name + "/openssl").c_str(), openSsl, algorithm.openSslName)
                 ->Arg(size);
@@ -126,7 +142,10 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios(algorithmNames, sizeNames);
+    std::vector<std::string> names;
+    for (auto const& algorithm : algorithms)
+        names.push_back(algorithm.name);
+    reporter.printRatios(names, {std::to_string(shortInput), std::to_string(longInput)});
     benchmark::Shutdown();
     return 0;
 }

@@ -133,7 +133,23 @@ struct Sha2Shape<std::uint64_t> {
     static std::uint64_t load(std::uint8_t const* p) noexcept { return loadBig64(p); }
 };
 
+// Three rotations by r0 < r1 < r2 combined, written nested so each step depends on fewer
+// independent values.
+template <typename Word>
+inline Word rotations(Word x, int const (&r)[3]) noexcept
+{
+    return rotr(x ^ rotr(x ^ rotr(x, r[2] - r[1]), r[1] - r[0]), r[0]);
+}
+
+// Two rotations and a shift.
+template <typename Word>
+inline Word rotationsAndShift(Word x, int const (&r)[3]) noexcept
+{
+    return rotr(x ^ rotr(x, r[1] - r[0]), r[0]) ^ (x >> r[2]);
+}
+
 // Fully unrolled, so every message-schedule index and constant is fixed at compile time.
+// Majority is b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b is the next round's b ^ c.
 template <typename Word>
 void sha2Blocks(Word state[8], std::uint8_t const* blocks, std::size_t count) noexcept
 {
@@ -145,21 +161,16 @@ void sha2Blocks(Word state[8], std::uint8_t const* blocks, std::size_t count) no
 #pragma GCC unroll 16
         for (int i = 0; i < 16; ++i)
             w[i] = Shape::load(blocks + sizeof(Word) * i);
+        Word bXorC = b ^ c;
 #pragma GCC unroll 80
         for (int i = 0; i < Shape::rounds; ++i) {
-            if (i >= 16) {
-                Word const w15 = w[(i - 15) & 15];
-                Word const w2 = w[(i - 2) & 15];
-                w[i & 15] += (rotr(w15, Shape::smallSigma0[0]) ^ rotr(w15, Shape::smallSigma0[1]) ^
-                              (w15 >> Shape::smallSigma0[2])) +
-                             w[(i - 7) & 15] +
-                             (rotr(w2, Shape::smallSigma1[0]) ^ rotr(w2, Shape::smallSigma1[1]) ^
-                              (w2 >> Shape::smallSigma1[2]));
-            }
-            Word const t1 = h + (rotr(e, Shape::bigSigma1[0]) ^ rotr(e, Shape::bigSigma1[1]) ^ rotr(e, Shape::bigSigma1[2])) +
-                            (g ^ (e & (f ^ g))) + Shape::constants[i] + w[i & 15];
-            Word const t2 = (rotr(a, Shape::bigSigma0[0]) ^ rotr(a, Shape::bigSigma0[1]) ^ rotr(a, Shape::bigSigma0[2])) +
-                            ((a & b) | (c & (a | b)));
+            if (i >= 16)
+                w[i & 15] += rotationsAndShift(w[(i - 15) & 15], Shape::smallSigma0) + w[(i - 7) & 15] +
+                             rotationsAndShift(w[(i - 2) & 15], Shape::smallSigma1);
+            Word const t1 = h + rotations(e, Shape::bigSigma1) + (g ^ (e & (f ^ g))) + Shape::constants[i] + w[i & 15];
+            Word const aXorB = a ^ b;
+            Word const t2 = rotations(a, Shape::bigSigma0) + (b ^ (aXorB & bXorC));
+            bXorC = aXorB;
             h = g;
             g = f;
             f = e;
