@@ -7,63 +7,87 @@
 
 namespace {
 
-// A transaction-like record: strings, signed, unsigned and real numbers, a short array of
-// scalars that fits on one line, a long one that does not, and nested objects.
-Json::Element record(std::uint32_t n)
-{
-    Json::Element r(Json::typeObject);
-    r["Account"] = "rHb9CJAWyB4rj91VRWn96DkukG4bwdtyTh" + std::to_string(n);
-    r["Destination"] = "rPT1Sjq2YGrBMTttX4GZHjKu9dyfzbpAYe";
-    r["Fee"] = "12";
-    r["Flags"] = 2147483648u;
-    r["Sequence"] = static_cast<int>(n);
-    r["Quality"] = 1.0 / (n + 3);
-    r["TransactionType"] = "Payment";
-    r["Memo"] = "line one\nline \"two\"";
-    Json::Element& amount = r["Amount"];
-    amount["currency"] = "USD";
-    amount["issuer"] = "rvYAfWj5gh67oV6fW32ZzP3Aw4Eubs59B";
-    amount["value"] = "1234.5678";
-    Json::Element& paths = r["Paths"];
-    for (int p = 0; p < 2; ++p) {
-        Json::Element& path = paths[static_cast<unsigned>(p)];
-        for (int step = 0; step < 3; ++step) {
-            Json::Element& hop = path[static_cast<unsigned>(step)];
-            hop["account"] = "rMwjYedjc7qqtKYVLiAccJSmCwih4LnE2q";
-            hop["type"] = 1;
-        }
-    }
-    Json::Element& ledgers = r["Ledgers"];
-    for (int i = 0; i < 4; ++i)
-        ledgers.pushBack(static_cast<int>(n) * 4 + i);
-    Json::Element& history = r["History"];
-    for (int i = 0; i < 30; ++i)
-        history.pushBack(i * 1.25);
-    return r;
-}
+// Member keys either borrow constant texts, as the protocol builds its JSON, or own copies
+// of their names, as a tree read from text does.
+enum class Keys { borrowed, owned };
 
-// About one megabyte of compact text.
-Json::Element const& document()
-{
-    static Json::Element const doc = [] {
+class RecordBuilder {
+public:
+    explicit RecordBuilder(Keys keys) : borrowed_(keys == Keys::borrowed) {}
+
+    Json::Element& member(Json::Element& object, char const* name) const
+    {
+        return object.findOrAddMember(name, borrowed_);
+    }
+
+    // A transaction-like record: strings, signed, unsigned and real numbers, a short array
+    // of scalars that fits on one line, a long one that does not, and nested objects.
+    Json::Element record(std::uint32_t n) const
+    {
+        Json::Element r(Json::typeObject);
+        member(r, "Account") = "rHb9CJAWyB4rj91VRWn96DkukG4bwdtyTh" + std::to_string(n);
+        member(r, "Destination") = "rPT1Sjq2YGrBMTttX4GZHjKu9dyfzbpAYe";
+        member(r, "Fee") = "12";
+        member(r, "Flags") = 2147483648u;
+        member(r, "Sequence") = static_cast<int>(n);
+        member(r, "Quality") = 1.0 / (n + 3);
+        member(r, "TransactionType") = "Payment";
+        member(r, "Memo") = "line one\nline \"two\"";
+        Json::Element& amount = member(r, "Amount");
+        member(amount, "currency") = "USD";
+        member(amount, "issuer") = "rvYAfWj5gh67oV6fW32ZzP3Aw4Eubs59B";
+        member(amount, "value") = "1234.5678";
+        Json::Element& paths = member(r, "Paths");
+        for (unsigned p = 0; p < 2; ++p) {
+            Json::Element& path = paths[p];
+            for (unsigned step = 0; step < 3; ++step) {
+                Json::Element& hop = path[step];
+                member(hop, "account") = "rMwjYedjc7qqtKYVLiAccJSmCwih4LnE2q";
+                member(hop, "type") = 1;
+            }
+        }
+        Json::Element& ledgers = member(r, "Ledgers");
+        for (int i = 0; i < 4; ++i)
+            ledgers.pushBack(static_cast<int>(n) * 4 + i);
+        Json::Element& history = member(r, "History");
+        for (int i = 0; i < 30; i += 3) {
+            history.pushBack(-i * 1000);
+            history.pushBack(4000000000u + static_cast<unsigned>(i));
+            history.pushBack(i * 1.25);
+        }
+        return r;
+    }
+
+    // About one megabyte of compact text.
+    Json::Element document() const
+    {
         Json::Element d(Json::typeObject);
         std::size_t const recordSize = Json::compactText(record(0)).size();
-        std::uint32_t const records = static_cast<std::uint32_t>((1u << 20) / recordSize);
-        Json::Element& list = d["transactions"];
+        auto const records = static_cast<std::uint32_t>((1u << 20) / recordSize);
+        Json::Element& list = member(d, "transactions");
         for (std::uint32_t n = 0; n < records; ++n)
             list.pushBack(record(n));
-        d["ledger_index"] = 123456u;
-        d["validated"] = true;
+        member(d, "ledger_index") = 123456u;
+        member(d, "validated") = true;
         return d;
-    }();
-    return doc;
+    }
+
+private:
+    bool borrowed_;
+};
+
+Json::Element const& document(Keys keys)
+{
+    static Json::Element const borrowed = RecordBuilder(Keys::borrowed).document();
+    static Json::Element const owned = RecordBuilder(Keys::owned).document();
+    return keys == Keys::borrowed ? borrowed : owned;
 }
 
 // Reports the bytes of text the writer produces per second.
 template <typename Writer>
-void writerThroughput(benchmark::State& state)
+void writerThroughput(benchmark::State& state, Keys keys)
 {
-    Json::Element const& doc = document();
+    Json::Element const& doc = document(keys);
     Writer writer;
     std::size_t written = 0;
     for (auto _ : state) {
@@ -76,9 +100,21 @@ void writerThroughput(benchmark::State& state)
     state.counters["document_bytes"] = static_cast<double>(Json::compactText(doc).size());
 }
 
+void compactWriter(benchmark::State& state, Keys keys)
+{
+    writerThroughput<Json::FastWriter>(state, keys);
+}
+
+void styledWriter(benchmark::State& state, Keys keys)
+{
+    writerThroughput<Json::StyledWriter>(state, keys);
+}
+
 } // namespace
 
-BENCHMARK_TEMPLATE(writerThroughput, Json::FastWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(writerThroughput, Json::StyledWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compactWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compactWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(styledWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(styledWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
