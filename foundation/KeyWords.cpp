@@ -249,7 +249,7 @@ int EnglishKeyWords::findWord(std::string const& word, int low, int high)
     high = std::min(high, dictionarySize);
     while (low < high) {
         int const middle = low + (high - low) / 2;
-        int const order = std::strcmp(word.c_str(), dictionary[middle]);
+        int const order = word.compare(dictionary[middle]);
         if (order == 0)
             return middle;
         if (order < 0)

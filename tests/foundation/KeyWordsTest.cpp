@@ -164,6 +164,30 @@ TEST(EnglishKeyWords, findWordSearchesOnlyItsRange)
         EXPECT_EQ(EnglishKeyWords::findWord(c.word, c.low, c.high), c.expected) << c.word;
 }
 
+TEST(EnglishKeyWords, aWordHoldingANulByteIsNoDictionaryWord)
+{
+    using namespace std::string_literals;
+    // Every byte of the word counts: a dictionary word followed by a NUL and more is another
+    // word, so pasted text that carries a NUL never reads as the words before it.
+    struct Case {
+        std::string word;
+        int low;
+        int high;
+    };
+    Case const cases[] = {
+        {"A\0B"s, 0, EnglishKeyWords::firstFourLetterWord},
+        {"YO\0"s, 0, EnglishKeyWords::firstFourLetterWord},
+        {"YOU\0"s, EnglishKeyWords::firstFourLetterWord, EnglishKeyWords::dictionarySize},
+        {"\0"s, 0, EnglishKeyWords::firstFourLetterWord},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(EnglishKeyWords::findWord(c.word, c.low, c.high), -1) << c.word.size() << " bytes";
+
+    std::string key = "unchanged";
+    EXPECT_EQ(EnglishKeyWords::wordsToKey(key, "A\0B A A A A A A A A A A A"s), EnglishKeyWords::unknownWord);
+    EXPECT_EQ(key, "unchanged");
+}
+
 TEST(EnglishKeyWords, normalizeWord)
 {
     struct Case {
