@@ -1,6 +1,7 @@
 #include "foundation/Hex.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/SecureErase.h"
 
 #include <array>
 #include <stdexcept>
@@ -81,8 +82,11 @@ std::pair<Blob, bool> fromHex(std::string const& text)
     for (; i < text.size(); i += 2) {
         int const high = hexDigitValue(text[i]);
         int const low = hexDigitValue(text[i + 1]);
-        if (high < 0 || low < 0)
+        if (high < 0 || low < 0) {
+            // The text may be a secret key whose first bytes are already decoded.
+            gorm::wipeBytes(bytes.data(), bytes.size());
             return {Blob{}, false};
+        }
         bytes.push_back(static_cast<std::uint8_t>((high << 4) | low));
     }
     return {std::move(bytes), true};
