@@ -11,9 +11,9 @@ namespace {
 // static initialisation reaches a field first, so no field can register into a map that does
 // not exist yet.
 struct FieldRegistry {
-    std::mutex runtimeLock;
-    std::map<int, FieldDef const*> known;
-    std::map<int, std::unique_ptr<FieldDef const>> runtime;
+    std::mutex runtimeFieldsLock;
+    std::map<int, FieldDef const*> knownFieldsByCode;
+    std::map<int, std::unique_ptr<FieldDef const>> runtimeFieldsByCode;
 };
 
 FieldRegistry& registry()
@@ -24,7 +24,7 @@ FieldRegistry& registry()
 
 void registerKnown(FieldDef const& field)
 {
-    registry().known[field.code()] = &field;
+    registry().knownFieldsByCode[field.code()] = &field;
 }
 
 bool isWireType(int type) noexcept
@@ -75,8 +75,8 @@ FieldDef::FieldDef(RuntimeTag, int type, int value)
 FieldDef const& FieldDef::lookupByCode(int code)
 {
     FieldRegistry& fields = registry();
-    auto const known = fields.known.find(code);
-    if (known != fields.known.end())
+    auto const known = fields.knownFieldsByCode.find(code);
+    if (known != fields.knownFieldsByCode.end())
         return *known->second;
 
     int const type = code >> 16;
@@ -84,23 +84,23 @@ FieldDef const& FieldDef::lookupByCode(int code)
     if (code < 0 || value > 255 || !isWireType(type))
         return fdInvalid;
 
-    std::lock_guard<std::mutex> lock(fields.runtimeLock);
-    auto const made = fields.runtime.find(code);
-    if (made != fields.runtime.end())
+    std::lock_guard<std::mutex> lock(fields.runtimeFieldsLock);
+    auto const made = fields.runtimeFieldsByCode.find(code);
+    if (made != fields.runtimeFieldsByCode.end())
         return *made->second;
     std::unique_ptr<FieldDef const> field(new FieldDef(RuntimeTag{}, type, value));
-    return *fields.runtime.emplace(code, std::move(field)).first->second;
+    return *fields.runtimeFieldsByCode.emplace(code, std::move(field)).first->second;
 }
 
 FieldDef const& FieldDef::lookupByName(std::string const& name)
 {
     FieldRegistry& fields = registry();
-    for (auto const& entry : fields.known) {
+    for (auto const& entry : fields.knownFieldsByCode) {
         if (entry.second->name() == name)
             return *entry.second;
     }
-    std::lock_guard<std::mutex> lock(fields.runtimeLock);
-    for (auto const& entry : fields.runtime) {
+    std::lock_guard<std::mutex> lock(fields.runtimeFieldsLock);
+    for (auto const& entry : fields.runtimeFieldsByCode) {
         if (entry.second->name() == name)
             return *entry.second;
     }
@@ -129,7 +129,7 @@ std::string FieldDef::displayName() const
 
 std::map<int, FieldDef const*> const& knownFieldsByCode()
 {
-    return registry().known;
+    return registry().knownFieldsByCode;
 }
 
 } // namespace ondine
