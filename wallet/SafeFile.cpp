@@ -46,8 +46,12 @@ bool keepOldContentReachable(QString const& path, QString const& oldContent)
 
 } // namespace
 
-bool replaceFileContent(QString const& path, QByteArray const& content, bool wipeOldContent)
+bool replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent)
 {
+    // Behind a link it is the file itself that is replaced, as QSaveFile does, and whose old
+    // bytes get the second name: a second name for the link would lead to the new content.
+    QFileInfo const info(linkOrPath);
+    QString const path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;

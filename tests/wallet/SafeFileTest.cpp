@@ -103,3 +103,27 @@ TEST_F(SafeFile, FailureLeavesNothingBehind)
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
+
+TEST_F(SafeFile, StoreReachedThroughALinkKeepsItsNewContent)
+{
+    // The store kept elsewhere and linked into place: the file behind the link is replaced,
+    // the link stays, and the wipe reaches the old bytes, never the new ones.
+    QString const target = folder.filePath("elsewhere/store.json");
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("elsewhere")));
+    QString const observer = folder.filePath("elsewhere/observer");
+    for (bool wipe : {false, true}) {
+        SCOPED_TRACE(wipe ? "wiping" : "not wiping");
+        QFile::remove(path);
+        QFile::remove(observer);
+        writeFile(target, "old secret");
+        linkTo(target, observer);
+        ASSERT_TRUE(QFile::link(target, path));
+        ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(contentOf(path), "new content");
+        EXPECT_EQ(contentOf(target), "new content");
+        EXPECT_EQ(contentOf(observer), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
+        EXPECT_EQ(QDir(folder.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
+    }
+}
