@@ -53,12 +53,28 @@ std::string stringOf(QJsonObject const& object, QString const& key)
     return object.value(key).toString().toStdString();
 }
 
+void wipe(QString& text)
+{
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
+// The text of a member that holds a secret; the copies made on the way to it are wiped.
+std::string secretStringOf(QJsonObject const& object, QString const& key)
+{
+    QString text = object.value(key).toString();
+    QByteArray utf8 = text.toUtf8();
+    std::string result(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    wipe(text);
+    return result;
+}
+
 // Reads a plain secret key from its hex text and checks that it is the key of the account. The
-// text's temporary copy is wiped.
+// text's temporary copies are wiped.
 std::optional<AccountRecord> readPlainRecord(QJsonObject const& object, ondine::AccountIdentifier const& accountId,
                                              QString& failure)
 {
-    std::string hex = stringOf(object, QStringLiteral("private_key"));
+    std::string hex = secretStringOf(object, QStringLiteral("private_key"));
     auto const key = ondine::secretKeyFromHex(hex);
     OPENSSL_cleanse(hex.data(), hex.size());
     if (!key) {
@@ -260,7 +276,9 @@ OperationResult WalletMain::saveKeyStore(bool overwriteFirst)
         object.insert(QStringLiteral("account_id"), QString::fromStdString(ondine::accountToText(record.accountId)));
         if (record.encryptedSecretKey.empty()) {
             std::string hex = ondine::secretKeyToHex(record.secretKey);
-            object.insert(QStringLiteral("private_key"), QString::fromLatin1(hex.data(), static_cast<int>(hex.size())));
+            QString hexText = QString::fromLatin1(hex.data(), static_cast<int>(hex.size()));
+            object.insert(QStringLiteral("private_key"), hexText);
+            wipe(hexText);
             OPENSSL_cleanse(hex.data(), hex.size());
         } else {
             object.insert(QStringLiteral("encrypted_private_key"), QString::fromStdString(ondine::toHex(record.encryptedSecretKey)));
