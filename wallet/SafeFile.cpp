@@ -25,21 +25,26 @@ void overwriteWithZeros(QString const& path)
     }
 }
 
+// A second name left by an interrupted wiping save. On the current file it is only a name and
+// goes; on older bytes, it holds what was to be wiped, and is wiped before it goes.
+bool clearLeftover(QString const& path, QString const& oldContent)
+{
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(nativePath(oldContent), error)))
+        return true;
+    bool const current = QFileInfo::exists(path) && fs::equivalent(nativePath(path), nativePath(oldContent), error);
+    if (error)
+        return false;
+    if (!current)
+        overwriteWithZeros(oldContent);
+    return QFile::remove(oldContent);
+}
+
 // A second name for the old file keeps its bytes reachable after the rename, so they can be
-// overwritten once the new file is safely in place. A name left by an interrupted save is
-// cleared first; its bytes are wiped only when it is not the current file itself.
+// overwritten once the new file is safely in place.
 bool keepOldContentReachable(QString const& path, QString const& oldContent)
 {
     std::error_code error;
-    if (fs::exists(fs::symlink_status(nativePath(oldContent), error))) {
-        bool const current = fs::equivalent(nativePath(path), nativePath(oldContent), error);
-        if (error)
-            return false;
-        if (!current)
-            overwriteWithZeros(oldContent);
-        if (!QFile::remove(oldContent))
-            return false;
-    }
     fs::create_hard_link(nativePath(path), nativePath(oldContent), error);
     return !error;
 }
@@ -52,6 +57,12 @@ bool replaceFileContent(QString const& linkOrPath, QByteArray const& content, bo
     // bytes get the second name: a second name for the link would lead to the new content.
     QFileInfo const info(linkOrPath);
     QString const path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
+    QString const oldContent = path + QStringLiteral(".wipe");
+    bool const wipe = wipeOldContent && QFileInfo::exists(path);
+    // A wiping save needs the second name free; any other save still clears what an earlier
+    // one left, but does not fail for it.
+    if (!clearLeftover(path, oldContent) && wipe)
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
@@ -59,8 +70,6 @@ bool replaceFileContent(QString const& linkOrPath, QByteArray const& content, bo
         file.cancelWriting();
         return false;
     }
-    QString const oldContent = path + QStringLiteral(".wipe");
-    bool const wipe = wipeOldContent && QFileInfo::exists(path);
     if (wipe && !keepOldContentReachable(path, oldContent)) {
         file.cancelWriting();
         return false;

@@ -74,24 +74,46 @@ TEST_F(SafeFile, WipingWithNoOldFileJustWrites)
     EXPECT_EQ(contentOf(path), "first");
 }
 
-TEST_F(SafeFile, LeftoverNameOfAnInterruptedSave)
+TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
 {
-    // Interrupted after the old file got its second name: that name is the current file and
-    // must not be wiped.
-    writeFile(path, "current");
-    linkTo(path, path + ".wipe");
-    ASSERT_TRUE(replaceFileContent(path, "next", true));
-    EXPECT_EQ(contentOf(path), "next");
-    EXPECT_FALSE(QFileInfo::exists(path + ".wipe"));
-
-    // Interrupted after the rename: the name holds an older file, wiped before it goes.
+    // A wiping save interrupted after the old file got its second name leaves that name on the
+    // current file: only the name goes. Interrupted after the rename, the name holds the older
+    // bytes that were to be wiped: any later save, wiping or not, wipes them.
+    enum Leftover { currentFile, olderBytes, olderBytesAndNoFile };
+    struct Case {
+        char const* what;
+        Leftover leftover;
+        bool wipe;
+    };
+    Case const cases[] = {
+        {"name on the current file, wiping save", currentFile, true},
+        {"name on the current file, plain save", currentFile, false},
+        {"older bytes, wiping save", olderBytes, true},
+        {"older bytes, plain save", olderBytes, false},
+        {"older bytes and the file gone", olderBytesAndNoFile, false},
+    };
+    QString const leftover = path + ".wipe";
     QString const observer = folder.filePath("observer");
-    writeFile(path + ".wipe", "older secret");
-    linkTo(path + ".wipe", observer);
-    ASSERT_TRUE(replaceFileContent(path, "latest", true));
-    EXPECT_EQ(contentOf(path), "latest");
-    EXPECT_EQ(contentOf(observer), QByteArray(12, '0'));
-    EXPECT_FALSE(QFileInfo::exists(path + ".wipe"));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QFile::remove(observer);
+        if (c.leftover == currentFile) {
+            writeFile(path, "current");
+            linkTo(path, leftover);
+        } else {
+            if (c.leftover == olderBytes)
+                writeFile(path, "current");
+            writeFile(leftover, "older secret");
+        }
+        linkTo(leftover, observer);
+        ASSERT_TRUE(replaceFileContent(path, "next", c.wipe));
+        EXPECT_EQ(contentOf(path), "next");
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+        QByteArray const keptBytes = c.leftover == currentFile ? "current" : "older secret";
+        bool const wiped = c.leftover != currentFile || c.wipe;
+        EXPECT_EQ(contentOf(observer), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
+    }
 }
 
 TEST_F(SafeFile, FailureLeavesNothingBehind)
