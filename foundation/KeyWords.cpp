@@ -189,11 +189,6 @@ constexpr std::size_t workBytes = 9;
 // Six words of at most four letters and the five spaces between them.
 constexpr std::size_t longestBlockText = wordsPerBlock * 4 + wordsPerBlock - 1;
 
-void wipeString(std::string& text)
-{
-    gorm::wipeBytes(&text[0], text.size());
-}
-
 unsigned parityOf(std::uint8_t const* buffer)
 {
     unsigned sum = 0;
@@ -297,7 +292,7 @@ int EnglishKeyWords::wordsToBlock(std::uint8_t (&block)[8], std::vector<std::str
             else
                 insertBits(buffer, static_cast<unsigned>(index), bitsPerWord * i, bitsPerWord);
         }
-        wipeString(word);
+        gorm::wipeString(word);
     }
     if (result == success && parityOf(buffer) != extractBits(buffer, 64, 2))
         result = parityMismatch;
@@ -321,10 +316,10 @@ bool EnglishKeyWords::keyToWords(std::string& words, std::string const& key)
         if (i != 0)
             text += ' ';
         text += blockText;
-        wipeString(blockText);
+        gorm::wipeString(blockText);
     }
     gorm::wipeBytes(half, sizeof half);
-    wipeString(words);
+    gorm::wipeString(words);
     words = std::move(text);
     return true;
 }
@@ -358,13 +353,13 @@ int EnglishKeyWords::wordsToKey(std::string& key, std::string const& words)
         gorm::wipeBytes(block, sizeof block);
     }
     if (result == success) {
-        wipeString(key);
+        gorm::wipeString(key);
         key.assign(reinterpret_cast<char const*>(bytes), sizeof bytes);
     }
     gorm::wipeBytes(bytes, sizeof bytes);
     for (auto& half : halves)
         for (auto& word : half)
-            wipeString(word);
+            gorm::wipeString(word);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace gorm {
 
@@ -23,5 +24,11 @@ public:
 
 // Overwrites count bytes at dest with zeros; a count of 0 touches nothing.
 void wipeBytes(void* dest, std::size_t count) noexcept;
+
+// Overwrites the characters of a string that held secret text, before it is freed.
+inline void wipeString(std::string& text) noexcept
+{
+    wipeBytes(text.data(), text.size());
+}
 
 } // namespace gorm

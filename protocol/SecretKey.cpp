@@ -69,7 +69,7 @@ std::optional<SecretKey> secretKeyFromText(TokenTag tag, std::string const& text
     std::optional<SecretKey> key;
     if (payload.size() == SecretKey::keySize || (tag == TokenTag::Wif && payload.size() == SecretKey::keySize + 1))
         key = secretKeyFromBytes(Slice(payload.data(), SecretKey::keySize));
-    gorm::wipeBytes(&payload[0], payload.size());
+    gorm::wipeString(payload);
     return key;
 }
 

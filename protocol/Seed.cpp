@@ -14,17 +14,12 @@ namespace ondine {
 
 namespace {
 
-void wipeString(std::string& text)
-{
-    gorm::wipeBytes(&text[0], text.size());
-}
-
 // Whether text is a token of the tag whose payload has the size of a key of that kind.
 bool isTokenOfSize(std::string const& text, TokenTag tag, std::size_t size, std::size_t otherSize = 0)
 {
     std::string payload = tokenFromText(text, tag);
     bool const matches = !payload.empty() && (payload.size() == size || payload.size() == otherSize);
-    wipeString(payload);
+    gorm::wipeString(payload);
     return matches;
 }
 
@@ -85,7 +80,7 @@ std::optional<Seed> seedFromText(std::string const& text)
     std::optional<Seed> seed;
     if (payload.size() == Seed::seedSize)
         seed.emplace(Slice(payload.data(), payload.size()));
-    wipeString(payload);
+    gorm::wipeString(payload);
     return seed;
 }
 
@@ -112,7 +107,7 @@ std::optional<Seed> seedFromAnyText(std::string const& text)
     if (EnglishKeyWords::wordsToKey(key, text) == EnglishKeyWords::success) {
         std::reverse(key.begin(), key.end());
         Seed seed(Slice(key.data(), key.size()));
-        wipeString(key);
+        gorm::wipeString(key);
         return seed;
     }
     return seedFromPassphrase(text);
@@ -124,7 +119,7 @@ std::string seedToWords(Seed const& seed)
     std::reverse(reversed.begin(), reversed.end());
     std::string words;
     EnglishKeyWords::keyToWords(words, reversed);
-    wipeString(reversed);
+    gorm::wipeString(reversed);
     return words;
 }
 

@@ -18,12 +18,6 @@ constexpr std::size_t accountBytes = AccountIdentifier::size();
 // Up to this many bytes of token work space live on the stack: payloads of up to 336 bytes.
 constexpr std::size_t stackWorkSize = 1024;
 
-// Payloads may be secret keys or seeds, so every buffer that held one is wiped.
-void wipeString(std::string& text)
-{
-    gorm::wipeBytes(&text[0], text.size());
-}
-
 } // namespace
 
 std::string bytesToBase58(std::uint8_t const* bytes, std::size_t size, std::uint8_t* work, std::size_t workSize,
@@ -162,7 +156,7 @@ std::string tokenPayload(std::string const& text, TokenTag tag, Base58Inverse co
         if (std::memcmp(checksum, decoded.data() + checked, checksumSize) == 0)
             payload.assign(decoded, 1, checked - 1);
     }
-    wipeString(decoded);
+    gorm::wipeString(decoded);
     return payload;
 }
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -67,6 +69,12 @@ bool replaceFileContent(QString const& linkOrPath, QByteArray const& content, bo
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    // QSaveFile syncs before its rename but ignores a failed sync; the new content must be on
+    // disk before it takes the store's name, so a failed sync fails the save.
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
         return false;
     }
