@@ -90,6 +90,11 @@ bool tryLexicalConvert(std::uint32_t& out, std::string const& text)
     return parseUnsigned(out, text.data(), text.data() + text.size());
 }
 
+bool tryLexicalConvert(std::uint64_t& out, std::string const& text)
+{
+    return parseUnsigned(out, text.data(), text.data() + text.size());
+}
+
 bool tryLexicalConvert(unsigned& out, char const* text)
 {
     std::string_view const view(text);

@@ -16,6 +16,7 @@ public:
 // On failure the out-parameter holds what had been accumulated; callers use only the bool.
 bool tryLexicalConvert(std::int32_t& out, std::string const& text);
 bool tryLexicalConvert(std::uint32_t& out, std::string const& text);
+bool tryLexicalConvert(std::uint64_t& out, std::string const& text);
 bool tryLexicalConvert(unsigned& out, char const* text);
 bool tryLexicalConvert(std::string& out, std::int32_t value);
 

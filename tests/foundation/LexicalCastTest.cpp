@@ -71,6 +71,11 @@ TEST(LexicalConvert, unsignedTargetsStopExactlyAtTheirLimit)
 
         std::uint32_t u32 = 0;
         EXPECT_EQ(gorm::tryLexicalConvert(u32, c.text), c.u32.has_value()) << '"' << c.text << '"';
+        std::uint64_t u64 = 0;
+        EXPECT_EQ(gorm::tryLexicalConvert(u64, c.text), c.u64.has_value()) << '"' << c.text << '"';
+        if (c.u64) {
+            EXPECT_EQ(u64, *c.u64);
+        }
         unsigned fromCText = 0;
         EXPECT_EQ(gorm::tryLexicalConvert(fromCText, c.text.c_str()), c.u32.has_value()) << '"' << c.text << '"';
         if (c.u32) {
