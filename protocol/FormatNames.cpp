@@ -1,16 +1,21 @@
 #include "protocol/FormatNames.h"
 
+#include "protocol/LedgerFormats.h"
+#include "protocol/TxFormats.h"
+
 namespace ondine {
 
-// No format registry is linked into the library yet, so no type has a name.
-
-std::optional<std::string> txFormatName(int)
+std::optional<std::string> txFormatName(int type)
 {
+    if (auto const* format = TxFormats::singleton().findByType(static_cast<TxType>(type)))
+        return format->name;
     return std::nullopt;
 }
 
-std::optional<std::string> ledgerEntryFormatName(int)
+std::optional<std::string> ledgerEntryFormatName(int type)
 {
+    if (auto const* format = LedgerFormats::singleton().findByType(static_cast<LedgerEntryType>(type)))
+        return format->name;
     return std::nullopt;
 }
 
