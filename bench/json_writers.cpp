@@ -1,3 +1,4 @@
+#include "json/StreamingWriter.h"
 #include "json/Writers.h"
 
 #include <benchmark/benchmark.h>
@@ -110,11 +111,47 @@ void styledWriter(benchmark::State& state, Keys keys)
     writerThroughput<Json::StyledWriter>(state, keys);
 }
 
+// The streaming writer hands every piece to a function that appends it to a string; like
+// the reused compact writer, the string is given the room of the previous text up front.
+void streamingWriter(benchmark::State& state, Keys keys)
+{
+    Json::Element const& doc = document(keys);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        std::string text;
+        text.reserve(written);
+        Json::streamElement(doc, [&text](char const* piece, std::size_t length) {
+            Json::appendPiece(text, piece, length);
+        });
+        written = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+    state.counters["text_bytes"] = static_cast<double>(written);
+}
+
+// The whole document as streamedText() makes it, growing its string from nothing.
+void streamedText(benchmark::State& state, Keys keys)
+{
+    Json::Element const& doc = document(keys);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        std::string text = Json::streamedText(doc);
+        written = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(compactWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(compactWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(styledWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(styledWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(streamingWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamingWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamedText, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

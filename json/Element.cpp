@@ -5,8 +5,6 @@
 #include "json/TextFormat.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,14 +43,6 @@ int checkedIndex(unsigned i)
     if (i > maxIndex)
         ondine::throwWithLog<error>("Array index out of range");
     return static_cast<int>(i);
-}
-
-// "%f" of the C locale: six decimals, however long the integral part.
-std::string fixedText(double value)
-{
-    char buffer[DBL_MAX_10_EXP + 16];
-    auto const result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
 }
 
 Element& findOrInsert(Element::ChildMap& children, Element::Key const& key)
@@ -297,7 +287,7 @@ std::string Element::toString() const
     case typeUInt:
         return formatUInt(payload_.uinteger);
     case typeReal:
-        return fixedText(payload_.real);
+        return formatFixed(payload_.real);
     case typeString:
         return textOrEmpty(payload_.text);
     case typeBool:

@@ -1,6 +1,7 @@
 #include "json/TextFormat.h"
 
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -130,6 +131,13 @@ std::string formatReal(double value)
     std::string text;
     appendReal(text, value);
     return text;
+}
+
+std::string formatFixed(double value)
+{
+    char buffer[DBL_MAX_10_EXP + 16];
+    auto const result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
 }
 
 std::string formatBool(bool value)

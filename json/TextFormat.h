@@ -13,6 +13,9 @@ std::string formatUInt(unsigned value);
 // locale): 1.0 gives 1, 1e20 gives 1e+20. NaN and infinities give null, so writers always
 // produce valid JSON.
 std::string formatReal(double value);
+// "%f" in the C locale: six decimals, however long the integral part (1e22 keeps all 23
+// digits); NaN and infinities give the C library's "nan", "inf" and "-inf".
+std::string formatFixed(double value);
 std::string formatBool(bool value);
 // The JSON string literal of the text up to its first NUL; a null text counts as empty.
 std::string quoteText(char const* text);
