@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// Drops in whole units with six decimals: "1.500000", "-0.000001". Integer arithmetic, so every
+// amount keeps its last digit however large it is.
+QString dropsText(qint64 drops);
+
 // "-1.500000 KOX": the sign, the drops in whole units with six decimals, a blank, the currency.
 QString amountText(qint64 drops, bool negative, QString const& currency);
 

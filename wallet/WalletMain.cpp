@@ -23,6 +23,11 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         ui->setupUi(this);
         updateStatus(false, QStringLiteral("Initialization is in progress"));
         setupView();
+        connect(&connection.socket, &QWebSocket::connected, this, &WalletMain::onConnected);
+        connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                &WalletMain::onConnectionError);
+        // The first connection is opened from the event loop, once the window shows.
+        QTimer::singleShot(500, this, &WalletMain::doReconnect);
         return;
     }
     // A store that cannot be used ends the program; the empty window shows until then.
@@ -41,7 +46,9 @@ QString WalletMain::mainAddress() const
 void WalletMain::updateStatus(bool online, QString const& statusText)
 {
     setWindowTitle(QStringLiteral("KOX Wallet [%1%2]").arg(mainAddress(), online ? QString() : QStringLiteral(", offline")));
-    if (!online) {
+    if (online) {
+        connection.reconnectCount = 0;
+    } else {
         ui->tabWidget->setCurrentIndex(0);
         balances[mainAccount] = 0;
         ledgerIndex = -1;

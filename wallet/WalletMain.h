@@ -1,9 +1,12 @@
 #pragma once
 
 #include "wallet/AccountRecord.h"
+#include "wallet/HistoryRow.h"
 #include "wallet/OperationResult.h"
 #include "wallet/SecureContainers.h"
+#include "wallet/ServerConnection.h"
 
+#include <QAbstractSocket>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -23,12 +26,10 @@ namespace Ui {
 class WalletMain;
 }
 
-// The five texts of one history entry: date, transaction type, hash, amount, transaction JSON.
-using HistoryRow = std::vector<QString>;
-
 // The main window. Its members are spread over a few sources, one per concern: the window and
 // its menu commands (WalletMain.cpp), the view set-up (WalletView.cpp), the key store file
-// (KeyStore.cpp) and the key actions (KeyActions.cpp).
+// (KeyStore.cpp), the key actions (KeyActions.cpp), the server connection and its requests
+// (WalletConnection.cpp) and the replies and stream messages (WalletReplies.cpp).
 class WalletMain : public QMainWindow {
     Q_OBJECT
 
@@ -53,14 +54,38 @@ public:
     std::size_t mainAccountIndex() const { return mainAccount; }
 
 private slots:
+    void onConnected();
+    void doReconnect();
+    void onConnectionError(QAbstractSocket::SocketError psError);
+    void onTextMessageReceived(QString const& psMsg);
     void on_actionExit_triggered();
     void on_actionImport_key_triggered();
     void on_actionGenerateNew_triggered();
     void on_actionCopy_account_address_triggered();
+    void on_actionReconnect_triggered();
     void on_actionAbout_triggered();
+    void txItemClicked(int pnRow, int pnCol);
 
 private:
     void setupView();
+
+    // An empty list asks about every account of the store.
+    void requestAccountInfo(QJsonArray const& accountList);
+    void requestAccountTx(QJsonArray const& accountList);
+    void submitTransaction(QString const& txBlobHex);
+    void subscribe();
+    void connectToServer();
+
+    void onAccountInfo(QJsonObject const& reply);
+    void onAccountTx(QJsonObject const& reply);
+    void onSubmitResult(QJsonObject const& reply);
+    void onSubscribed(QJsonObject const& reply);
+    void onLedgerClosed(QJsonObject const& message);
+    void onTransaction(QJsonObject const& message);
+    bool historyContains(QString const& hash, std::size_t account) const;
+    void fillHistoryTable();
+    // The index of an address among the store's accounts.
+    std::optional<std::size_t> accountIndexOf(QString const& address) const;
 
     OperationResult loadKeyStore(QString& newAddress);
     OperationResult lockKeyStore(QString const& path);
@@ -77,6 +102,8 @@ private:
     QLabel balanceLabel;
     QLabel ledgerLabel;
     QLabel networkStatusLabel;
+    // The socket, the request ids, the pending requests and the reconnection counter.
+    ServerConnection connection;
     qint64 feeBase = 1;
     qint64 feeRef = 1;
     qint64 reserveBase = 10;

@@ -31,4 +31,6 @@ void WalletMain::setupView()
     ui->actionEncrypt_wallet->setEnabled(accounts[mainAccount].encryptedSecretKey.empty());
 
     ui->amountToSend->setToolTip(QStringLiteral("Use  as decimal point character").insert(4, QLocale().decimalPoint()));
+
+    connect(ui->txView, &QTableWidget::cellDoubleClicked, this, &WalletMain::txItemClicked);
 }

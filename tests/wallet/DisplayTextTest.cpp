@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 
 TEST(DisplayText, AmountTextHasSignSixDecimalsAndCurrency)
@@ -19,6 +20,12 @@ TEST(DisplayText, AmountTextHasSignSixDecimalsAndCurrency)
         {10, false, "0.000010 KOX"},
         {100000000000000000, false, "100000000000.000000 KOX"},
         {0, true, "-0.000000 KOX"},
+        {-1, false, "-0.000001 KOX"},
+        {-1500000, true, "--1.500000 KOX"},
+        // Past 2^53 drops a double has lost the last digits; integer arithmetic keeps them.
+        {9007199254740993, false, "9007199254.740993 KOX"},
+        {9223372036854775807, false, "9223372036854.775807 KOX"},
+        {std::numeric_limits<qint64>::min(), false, "-9223372036854.775808 KOX"},
     };
     for (Case const& c : cases)
         EXPECT_EQ(amountText(c.drops, c.negative, "KOX").toStdString(), c.expected) << c.drops;

@@ -1,5 +1,6 @@
 #include "ModalScript.h"
 #include "WalletFixture.h"
+#include "WindowProbe.h"
 
 #include "wallet/WalletMain.h"
 
@@ -21,22 +22,6 @@
 using namespace kox::test;
 
 namespace {
-
-template <typename T>
-T* child(QWidget const& window, char const* name)
-{
-    T* found = window.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-QStringList statusTexts(QWidget const& window)
-{
-    QStringList texts;
-    for (QLabel const* label : child<QStatusBar>(window, "statusBar")->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        texts << label->text();
-    return texts;
-}
 
 class Startup : public WalletTest {
 protected:

@@ -1,0 +1,143 @@
+#include "EventWait.h"
+#include "ScriptedServer.h"
+#include "TestServers.h"
+#include "WalletFixture.h"
+#include "WindowProbe.h"
+
+#include "wallet/Requests.h"
+#include "wallet/WalletMain.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QTimer>
+
+using namespace kox::test;
+
+namespace {
+
+QString const refusedStatus = "Network status: The connection was refused by the peer. Please try again later. ";
+QString const closedStatus = "Network status: Connection was closed by remote host.";
+
+class Network : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({a, b}, 0));
+    }
+    void TearDown() override { useServer(noServer()); }
+
+    QString status(WalletMain const& window) const { return statusTexts(window).value(2); }
+
+    TestKey const a = testKey(1);
+    TestKey const b = testKey(2);
+};
+
+// The five requests of a new connection for the accounts a and b, from the first id on.
+QStringList sessionRequests(int firstId, QString const& a, QString const& b)
+{
+    return {requestText(firstId, RequestKind::AccountInfo, accountInfoMembers(a)),
+            requestText(firstId + 1, RequestKind::AccountInfo, accountInfoMembers(b)),
+            requestText(firstId + 2, RequestKind::AccountTx, accountTxMembers(a)),
+            requestText(firstId + 3, RequestKind::AccountTx, accountTxMembers(b)),
+            requestText(firstId + 4, RequestKind::Subscribe, subscribeMembers({a, b}))};
+}
+
+} // namespace
+
+TEST_F(Network, ConnectingSendsTheSessionRequestsAndEachConnectionAgainWithNewIds)
+{
+    ScriptedServer server;
+    useServer(server.url());
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 5; }));
+    EXPECT_EQ(server.texts(), sessionRequests(1, a.address, b.address));
+    EXPECT_EQ(server.requests()[4].value("accounts").toArray(), QJsonArray({a.address, b.address}));
+    EXPECT_EQ(server.connections(), 1);
+
+    child<QAction>(window, "actionReconnect")->trigger();
+    EXPECT_EQ(status(window), "Network status: Reconnecting");
+    ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 10; }));
+    EXPECT_EQ(server.texts().mid(5), sessionRequests(6, a.address, b.address));
+    EXPECT_EQ(server.connections(), 2);
+
+    // A message is handled once however often the connection came back: a transaction the
+    // wallet cannot apply asks for the two histories once.
+    server.sendToAll(QJsonObject{{"type", "transaction"},
+                                 {"engine_result", "tesSUCCESS"},
+                                 {"transaction", QJsonObject{{"TransactionType", "OfferCreate"}}}});
+    ASSERT_TRUE(waitUntil([&] { return server.texts().size() >= 12; }));
+    runEventsFor(300);
+    EXPECT_EQ(server.texts().mid(10), QStringList({requestText(11, RequestKind::AccountTx, accountTxMembers(a.address)),
+                                                   requestText(12, RequestKind::AccountTx, accountTxMembers(b.address))}));
+
+    // A reply for a request of the earlier connection is still matched by its id.
+    server.sendToAll(replyTo(server.requests()[0], {{"account_data", QJsonObject{{"Account", a.address}, {"Balance", "7000000"}}}}));
+    ASSERT_TRUE(waitUntil([&] { return status(window) == "Network status: Account info retrieved"; }));
+    EXPECT_EQ(statusTexts(window).value(0), "Balance: 7.000000 KOX");
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + "]");
+}
+
+TEST_F(Network, ARefusedConnectionStopsReconnectingUntilTheReconnectCommand)
+{
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return status(window) == refusedStatus; }));
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
+
+    // A server that comes up later is not tried on its own.
+    ScriptedServer server;
+    useServer(server.url());
+    runEventsFor(1000);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(status(window), refusedStatus);
+
+    child<QAction>(window, "actionReconnect")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 5; }));
+    EXPECT_EQ(server.texts().first(), requestText(1, RequestKind::AccountInfo, accountInfoMembers(a.address)));
+}
+
+TEST_F(Network, ARunOfDroppedConnectionsReconnectsFourTimes)
+{
+    ScriptedServer server;
+    server.onConnection = [&server](QWebSocket&) { QTimer::singleShot(0, &server, [&server] { server.abortAll(); }); };
+    useServer(server.url());
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 5 && status(window) == closedStatus; }));
+    runEventsFor(1500);
+    EXPECT_EQ(server.connections(), 5);
+    EXPECT_EQ(status(window), closedStatus);
+
+    // The command starts a new run.
+    server.onConnection = nullptr;
+    child<QAction>(window, "actionReconnect")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 6; }));
+}
+
+TEST_F(Network, AnOnlineUpdateStartsTheRunOfReconnectionsAgain)
+{
+    // Each connection gets a ledger close, then drops: the wallet keeps coming back.
+    ScriptedServer server;
+    server.onConnection = [&server](QWebSocket& client) {
+        client.sendTextMessage(R"({"type": "ledgerClosed", "ledger_index": 5, "ledger_hash": "ABCDEF"})");
+        QTimer::singleShot(50, &server, [&server] { server.abortAll(); });
+    };
+    useServer(server.url());
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return server.connections() >= 7; }, 30000));
+}
+
+TEST_F(Network, AnUntrustedCertificateGivesTheSocketsErrorAndNoRequests)
+{
+    ScriptedServer server(selfSignedTls());
+    QUrl url = server.url();
+    url.setScheme("wss");
+    useServer(url);
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] {
+        return status(window).startsWith("Network status: The following error occurred: ") && status(window).endsWith(".");
+    }));
+    runEventsFor(1000);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(server.texts().isEmpty());
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
+}

@@ -1,0 +1,378 @@
+#include "ModalScript.h"
+#include "QtLogCapture.h"
+#include "WalletFixture.h"
+#include "WindowProbe.h"
+
+#include "wallet/WalletMain.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QtTest/QTest>
+
+using namespace kox::test;
+
+namespace {
+
+QString compact(QJsonObject const& message)
+{
+    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+QString indented(QJsonObject const& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// Hands the window a message as its socket would.
+void feed(WalletMain& window, QString const& text)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "onTextMessageReceived", Qt::DirectConnection, Q_ARG(QString, text)));
+}
+
+void feed(WalletMain& window, QJsonObject const& message)
+{
+    feed(window, compact(message));
+}
+
+// The requests of a new connection, sent into an unconnected socket: ids 1 and 2 ask for the
+// two accounts' state, 3 and 4 for their histories, 5 subscribes.
+void startSession(WalletMain& window)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "onConnected", Qt::DirectConnection));
+}
+
+QJsonObject reply(int id, QJsonObject const& result)
+{
+    return {{"id", id}, {"result", result}, {"status", "success"}, {"type", "response"}};
+}
+
+QJsonObject accountInfo(int id, QString const& account, char const* balance, int sequence)
+{
+    return reply(id, {{"account_data", QJsonObject{{"Account", account}, {"Balance", balance}, {"Sequence", sequence}}}});
+}
+
+QJsonObject payment(QString const& from, QString const& to, char const* drops, char const* hash, int date)
+{
+    return {{"Account", from}, {"Amount", drops}, {"Destination", to}, {"Fee", "10"}, {"Flags", 2147483648.0},
+            {"Sequence", 7}, {"TransactionType", "Payment"}, {"date", date}, {"hash", hash}};
+}
+
+QJsonObject historyEntry(QJsonObject const& tx, bool validated = true, char const* result = "tesSUCCESS")
+{
+    return {{"meta", QJsonObject{{"TransactionResult", result}}}, {"tx", tx}, {"validated", validated}};
+}
+
+QJsonObject accountTx(int id, QString const& account, QJsonArray const& entries)
+{
+    return reply(id, {{"account", account}, {"transactions", entries}});
+}
+
+QJsonObject ledgerClosed(qint64 index, char const* hash)
+{
+    return {{"type", "ledgerClosed"}, {"ledger_index", index}, {"ledger_hash", hash}, {"fee_base", 10}, {"fee_ref", 10},
+            {"reserve_base", 20000000}, {"ledger_time", 604303682}, {"txn_count", 12}};
+}
+
+QJsonObject accountRoot(char const* change, QString const& account, char const* balance, int sequence)
+{
+    QJsonObject const fields{{"Account", account}, {"Balance", balance}, {"Sequence", sequence}};
+    bool const created = QString(change) == "CreatedNode";
+    return {{change, QJsonObject{{"LedgerEntryType", "AccountRoot"}, {created ? "NewFields" : "FinalFields", fields}}}};
+}
+
+QJsonObject transactionMessage(QJsonObject const& tx, QJsonArray const& nodes, char const* result = "tesSUCCESS",
+                               qint64 ledgerIndex = 12345678)
+{
+    return {{"type", "transaction"}, {"engine_result", result}, {"ledger_index", ledgerIndex}, {"transaction", tx},
+            {"meta", QJsonObject{{"AffectedNodes", nodes}, {"TransactionResult", result}}}};
+}
+
+// The visible texts of the history table, row by row, and the hidden JSON column apart.
+std::vector<QStringList> historyTexts(WalletMain const& window)
+{
+    auto* table = child<QTableWidget>(window, "txView");
+    std::vector<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < 5; ++column)
+            texts << (table->item(row, column) ? table->item(row, column)->text() : QString("<none>"));
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
+bool isOnline(WalletMain const& window, QString const& address)
+{
+    return window.windowTitle() == "KOX Wallet [" + address + "]"
+           && child<QPushButton>(window, "sendButton")->isEnabled()
+           && child<QTabWidget>(window, "tabWidget")->isTabEnabled(1);
+}
+
+class Replies : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({a, b}, 0));
+    }
+
+    TestKey const a = testKey(1);
+    TestKey const b = testKey(2);
+};
+
+} // namespace
+
+TEST_F(Replies, EachStateReplyAndLedgerCloseTakesTheWindowOnline)
+{
+    struct Case {
+        char const* name;
+        QJsonObject message;
+        char const* status;
+    };
+    Case const cases[] = {
+        {"account_info", accountInfo(1, a.address, "1", 1), "Network status: Account info retrieved"},
+        {"account_info of another account", accountInfo(2, "rNotInThisWallet", "1", 1), "Network status: Account info retrieved"},
+        {"account_tx", accountTx(3, a.address, {}), "Network status: New transaction entry received"},
+        {"account_tx of another account", accountTx(4, "rNotInThisWallet", {}), "Network status: New transaction entry received"},
+        {"subscribe", reply(5, {{"fee_ref", 10}}), "Network status: Subscribed to ledger and account notifications"},
+        {"subscribe, error null", QJsonObject{{"id", 5}, {"error", QJsonValue::Null}, {"result", QJsonObject{}}},
+         "Network status: Subscribed to ledger and account notifications"},
+        {"ledgerClosed", ledgerClosed(8, "ABCDEF0123"), "Network status: ledger ABCDEF closed"},
+        {"ledgerClosed with a short hash", ledgerClosed(8, "AB"), "Network status: ledger AB closed"},
+    };
+    for (Case const& c : cases) {
+        WalletMain window;
+        startSession(window);
+        ASSERT_FALSE(isOnline(window, a.address));
+        ModalScript script;
+        feed(window, c.message);
+        EXPECT_TRUE(isOnline(window, a.address)) << c.name;
+        EXPECT_EQ(statusTexts(window).value(2), c.status) << c.name;
+        EXPECT_TRUE(script.seen().empty()) << c.name;
+    }
+}
+
+TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
+{
+    struct Case {
+        char const* name;
+        QString text;
+        QString log;
+    };
+    QString const unrequested = compact(accountInfo(7, a.address, "5", 1));
+    Case const cases[] = {
+        {"not JSON", "not json", "Malformed JSON message received: not json"},
+        {"neither id nor type", R"({"result": {}})", R"(Malformed JSON message received: {"result": {}})"},
+        {"unrequested id", unrequested, "Unrequested message received: " + unrequested},
+        {"null result", R"({"id": 1, "result": null})", "Something went wrong, NULL data received instead of proper response"},
+        {"error", R"({"id": 5, "error": "noNetwork"})", ""},
+        {"unknown stream", R"({"type": "serverStatus"})", ""},
+    };
+    for (Case const& c : cases) {
+        WalletMain window;
+        startSession(window);
+        ModalScript script;
+        QtLogCapture log;
+        feed(window, c.text);
+        EXPECT_EQ(log.lines(), c.log.isEmpty() ? QStringList() : QStringList{c.log}) << c.name;
+        EXPECT_EQ(statusTexts(window),
+                  QStringList({"Balance: 0.000000 KOX", "Current ledger: -1", "Network status: Initialization is in progress"}))
+            << c.name;
+        EXPECT_TRUE(script.seen().empty()) << c.name;
+    }
+}
+
+TEST_F(Replies, AnAnsweredIdLeavesThePendingTable)
+{
+    struct Case {
+        char const* name;
+        QJsonObject first;
+    };
+    Case const cases[] = {
+        {"error reply", QJsonObject{{"id", 1}, {"error", "actNotFound"}}},
+        {"null result", QJsonObject{{"id", 1}, {"result", QJsonValue::Null}}},
+        {"reply", accountInfo(1, a.address, "3000000", 1)},
+    };
+    for (Case const& c : cases) {
+        WalletMain window;
+        startSession(window);
+        feed(window, c.first);
+        QtLogCapture log;
+        feed(window, accountInfo(1, a.address, "5000000", 1));
+        EXPECT_EQ(log.lines().value(0).left(30), "Unrequested message received: ") << c.name;
+    }
+}
+
+TEST_F(Replies, AccountInfoSetsTheBalanceOfItsAccount)
+{
+    WalletMain window;
+    startSession(window);
+    feed(window, accountInfo(1, a.address, "250000000", 7));
+    EXPECT_EQ(statusTexts(window).value(0), "Balance: 250.000000 KOX");
+    // Another account's balance is kept, not shown.
+    feed(window, accountInfo(2, b.address, "5", 1));
+    EXPECT_EQ(statusTexts(window).value(0), "Balance: 250.000000 KOX");
+    // Going offline forgets the main balance until the next reply.
+    QMetaObject::invokeMethod(&window, "doReconnect", Qt::DirectConnection);
+    EXPECT_EQ(statusTexts(window).value(0), "Balance: 0.000000 KOX");
+    EXPECT_EQ(statusTexts(window).value(2), "Network status: Reconnecting");
+}
+
+TEST_F(Replies, LedgerFiguresFillTheLedgerTabAndTheFeePlaceholder)
+{
+    WalletMain window;
+    startSession(window);
+    feed(window, reply(5, {{"fee_base", 10}, {"fee_ref", 15}, {"ledger_index", 1000}, {"reserve_base", 20000000}}));
+    EXPECT_EQ(child<QLineEdit>(window, "sendTransactionFeeValue")->placeholderText(), "0.000015");
+    EXPECT_EQ(child<QLabel>(window, "latestLedgerNum")->text(), "1000");
+    EXPECT_EQ(statusTexts(window).value(1), "Current ledger: 1000");
+
+    feed(window, ledgerClosed(1001, "ABCDEF0123456789"));
+    struct LedgerValue {
+        char const* label;
+        char const* text;
+    };
+    LedgerValue const values[] = {
+        {"latestLedgerNum", "1001"},           {"latestLedgerHash", "ABCDEF0123456789"},
+        {"closeTime", "24/02/2019 06:08:02"},  {"transactionsCount", "12"},
+        {"baseFeeValue", "0.000010 KOX"},      {"feeRefValue", "0.000010 KOX"},
+        {"baseReserveValue", "20.000000 KOX"},
+    };
+    for (LedgerValue const& value : values)
+        EXPECT_EQ(child<QLabel>(window, value.label)->text(), value.text) << value.label;
+    EXPECT_EQ(child<QLineEdit>(window, "sendTransactionFeeValue")->placeholderText(), "0.000010");
+    EXPECT_EQ(statusTexts(window), QStringList({"Balance: 0.000000 KOX", "Current ledger: 1001", "Network status: ledger ABCDEF closed"}));
+}
+
+TEST_F(Replies, AccountTxFillsTheHistoryWithValidatedSuccessfulEntries)
+{
+    QJsonObject const sent = payment(a.address, b.address, "1500000", "AAAA", 604303682);
+    QJsonObject const received = payment(b.address, a.address, "20", "BBBB", 0);
+    WalletMain window;
+    startSession(window);
+    feed(window, accountTx(3, a.address,
+                           {historyEntry(sent), historyEntry(payment(a.address, b.address, "1", "CCCC", 1), false),
+                            historyEntry(payment(a.address, b.address, "1", "DDDD", 1), true, "tecUNFUNDED_PAYMENT"),
+                            historyEntry(received)}));
+    std::vector<QStringList> const expected{
+        {"24/02/2019 06:08:02", "Payment", "AAAA", "-1.500000 KOX", indented(sent)},
+        {"01/01/2000 00:00:00", "Payment", "BBBB", "0.000020 KOX", indented(received)},
+    };
+    EXPECT_EQ(historyTexts(window), expected);
+    auto* table = child<QTableWidget>(window, "txView");
+    EXPECT_TRUE(table->isColumnHidden(4));
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Transaction ID");
+
+    // The other account's history is kept apart.
+    feed(window, accountTx(4, b.address, {historyEntry(payment(b.address, a.address, "1", "EEEE", 1))}));
+    EXPECT_EQ(historyTexts(window), expected);
+
+    // A later reply replaces the history as a whole: here one that the transaction stream asked
+    // for (ids 6 and 7) after a transaction it could not apply.
+    feed(window, transactionMessage({{"TransactionType", "OfferCreate"}, {"hash", "FFFF"}}, {}));
+    feed(window, accountTx(6, a.address, {historyEntry(received)}));
+    EXPECT_EQ(historyTexts(window), std::vector<QStringList>({expected[1]}));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Date");
+}
+
+TEST_F(Replies, PaymentBetweenTwoOwnAccountsAddsOneRowToEachHistoryOnce)
+{
+    QJsonObject const tx = payment(a.address, b.address, "1000", "H1", 86399);
+    QJsonObject const message = transactionMessage(
+        tx, {accountRoot("ModifiedNode", a.address, "8990", 8), accountRoot("CreatedNode", b.address, "1000", 1),
+             QJsonObject{{"ModifiedNode", QJsonObject{{"LedgerEntryType", "DirectoryNode"},
+                                                      {"FinalFields", QJsonObject{{"Account", a.address}, {"Balance", "1"}}}}}}});
+    struct Case {
+        int mainAccount;
+        char const* amount;
+        char const* balance;
+    };
+    Case const cases[] = {{0, "-0.001000 KOX", "Balance: 0.008990 KOX"}, {1, "0.001000 KOX", "Balance: 0.001000 KOX"}};
+    for (Case const& c : cases) {
+        WalletTest::SetUp();
+        writeStore(plainStore({a, b}, c.mainAccount));
+        WalletMain window;
+        startSession(window);
+        feed(window, message);
+        std::vector<QStringList> const expected{{"01/01/2000 23:59:59", "Payment", "H1", c.amount, indented(tx)}};
+        EXPECT_EQ(historyTexts(window), expected) << c.mainAccount;
+        // The stream changes the ledger field alone; the title and the balance wait for the
+        // next status update.
+        EXPECT_EQ(statusTexts(window), QStringList({"Balance: 0.000000 KOX", "Current ledger: 12345678",
+                                                    "Network status: Initialization is in progress"}));
+        EXPECT_FALSE(isOnline(window, c.mainAccount == 0 ? a.address : b.address));
+
+        feed(window, message);
+        EXPECT_EQ(historyTexts(window), expected) << c.mainAccount;
+        feed(window, ledgerClosed(12345679, "ABCDEF"));
+        EXPECT_EQ(statusTexts(window).value(0), c.balance) << c.mainAccount;
+    }
+}
+
+TEST_F(Replies, PaymentOfOtherAccountsChangesOnlyTheLedgerField)
+{
+    WalletMain window;
+    startSession(window);
+    feed(window, transactionMessage(payment("rSomeone", "rElse", "5", "H2", 1),
+                                    {accountRoot("ModifiedNode", "rSomeone", "1", 2)}, "tesSUCCESS", 77));
+    EXPECT_TRUE(historyTexts(window).empty());
+    EXPECT_EQ(statusTexts(window).value(1), "Current ledger: 77");
+}
+
+TEST_F(Replies, UnsuccessfulTransactionAsksForEveryBalanceAgain)
+{
+    WalletMain window;
+    startSession(window);
+    feed(window, transactionMessage(payment(a.address, b.address, "5", "H3", 1),
+                                    {accountRoot("ModifiedNode", a.address, "1", 2)}, "tecUNFUNDED_PAYMENT"));
+    EXPECT_TRUE(historyTexts(window).empty());
+    EXPECT_EQ(statusTexts(window).value(1), "Current ledger: -1");
+    // Ids 6 and 7 now wait for the two accounts' state.
+    feed(window, accountInfo(6, a.address, "42", 3));
+    EXPECT_EQ(statusTexts(window).value(0), "Balance: 0.000042 KOX");
+    QtLogCapture log;
+    feed(window, accountInfo(7, b.address, "1", 1));
+    feed(window, accountInfo(8, b.address, "1", 1));
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(Replies, DoubleClickOnAnyCellOpensThatRowsTransaction)
+{
+    QJsonObject const first = payment(a.address, b.address, "1500000", "AAAA", 604303682);
+    QJsonObject const second = payment(b.address, a.address, "20", "BBBB", 0);
+    WalletMain window;
+    window.show();
+    startSession(window);
+    feed(window, accountTx(3, a.address, {historyEntry(first), historyEntry(second)}));
+    auto* table = child<QTableWidget>(window, "txView");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        int row;
+        int column;
+        QString json;
+    };
+    Case const cases[] = {{0, 0, indented(first)}, {0, 3, indented(first)}, {1, 2, indented(second)}};
+    for (Case const& c : cases) {
+        QString shown;
+        ModalScript script({[&shown](QWidget* dialog) {
+            shown = dialog->findChild<QTextBrowser*>("txBrowser")->toPlainText();
+            static_cast<QDialog*>(dialog)->accept();
+        }});
+        QRect const cell = table->visualItemRect(table->item(c.row, c.column));
+        // A double click as the platform delivers it: a click, then the double-click event.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(script.seen().size(), 1u) << c.row << "," << c.column;
+        EXPECT_EQ(script.seen()[0].className, "TransactionView");
+        EXPECT_EQ(script.seen()[0].title, "Transaction data");
+        EXPECT_EQ(shown, c.json) << c.row << "," << c.column;
+    }
+}

@@ -1,0 +1,137 @@
+#include "wallet/ServerConnection.h"
+
+#include "wallet/JsonRead.h"
+
+#include <QDebug>
+#include <QWebSocketProtocol>
+
+#include <climits>
+#include <random>
+
+ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& errorText)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return {QStringLiteral("The connection was refused by the peer. Please try again later. "), false};
+    case QAbstractSocket::HostNotFoundError:
+        return {QStringLiteral("The host was not found. Please check your internet connection settings."), false};
+    case QAbstractSocket::RemoteHostClosedError:
+        return {QStringLiteral("Connection was closed by remote host."), true};
+    default:
+        return {QStringLiteral("The following error occurred: %1.").arg(errorText), true};
+    }
+}
+
+QUrl pickServer(QList<QUrl> const& servers)
+{
+    if (servers.isEmpty())
+        return QUrl();
+    int index = 0;
+    try {
+        std::random_device entropy;
+        std::mt19937 engine(entropy());
+        index = std::uniform_int_distribution<int>(0, servers.size() - 1)(engine);
+    } catch (std::exception const& failure) {
+        // Without a random source the first server is as good a choice as any.
+        qWarning() << "No random source to pick a server:" << failure.what();
+    }
+    return servers.at(index);
+}
+
+ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Version13) {}
+
+int ServerConnection::send(RequestKind kind, QJsonObject const& members)
+{
+    int const id = nextRequestId;
+    pendingRequests[id] = kind;
+    ++nextRequestId;
+    socket.sendTextMessage(requestText(id, kind, members));
+    return id;
+}
+
+void ServerConnection::requestAccountInfo(QJsonArray const& addresses)
+{
+    for (QJsonValue const address : addresses)
+        send(RequestKind::AccountInfo, accountInfoMembers(address.toString()));
+}
+
+void ServerConnection::requestAccountTx(QJsonArray const& addresses)
+{
+    for (QJsonValue const address : addresses)
+        send(RequestKind::AccountTx, accountTxMembers(address.toString()));
+}
+
+void ServerConnection::submitTransaction(QString const& txBlobHex)
+{
+    send(RequestKind::Submit, submitMembers(txBlobHex));
+}
+
+void ServerConnection::subscribe(QJsonArray const& addresses)
+{
+    send(RequestKind::Subscribe, subscribeMembers(addresses));
+}
+
+bool ServerConnection::isConnected() const
+{
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void ServerConnection::closeIfConnected()
+{
+    if (isConnected())
+        socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+}
+
+MessageRoute ServerConnection::route(QJsonObject const& message, QString const& text)
+{
+    bool const hasId = message.contains(QStringLiteral("id"));
+    bool const hasType = message.contains(QStringLiteral("type"));
+    if (!hasId && !hasType) {
+        qDebug().noquote() << "Malformed JSON message received:" << text;
+        return {};
+    }
+    if (hasId) {
+        int const id = int32Of(message.value(QStringLiteral("id")));
+        auto const pending = pendingRequests.find(id);
+        QJsonValue const error = message.value(QStringLiteral("error"));
+        if (!error.isUndefined() && !error.isNull()) {
+            bool const submit = pending != pendingRequests.end() && pending->second == RequestKind::Submit;
+            pendingRequests.erase(id);
+            return {submit ? MessageRoute::SubmitError : MessageRoute::Nothing};
+        }
+        QJsonValue const result = message.value(QStringLiteral("result"));
+        if (result.isUndefined() || result.isNull()) {
+            qDebug() << "Something went wrong, NULL data received instead of proper response";
+            pendingRequests.erase(id);
+            return {};
+        }
+        if (pending != pendingRequests.end()) {
+            MessageRoute const reply{MessageRoute::Reply, pending->second};
+            pendingRequests.erase(pending);
+            return reply;
+        }
+        qDebug().noquote().nospace() << "Unrequested message received: " << text;
+    }
+    QString const type = message.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("transaction"))
+        return {MessageRoute::Transaction};
+    if (type == QLatin1String("ledgerClosed"))
+        return {MessageRoute::LedgerClosed};
+    return {};
+}
+
+void ServerConnection::afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect)
+{
+    if (!reaction.reconnects) {
+        reconnectCount = reconnectCount > INT_MAX - 4 ? INT_MAX : reconnectCount + 4;
+        return;
+    }
+    // Counted before reconnecting: an error that the reopening call reports from inside then
+    // sees this attempt, so a run of such errors ends after four reconnections instead of
+    // nesting without end. The sum comes out as if the inner error had been counted first.
+    int const before = reconnectCount;
+    if (before < INT_MAX)
+        reconnectCount = before + 1;
+    if (before <= 3)
+        reconnect();
+}

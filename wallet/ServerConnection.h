@@ -1,0 +1,75 @@
+#pragma once
+
+#include "wallet/Requests.h"
+
+#include <QAbstractSocket>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <functional>
+#include <map>
+
+// Where a message from the server goes, once the pending table has been consulted.
+struct MessageRoute {
+    enum Action {
+        Nothing,       // logged or dropped
+        Reply,         // to the handler of kind
+        SubmitError,   // an error reply to a pending submit
+        LedgerClosed,  // ledger stream
+        Transaction,   // transaction stream
+    };
+    Action action = Nothing;
+    RequestKind kind = RequestKind::AccountInfo;
+};
+
+// What a socket error means for the connection.
+struct ErrorReaction {
+    QString statusText;
+    // False for errors that retrying at once cannot mend: a refused connection, an unknown host.
+    bool reconnects = false;
+};
+
+ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& errorText);
+
+// One server of the list, each with the same chance, drawn afresh on every call.
+QUrl pickServer(QList<QUrl> const& servers);
+
+// The server connection's socket and bookkeeping: request ids, the requests waiting for a reply
+// and the count of reconnections since the window was last online.
+class ServerConnection {
+public:
+    ServerConnection();
+    ServerConnection(ServerConnection const&) = delete;
+    ServerConnection& operator=(ServerConnection const&) = delete;
+
+    // Records the request under the next id and sends it; the id stays pending even when the
+    // socket is not connected and nothing goes out. Answers the id.
+    int send(RequestKind kind, QJsonObject const& members);
+
+    // One request per address, in order.
+    void requestAccountInfo(QJsonArray const& addresses);
+    void requestAccountTx(QJsonArray const& addresses);
+    void submitTransaction(QString const& txBlobHex);
+    void subscribe(QJsonArray const& addresses);
+
+    bool isConnected() const;
+    void closeIfConnected();
+
+    // Finds where a message goes and takes its id out of the pending table; writes the
+    // diagnostics of messages that go nowhere.
+    MessageRoute route(QJsonObject const& message, QString const& text);
+
+    // The reconnection policy after an error: a run of errors reconnects at most four times,
+    // and an error that does not reconnect stops automatic reconnection until the counter is
+    // reset. The reconnection can itself fail at once and come back here from inside.
+    void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
+
+    QWebSocket socket;
+    int reconnectCount = 0;
+    int nextRequestId = 1;
+    std::map<int, RequestKind> pendingRequests;
+};

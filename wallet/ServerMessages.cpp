@@ -1,0 +1,140 @@
+#include "wallet/ServerMessages.h"
+
+#include "wallet/DisplayText.h"
+#include "wallet/JsonRead.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace {
+
+QString const nativeCurrency = QStringLiteral("KOX");
+QString const success = QStringLiteral("tesSUCCESS");
+QString const transactionError = QStringLiteral("Transaction error");
+QString const committingFailure = QStringLiteral("Failure while committing transaction to the KOX network: ");
+
+QJsonObject objectOf(QJsonObject const& object, char const* key)
+{
+    return object.value(QLatin1String(key)).toObject();
+}
+
+QString textOf(QJsonObject const& object, char const* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+QString jsonText(QJsonObject const& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// The first non-empty text among the members.
+QString firstText(std::initializer_list<std::pair<QJsonObject const*, char const*>> members)
+{
+    for (auto const& [object, key] : members) {
+        QString const text = textOf(*object, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+} // namespace
+
+AccountState readAccountInfo(QJsonObject const& reply)
+{
+    QJsonObject const data = objectOf(objectOf(reply, "result"), "account_data");
+    return {textOf(data, "Account"), int32Of(data.value(QLatin1String("Sequence"))), dropsOf(data.value(QLatin1String("Balance")))};
+}
+
+AccountHistory readAccountTx(QJsonObject const& reply)
+{
+    QJsonObject const result = objectOf(reply, "result");
+    AccountHistory history{textOf(result, "account"), {}};
+    QJsonArray const transactions = result.value(QLatin1String("transactions")).toArray();
+    history.rows.reserve(static_cast<std::size_t>(transactions.size()));
+    for (QJsonValue const element : transactions) {
+        QJsonObject const entry = element.toObject();
+        if (!entry.value(QLatin1String("validated")).toBool()
+            || textOf(objectOf(entry, "meta"), "TransactionResult") != success)
+            continue;
+        QJsonObject const tx = objectOf(entry, "tx");
+        history.rows.push_back(historyRow(int32Of(tx.value(QLatin1String("date"))), textOf(tx, "TransactionType"),
+                                          textOf(tx, "hash"), dropsOf(tx.value(QLatin1String("Amount"))),
+                                          textOf(tx, "Destination") != history.account, jsonText(tx)));
+    }
+    return history;
+}
+
+LedgerFigures readSubscribed(QJsonObject const& reply)
+{
+    QJsonObject const result = objectOf(reply, "result");
+    return {int64Of(result.value(QLatin1String("fee_base"))), int64Of(result.value(QLatin1String("fee_ref"))),
+            int64Of(result.value(QLatin1String("ledger_index"))), int64Of(result.value(QLatin1String("reserve_base")))};
+}
+
+ClosedLedger readLedgerClosed(QJsonObject const& message)
+{
+    return {int64Of(message.value(QLatin1String("ledger_index"))),
+            int64Of(message.value(QLatin1String("fee_base"))),
+            int64Of(message.value(QLatin1String("fee_ref"))),
+            int64Of(message.value(QLatin1String("reserve_base"))),
+            textOf(message, "ledger_hash"),
+            int64Of(message.value(QLatin1String("ledger_time"))),
+            int32Of(message.value(QLatin1String("txn_count")))};
+}
+
+TransactionNews readTransaction(QJsonObject const& message)
+{
+    TransactionNews news;
+    news.succeeded = message.value(QLatin1String("engine_result")).toString() == success;
+    news.ledgerIndex = int64Of(message.value(QLatin1String("ledger_index")));
+    QJsonObject const tx = objectOf(message, "transaction");
+    news.nativePayment = textOf(tx, "TransactionType") == QLatin1String("Payment")
+                         && !tx.value(QLatin1String("Amount")).isObject();
+    if (!news.succeeded || !news.nativePayment)
+        return news;
+
+    for (QJsonValue const element : objectOf(message, "meta").value(QLatin1String("AffectedNodes")).toArray()) {
+        QJsonObject const node = element.toObject();
+        bool const created = node.value(QLatin1String("CreatedNode")).isObject();
+        QJsonObject const entry = objectOf(node, created ? "CreatedNode" : "ModifiedNode");
+        if (textOf(entry, "LedgerEntryType") != QLatin1String("AccountRoot"))
+            continue;
+        QJsonObject const fields = objectOf(entry, created ? "NewFields" : "FinalFields");
+        news.accountRoots.push_back({textOf(fields, "Account"), dropsOf(fields.value(QLatin1String("Balance"))),
+                                     int32Of(fields.value(QLatin1String("Sequence")))});
+    }
+    news.account = textOf(tx, "Account");
+    news.destination = textOf(tx, "Destination");
+    news.hash = textOf(tx, "hash");
+    news.date = int32Of(tx.value(QLatin1String("date")));
+    news.transactionType = textOf(tx, "TransactionType");
+    news.amount = dropsOf(tx.value(QLatin1String("Amount")));
+    news.transactionJson = jsonText(tx);
+    return news;
+}
+
+HistoryRow historyRow(int date, QString const& transactionType, QString const& hash, qint64 drops, bool negative,
+                      QString const& transactionJson)
+{
+    return {ledgerTimeText(date), transactionType, hash, amountText(drops, negative, nativeCurrency), transactionJson};
+}
+
+OperationResult submitOutcome(QJsonObject const& reply)
+{
+    QJsonObject const result = objectOf(reply, "result");
+    if (textOf(result, "status") == QLatin1String("error"))
+        return {committingFailure + firstText({{&result, "error_message"}, {&reply, "error_message"}, {&result, "error"}}),
+                transactionError, 1};
+    if (textOf(result, "engine_result") != success)
+        return {QStringLiteral("Error while processing transaction by the KOX network: ") + textOf(result, "engine_result_message"),
+                transactionError, 1};
+    return {textOf(result, "engine_result_message"), QStringLiteral("Transaction applied"), 0};
+}
+
+OperationResult submitErrorOutcome(QJsonObject const& reply)
+{
+    return {committingFailure + firstText({{&reply, "error_message"}, {&reply, "error"}}), transactionError, 1};
+}

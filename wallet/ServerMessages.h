@@ -1,0 +1,82 @@
+#pragma once
+
+#include "wallet/HistoryRow.h"
+#include "wallet/OperationResult.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Server replies and stream messages read into plain values. Every member the wallet reads is
+// read here; a missing member or one of another type reads as 0, false or empty.
+
+// account_info: the account's next sequence number and balance.
+struct AccountState {
+    QString account;
+    std::int32_t sequence = 0;
+    qint64 balance = 0;
+};
+AccountState readAccountInfo(QJsonObject const& reply);
+
+// account_tx: the account's validated, successful transactions as history rows, newest first.
+struct AccountHistory {
+    QString account;
+    std::vector<HistoryRow> rows;
+};
+AccountHistory readAccountTx(QJsonObject const& reply);
+
+// subscribe: the figures of the current ledger.
+struct LedgerFigures {
+    qint64 feeBase = 0;
+    qint64 feeRef = 0;
+    qint64 ledgerIndex = 0;
+    qint64 reserveBase = 0;
+};
+LedgerFigures readSubscribed(QJsonObject const& reply);
+
+// ledgerClosed stream message.
+struct ClosedLedger {
+    qint64 ledgerIndex = 0;
+    qint64 feeBase = 0;
+    qint64 feeRef = 0;
+    qint64 reserveBase = 0;
+    QString ledgerHash;
+    qint64 ledgerTime = 0;
+    int txnCount = 0;
+};
+ClosedLedger readLedgerClosed(QJsonObject const& message);
+
+// An account root that a transaction created or changed.
+struct AccountRootChange {
+    QString account;
+    qint64 balance = 0;
+    std::int32_t sequence = 0;
+};
+
+// transaction stream message.
+struct TransactionNews {
+    bool succeeded = false;
+    // A Payment of the native currency: applied at once; anything else asks for the histories.
+    bool nativePayment = false;
+    std::vector<AccountRootChange> accountRoots;
+    QString account;
+    QString destination;
+    QString hash;
+    int date = 0;
+    QString transactionType;
+    qint64 amount = 0;
+    QString transactionJson;
+    qint64 ledgerIndex = 0;
+};
+TransactionNews readTransaction(QJsonObject const& message);
+
+// The history row of a transaction: its date, type, hash, amount and indented JSON.
+HistoryRow historyRow(int date, QString const& transactionType, QString const& hash, qint64 drops, bool negative,
+                      QString const& transactionJson);
+
+// The message box a submit reply asks for.
+OperationResult submitOutcome(QJsonObject const& reply);
+// The message box of an error reply to a submit.
+OperationResult submitErrorOutcome(QJsonObject const& reply);
