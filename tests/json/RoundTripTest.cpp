@@ -1,4 +1,5 @@
 #include "json/DocumentReader.h"
+#include "json/JsonPropertyStream.h"
 #include "json/StreamingWriter.h"
 #include "json/Writers.h"
 
@@ -104,6 +105,7 @@ TEST(JsonText, everyWriterReadsBackEqual)
     }
 }
 
+// The streaming writer, the reader and the texts of property streams.
 TEST(JsonText, realsIgnoreACommaDecimalLocale)
 {
     kox::test::ScopedCommaDecimalLocale commaLocale;
@@ -115,4 +117,12 @@ TEST(JsonText, realsIgnoreACommaDecimalLocale)
 
     EXPECT_EQ(Json::streamedText(jsonArray({1.5, -0.25f, 3.0})), "[1.5,-0.25,3.0]");
     EXPECT_EQ(readBack("[1.5, -2.5e-1, 1e400, 1,5]"), jsonArray({1.5, -0.25, std::numeric_limits<double>::infinity(), 1, 5}));
+
+    ondine::JsonPropertyStream properties;
+    {
+        gorm::PropertyStream::MapScope map("m", properties);
+        map.stream().put("long double", 2.5L);
+        map["slot"] << 1.5;
+    }
+    EXPECT_EQ(Json::compactText(properties.rootElement()), "{\"m\":{\"long double\":\"2.5\",\"slot\":\"1.5\"}}");
 }
