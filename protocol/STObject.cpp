@@ -352,27 +352,23 @@ SerialWriter STObject::serialized() const
     return writer;
 }
 
-namespace {
-
-Bits256 digestOf(STObject const& object, DigestPrefix prefix, FieldSelection selection)
+SerialWriter prefixedFields(STObject const& object, DigestPrefix prefix, FieldSelection selection)
 {
     SerialWriter writer;
     writer.reserve(256);
     writer.put32(static_cast<int>(static_cast<std::uint32_t>(prefix)));
     object.serializeFields(writer, selection);
-    return writer.truncatedSha512();
+    return writer;
 }
-
-} // namespace
 
 Bits256 STObject::digest(DigestPrefix prefix) const
 {
-    return digestOf(*this, prefix, FieldSelection::AllFields);
+    return prefixedFields(*this, prefix, FieldSelection::AllFields).truncatedSha512();
 }
 
 Bits256 STObject::signingDigest(DigestPrefix prefix) const
 {
-    return digestOf(*this, prefix, FieldSelection::SigningFields);
+    return prefixedFields(*this, prefix, FieldSelection::SigningFields).truncatedSha512();
 }
 
 std::string STObject::labeledText() const

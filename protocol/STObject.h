@@ -271,6 +271,10 @@ private:
     FieldTemplate const* fieldTemplate_ = nullptr;
 };
 
+// The prefix as four big-endian bytes, then the selected fields: the data that digests and
+// signatures of an object are made over.
+SerialWriter prefixedFields(STObject const& object, DigestPrefix prefix, FieldSelection selection);
+
 template <typename T>
 STObject::FieldRef<T> STObject::operator[](FieldDefOf<T> const& field)
 {

@@ -4,6 +4,8 @@
 #include "foundation/Digests.h"
 #include "foundation/Hex.h"
 
+#include "tests/support/Signatures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,10 @@
 #include <vector>
 
 using namespace ondine;
+
+using kox::test::der;
+using kox::test::integersOf;
+using kox::test::orderMinus;
 
 namespace {
 
@@ -40,49 +46,6 @@ Bits256 sha256Of(std::string const& message)
     gorm::Sha256Digester digester;
     digester.update(message.data(), message.size());
     return Bits256(digester.finish().data());
-}
-
-// A DER signature of two INTEGERs holding the given value bytes.
-Blob der(Blob const& r, Blob const& s)
-{
-    Blob out{0x30, static_cast<std::uint8_t>(4 + r.size() + s.size()), 0x02, static_cast<std::uint8_t>(r.size())};
-    out.insert(out.end(), r.begin(), r.end());
-    out.push_back(0x02);
-    out.push_back(static_cast<std::uint8_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
-    return out;
-}
-
-// The value bytes of R and S of a strict DER signature.
-std::pair<Blob, Blob> integersOf(Slice signature)
-{
-    Slice rest(signature.data() + 2, signature.size() - 2);
-    auto const r = readDerInteger(rest);
-    auto const s = readDerInteger(rest);
-    EXPECT_TRUE(r && s);
-    return {Blob(r->begin(), r->end()), Blob(s->begin(), s->end())};
-}
-
-// order - value, for a value of at most 32 bytes below the order, with a 0x00 in front when
-// the result's top bit is set.
-Blob orderMinus(Blob value)
-{
-    Blob const order = blobOf(orderHex);
-    while (value.size() > 32)
-        value.erase(value.begin());
-    value.insert(value.begin(), 32 - value.size(), 0);
-    Blob result(32);
-    int borrow = 0;
-    for (int i = 31; i >= 0; --i) {
-        int difference = order[i] - value[i] - borrow;
-        borrow = difference < 0;
-        result[i] = static_cast<std::uint8_t>(difference + (borrow ? 256 : 0));
-    }
-    while (result.size() > 1 && result[0] == 0 && (result[1] & 0x80) == 0)
-        result.erase(result.begin());
-    if (result[0] & 0x80)
-        result.insert(result.begin(), 0);
-    return result;
 }
 
 } // namespace
