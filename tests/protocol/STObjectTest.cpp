@@ -75,6 +75,7 @@ TEST(FieldTemplate, positionsFollowTheEntries)
     EXPECT_EQ(empty.size(), 0u);
 
     FieldTemplate twice;
+    int const sized = FieldDef::definitionCount();
     twice.add(fdAccount, FieldPresence::Required);
     twice.add(fdFee, FieldPresence::Optional);
     twice.add(fdAccount, FieldPresence::Optional);
@@ -84,10 +85,17 @@ TEST(FieldTemplate, positionsFollowTheEntries)
     EXPECT_EQ(twice.positionOf(fdDestination), -1);
     EXPECT_EQ(twice[0].presence, FieldPresence::Required);
 
-    // A field first met at run time, after the table was sized, is not in the template.
-    FieldDef const& late = FieldDef::lookupByCode((2 << 16) | 251);
-    EXPECT_GT(late.ordinal(), 0);
+    // A field first met at run time, after the table was sized, is not in the template. Other
+    // tests may have met some codes already; the first code new to the process is taken.
+    FieldDef const* found = &fdInvalid;
+    for (int value = 255; value > 200 && found->ordinal() <= sized; --value)
+        found = &FieldDef::lookupByCode((2 << 16) | value);
+    FieldDef const& late = *found;
+    ASSERT_GT(late.ordinal(), sized);
     EXPECT_EQ(twice.positionOf(late), -1);
+    twice.add(late, FieldPresence::Optional);
+    EXPECT_EQ(twice.positionOf(late), -1);
+    EXPECT_EQ(twice.size(), 4u);
 }
 
 TEST(STVar, defaultValuesStayInTheBuffer)

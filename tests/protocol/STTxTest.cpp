@@ -456,6 +456,10 @@ TEST(STTx, fromAnObject)
     STObject fields(iter, fdTransaction, 0);
     STTx const again(std::move(fields));
     EXPECT_EQ(again.txId(), tx.txId());
+    // A copy of a templated transaction holds the not-present Paths, which a Default field may
+    // not hold explicitly.
+    STObject templated(tx);
+    EXPECT_EQ(errorOf([&] { STTx(std::move(templated)); }), "Field 'Paths' may not be explicitly set to default.");
     STObject wrong(fdGeneric);
     wrong.setU16(fdTransactionType, 3);
     EXPECT_EQ(errorOf([&] { STTx(std::move(wrong)); }), "Field 'Account' is required but missing.");
