@@ -171,16 +171,21 @@ DocumentReader::Token DocumentReader::nextToken()
         token.kind = colon;
         break;
     case '"':
-        while (cursor != docEnd) {
-            char const byte = *cursor++;
-            if (byte == '"') {
-                token.kind = string;
+        // The closing quote is the first one after an even run of backslashes.
+        for (;;) {
+            auto const* quote =
+                static_cast<char const*>(std::memchr(cursor, '"', static_cast<std::size_t>(docEnd - cursor)));
+            if (quote == nullptr) {
+                cursor = docEnd;
                 break;
             }
-            if (byte == '\\') {
-                if (cursor == docEnd)
-                    break;
-                ++cursor;
+            char const* backslashes = quote;
+            while (backslashes != cursor && backslashes[-1] == '\\')
+                --backslashes;
+            cursor = quote + 1;
+            if ((quote - backslashes) % 2 == 0) {
+                token.kind = string;
+                break;
             }
         }
         break;

@@ -47,6 +47,10 @@ int checkedIndex(unsigned i)
 
 Element& findOrInsert(Element::ChildMap& children, Element::Key const& key)
 {
+    // Arrays grow at their end and readers meet members mostly in order: a key after the
+    // last one goes in without a search from the root.
+    if (children.empty() || children.rbegin()->first < key)
+        return children.emplace_hint(children.end(), key, Element::nullElement)->second;
     auto position = children.lower_bound(key);
     if (position != children.end() && position->first == key)
         return position->second;
