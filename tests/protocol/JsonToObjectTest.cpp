@@ -4,8 +4,10 @@
 #include "protocol/RpcErrors.h"
 #include "protocol/STArray.h"
 #include "protocol/STPathSet.h"
+#include "protocol/STTx.h"
 #include "protocol/Tokens.h"
 #include "protocol/TxFormats.h"
+#include "tests/support/GoldenPayment.h"
 #include "tests/support/JsonBuilders.h"
 #include "tests/support/ParsedJson.h"
 #include "tests/support/Wire.h"
@@ -221,7 +223,7 @@ TEST(JsonToObject, nestingStopsBelowSixtyFourLevels)
     EXPECT_EQ(parseFailure(nested(300, false)).substr(0, 9), "Field 'tx");
 }
 
-TEST(JsonToObject, aPaymentComesBackWithTheSameBytes)
+TEST(JsonToObject, aPaymentWithPathsAndMemosComesBackWithTheSameBytes)
 {
     ondine::AccountIdentifier source;
     source[0] = 0x51;
@@ -258,6 +260,22 @@ TEST(JsonToObject, aPaymentComesBackWithTheSameBytes)
     auto const parsed = parsedObject(json);
     EXPECT_EQ(ondine::toHex(parsed.serialized().bytes()), ondine::toHex(payment.serialized().bytes()));
     EXPECT_EQ(parsed.toJson(0), json);
+}
+
+TEST(JsonToObject, aSignedPaymentComesBackAsTheSameTransaction)
+{
+    namespace golden = kox::test::golden;
+    for (bool const tagged : {false, true}) {
+        golden::Form const& form = tagged ? golden::taggedPayment() : golden::plainPayment();
+        Element const json = golden::signedPayment(tagged).toJson(0);
+        EXPECT_EQ(json["hash"], Element(form.id));
+
+        ondine::STTx const back(parsedObject(json));
+        EXPECT_EQ(ondine::toHex(back.serialized().bytes()), form.hex) << tagged;
+        EXPECT_EQ(ondine::toHex(back.txId()), form.id) << tagged;
+        EXPECT_EQ(back.toJson(0).toStyledText(), form.styledJson) << tagged;
+        EXPECT_TRUE(back.verifySignatures(false).ok) << tagged;
+    }
 }
 
 TEST(JsonToObject, neverThrowsWhateverTheInput)
