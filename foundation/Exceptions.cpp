@@ -25,22 +25,12 @@ std::string demangledTypeName(std::type_info const& type)
 
 namespace ondine {
 
-namespace {
-
-gorm::Journal::Sink& currentDiagnosticSink()
-{
-    DiagnosticSinkSlot& slot = diagnosticSinkSlot();
-    std::lock_guard<std::mutex> lock(slot.guard);
-    return *slot.current;
-}
-
-} // namespace
-
+// One journal per message: it keeps the sink it tested alive until the message is out.
 void logBeforeThrow(std::string const& text)
 {
-    if (!currentDiagnosticSink().enabledFor(gorm::warning))
-        return;
-    diagnosticJournal().atWarning() << text;
+    gorm::Journal const journal = diagnosticJournal();
+    if (journal.sink().enabledFor(gorm::warning))
+        journal.atWarning() << text;
 }
 
 namespace detail {
@@ -53,8 +43,9 @@ void abortProcess()
 void fatalLogicError(std::string const& text)
 {
     try {
-        if (currentDiagnosticSink().enabledFor(gorm::fatal))
-            diagnosticJournal().atFatal() << text;
+        gorm::Journal const journal = diagnosticJournal();
+        if (journal.sink().enabledFor(gorm::fatal))
+            journal.atFatal() << text;
     } catch (...) {
         // The process ends either way; a failing sink must not stop that.
     }

@@ -9,26 +9,29 @@ Journal::Sink::Sink(LogLevel minimumLevel, bool echoToConsole)
 
 Journal::Sink::~Sink() = default;
 
-bool Journal::Sink::enabledFor(LogLevel level) const { return level >= minimumLevel_; }
-void Journal::Sink::setEchoToConsole(bool echo) { echoToConsole_ = echo; }
-bool Journal::Sink::echoesToConsole() const { return echoToConsole_; }
-void Journal::Sink::setMinLevel(LogLevel level) { minimumLevel_ = level; }
-LogLevel Journal::Sink::minLevel() const { return minimumLevel_; }
+// The settings order nothing else, so relaxed access is enough.
+bool Journal::Sink::enabledFor(LogLevel level) const { return level >= minimumLevel_.load(std::memory_order_relaxed); }
+void Journal::Sink::setEchoToConsole(bool echo) { echoToConsole_.store(echo, std::memory_order_relaxed); }
+bool Journal::Sink::echoesToConsole() const { return echoToConsole_.load(std::memory_order_relaxed); }
+void Journal::Sink::setMinLevel(LogLevel level) { minimumLevel_.store(level, std::memory_order_relaxed); }
+LogLevel Journal::Sink::minLevel() const { return minimumLevel_.load(std::memory_order_relaxed); }
 
-Journal::MessageStream::MessageStream(Sink& sink, LogLevel level) : sink_(&sink), level_(level)
+Journal::MessageStream::MessageStream(Sink& sink, LogLevel level) : MessageStream(unowned(sink), level) {}
+
+Journal::MessageStream::MessageStream(std::shared_ptr<Sink> sink, LogLevel level)
+    : sink_(std::move(sink)), level_(level)
 {
     text_ << std::boolalpha << std::showbase;
 }
 
 Journal::MessageStream::MessageStream(MessageStream&& other) noexcept
-    : sink_(other.sink_), level_(other.level_), text_(std::move(other.text_))
+    : sink_(std::move(other.sink_)), level_(other.level_), text_(std::move(other.text_))
 {
-    other.sink_ = nullptr;
 }
 
 Journal::MessageStream::~MessageStream()
 {
-    if (sink_ == nullptr)
+    if (!sink_)
         return;
     try {
         std::string text = text_.str();
@@ -56,14 +59,14 @@ Journal::MessageStream& Journal::MessageStream::operator<<(std::ios_base& (*mani
 
 Journal::MessageStream Journal::LevelStream::operator<<(std::ostream& (*manipulator)(std::ostream&)) const
 {
-    MessageStream message(*sink_, level_);
+    MessageStream message(sink_, level_);
     message << manipulator;
     return message;
 }
 
 Journal::MessageStream Journal::LevelStream::operator<<(std::ios_base& (*manipulator)(std::ios_base&)) const
 {
-    MessageStream message(*sink_, level_);
+    MessageStream message(sink_, level_);
     message << manipulator;
     return message;
 }
@@ -97,10 +100,10 @@ gorm::Journal diagnosticJournal()
 {
     DiagnosticSinkSlot& slot = diagnosticSinkSlot();
     std::lock_guard<std::mutex> lock(slot.guard);
-    return gorm::Journal(*slot.current);
+    return slot.owned ? gorm::Journal(slot.owned) : gorm::Journal(*slot.current);
 }
 
-std::unique_ptr<gorm::Journal::Sink> installDiagnosticSink(std::unique_ptr<gorm::Journal::Sink> sink)
+std::shared_ptr<gorm::Journal::Sink> installDiagnosticSink(std::shared_ptr<gorm::Journal::Sink> sink)
 {
     DiagnosticSinkSlot& slot = diagnosticSinkSlot();
     std::lock_guard<std::mutex> lock(slot.guard);

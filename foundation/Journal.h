@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,14 +40,17 @@ public:
         virtual void emit(LogLevel level, std::string const& text) = 0;
 
     private:
-        LogLevel minimumLevel_;
-        bool echoToConsole_;
+        // Levels may change while other threads log through the sink.
+        std::atomic<LogLevel> minimumLevel_;
+        std::atomic<bool> echoToConsole_;
     };
 
-    // One message in the making; emitted as a whole when the stream ends.
+    // One message in the making; emitted as a whole when the stream ends. It keeps a shared
+    // sink alive until then, however the sink is replaced meanwhile.
     class MessageStream {
     public:
         MessageStream(Sink& sink, LogLevel level);
+        MessageStream(std::shared_ptr<Sink> sink, LogLevel level);
         MessageStream(MessageStream&& other) noexcept;
         MessageStream(MessageStream const&) = delete;
         MessageStream& operator=(MessageStream const&) = delete;
@@ -63,19 +67,19 @@ public:
         MessageStream& operator<<(std::ios_base& (*manipulator)(std::ios_base&));
 
     private:
-        Sink* sink_;
+        std::shared_ptr<Sink> sink_;
         LogLevel level_;
         std::ostringstream text_;
     };
 
     class LevelStream {
     public:
-        LevelStream(Sink& sink, LogLevel level) : sink_(&sink), level_(level) {}
+        LevelStream(std::shared_ptr<Sink> sink, LogLevel level) : sink_(std::move(sink)), level_(level) {}
 
         template <typename T>
         MessageStream operator<<(T const& value) const
         {
-            MessageStream message(*sink_, level_);
+            MessageStream message(sink_, level_);
             message << value;
             return message;
         }
@@ -83,26 +87,32 @@ public:
         MessageStream operator<<(std::ios_base& (*manipulator)(std::ios_base&)) const;
 
     private:
-        Sink* sink_;
+        std::shared_ptr<Sink> sink_;
         LogLevel level_;
     };
 
-    explicit Journal(Sink& sink) : sink_(&sink) {}
+    // Does not own the sink, which must outlive the journal and every stream taken from it.
+    explicit Journal(Sink& sink) : sink_(unowned(sink)) {}
+    // Shares the sink: it lives while the journal or any stream taken from it does.
+    explicit Journal(std::shared_ptr<Sink> sink) : sink_(std::move(sink)) {}
 
     Sink& sink() const { return *sink_; }
 
-    LevelStream atTrace() const { return {*sink_, trace}; }
-    LevelStream atDebug() const { return {*sink_, debug}; }
-    LevelStream atInfo() const { return {*sink_, info}; }
-    LevelStream atWarning() const { return {*sink_, warning}; }
-    LevelStream atError() const { return {*sink_, error}; }
-    LevelStream atFatal() const { return {*sink_, fatal}; }
+    LevelStream atTrace() const { return {sink_, trace}; }
+    LevelStream atDebug() const { return {sink_, debug}; }
+    LevelStream atInfo() const { return {sink_, info}; }
+    LevelStream atWarning() const { return {sink_, warning}; }
+    LevelStream atError() const { return {sink_, error}; }
+    LevelStream atFatal() const { return {sink_, fatal}; }
 
     // The process-wide sink that accepts nothing.
     static Sink& silentSink();
 
+    // A pointer to a sink that someone else owns; copying it counts no references.
+    static std::shared_ptr<Sink> unowned(Sink& sink) { return std::shared_ptr<Sink>(std::shared_ptr<Sink>(), &sink); }
+
 private:
-    Sink* sink_;
+    std::shared_ptr<Sink> sink_;
 };
 
 class NullJournalSink : public Journal::Sink {
@@ -121,18 +131,21 @@ public:
 namespace ondine {
 
 // Holder of the process-wide diagnostic sink: `current` is the owned sink when there is
-// one, else the silent sink; never null.
+// one, else the silent sink; never null. Read both only under the guard.
 struct DiagnosticSinkSlot {
     gorm::Journal::Sink* current;
-    std::unique_ptr<gorm::Journal::Sink> owned;
+    std::shared_ptr<gorm::Journal::Sink> owned;
     std::mutex guard;
 };
 
 DiagnosticSinkSlot& diagnosticSinkSlot();
 
+// A journal that shares the current sink, so replacing that sink never pulls it away from
+// a thread still logging to it.
 gorm::Journal diagnosticJournal();
 
-// Returns the previously owned sink; the caller decides its fate.
-std::unique_ptr<gorm::Journal::Sink> installDiagnosticSink(std::unique_ptr<gorm::Journal::Sink> sink);
+// Returns the previously owned sink; the caller decides its fate, but it is destroyed only
+// once no journal or message taken from it is left.
+std::shared_ptr<gorm::Journal::Sink> installDiagnosticSink(std::shared_ptr<gorm::Journal::Sink> sink);
 
 } // namespace ondine

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iomanip>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kox::test::CapturingSink;
@@ -17,6 +19,19 @@ class PlainSink : public gorm::Journal::Sink {
 public:
     using Sink::Sink;
     void emit(gorm::LogLevel, std::string const&) override {}
+};
+
+// Counts what it is given and adds its count to a shared total when it is destroyed, so a
+// test can tell that every message reached a live sink.
+class CountingSink : public gorm::Journal::Sink {
+public:
+    explicit CountingSink(std::atomic<long>& total) : Sink(gorm::trace, false), total_(total) {}
+    ~CountingSink() override { total_ += count_; }
+    void emit(gorm::LogLevel, std::string const&) override { ++count_; }
+
+private:
+    std::atomic<long>& total_;
+    std::atomic<long> count_{0};
 };
 
 } // namespace
@@ -101,11 +116,64 @@ TEST(DiagnosticJournal, installReturnsThePreviousSinkAndNullRestoresTheSilentOne
 
     auto second = std::make_unique<CapturingSink>();
     CapturingSink* const secondSink = second.get();
-    std::unique_ptr<gorm::Journal::Sink> previous = ondine::installDiagnosticSink(std::move(second));
+    std::shared_ptr<gorm::Journal::Sink> previous = ondine::installDiagnosticSink(std::move(second));
     EXPECT_EQ(previous.get(), firstSink);
     EXPECT_EQ(&ondine::diagnosticJournal().sink(), secondSink);
 
-    std::unique_ptr<gorm::Journal::Sink> last = ondine::installDiagnosticSink(nullptr);
+    std::shared_ptr<gorm::Journal::Sink> last = ondine::installDiagnosticSink(nullptr);
     EXPECT_EQ(last.get(), secondSink);
     EXPECT_EQ(&ondine::diagnosticJournal().sink(), &gorm::Journal::silentSink());
+}
+
+TEST(DiagnosticJournal, aReplacedSinkLivesUntilTheLastJournalTakenFromItEnds)
+{
+    std::atomic<long> delivered{0};
+    ondine::installDiagnosticSink(std::make_shared<CountingSink>(delivered));
+    std::weak_ptr<gorm::Journal::Sink> first;
+    {
+        gorm::Journal const journal = ondine::diagnosticJournal();
+        first = ondine::installDiagnosticSink(std::make_shared<CountingSink>(delivered));
+        EXPECT_FALSE(first.expired());
+        journal.atInfo() << "after the replacement";
+        gorm::Journal::MessageStream pending = journal.atInfo() << "pending";
+        ondine::installDiagnosticSink(nullptr);
+        EXPECT_EQ(delivered, 0);
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(delivered, 2);
+}
+
+TEST(DiagnosticJournal, replacingTheSinkWhileEightThreadsLogLosesNoMessageAndFreesNoSinkInUse)
+{
+    constexpr int threads = 8;
+    constexpr int messagesPerThread = 2000;
+    std::atomic<long> delivered{0};
+    std::atomic<bool> logging{true};
+    ondine::installDiagnosticSink(std::make_shared<CountingSink>(delivered));
+
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < threads; ++t) {
+        loggers.emplace_back([t] {
+            for (int i = 0; i < messagesPerThread; i += 10) {
+                // Some journals are held across several messages, some last one statement.
+                gorm::Journal const journal = ondine::diagnosticJournal();
+                for (int k = 0; k < 9; ++k) {
+                    if (journal.sink().enabledFor(gorm::info))
+                        journal.atInfo() << "thread " << t << " message " << i + k;
+                }
+                ondine::diagnosticJournal().atWarning() << "thread " << t << " message " << i + 9;
+            }
+        });
+    }
+    std::thread replacer([&] {
+        while (logging)
+            ondine::installDiagnosticSink(std::make_shared<CountingSink>(delivered));
+    });
+    for (auto& logger : loggers)
+        logger.join();
+    logging = false;
+    replacer.join();
+    ondine::installDiagnosticSink(nullptr);
+
+    EXPECT_EQ(delivered, long{threads} * messagesPerThread);
 }

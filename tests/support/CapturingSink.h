@@ -44,7 +44,7 @@ public:
 
 private:
     CapturingSink* sink_;
-    std::unique_ptr<gorm::Journal::Sink> previous_;
+    std::shared_ptr<gorm::Journal::Sink> previous_;
 };
 
 } // namespace kox::test
