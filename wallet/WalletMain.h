@@ -90,7 +90,6 @@ private:
     OperationResult loadKeyStore(QString& newAddress);
     OperationResult lockKeyStore(QString const& path);
     OperationResult loadAccounts(QJsonObject const& document);
-    OperationResult loadAccountRecord(QJsonObject const& object, std::optional<AccountRecord>& record);
     OperationResult convertLegacyKeyStore(QJsonObject const& document);
     OperationResult firstRun(QString& newAddress);
     OperationResult addAccount(AccountRecord const& record);

@@ -104,6 +104,9 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
              "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badMetadata},
         {QString(R"({"main_account": 0, "encryption": {"encrypted_master_private_key": "AABB", "salt": "0102030405060708",
              "master_public_key": "PEM", "iterations": -3}, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badMetadata},
+        // The key text counts up to its first zero character, as far as a save writes it.
+        {QString(R"({"main_account": 0, "encryption": {"encrypted_master_private_key": "AABB", "salt": "0102030405060708",
+             "master_public_key": "\u0000PEM"}, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badMetadata},
         // A public key must be a whole compressed point.
         {encryptedRecord("AABB", p1.left(64)), wallet, badEncryptedKey},
         {encryptedRecord("AABB", "04" + p1.mid(2)), wallet, badEncryptedKey},
