@@ -326,3 +326,23 @@ TEST(JsonLeaf, gapsOfSparseArraysAreRefused)
     EXPECT_EQ(parseFailure(jsonObject({{"Memos", sparse}})),
               "Field 'tx.Memos[0]' must be an object with a single key/object value.");
 }
+
+TEST(JsonLeaf, leavesParseOnTheirOwn)
+{
+    Element error;
+    EXPECT_FALSE(ondine::parseJsonLeaf("tx", "Bogus", nullptr, Element(1), error).has_value());
+    EXPECT_EQ(error["error_message"], Element("Field 'tx.Bogus' is unknown."));
+
+    // The enclosing object's field changes nothing.
+    for (ondine::FieldDef const* inName : {static_cast<ondine::FieldDef const*>(nullptr), &ondine::fdMemo,
+                                           static_cast<ondine::FieldDef const*>(&ondine::fdTransaction)}) {
+        Element none;
+        auto const value = ondine::parseJsonLeaf("tx", "DestinationTag", inName, Element("77"), none);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_TRUE(none.holdsNull());
+        EXPECT_TRUE(value->value().fieldDef() == ondine::fdDestinationTag);
+        EXPECT_EQ(wireHex(value->value()), "0000004D");
+    }
+    EXPECT_FALSE(ondine::parseJsonLeaf("tx", "Memo", nullptr, jsonObject({}), error).has_value());
+    EXPECT_EQ(error["error_message"], Element("Field 'tx.Memo' has bad type."));
+}
