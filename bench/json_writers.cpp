@@ -143,6 +143,19 @@ void streamedText(benchmark::State& state, Keys keys)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
+// The compact text as compactText() makes it, with a new writer each time.
+void compactText(benchmark::State& state, Keys keys)
+{
+    Json::Element const& doc = document(keys);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        std::string text = Json::compactText(doc);
+        written = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(compactWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
@@ -153,5 +166,6 @@ BENCHMARK_CAPTURE(styledWriter, owned_keys, Keys::owned)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(streamingWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(streamingWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(streamedText, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compactText, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
