@@ -1,0 +1,256 @@
+#include "Commands.h"
+#include "Ledger.h"
+#include "Seed.h"
+
+#include "protocol/PublicKey.h"
+#include "protocol/SecretKey.h"
+#include "protocol/Tokens.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace ledger;
+
+namespace {
+
+QString addressOf(int scalar)
+{
+    char hex[65];
+    std::snprintf(hex, sizeof hex, "%064X", scalar);
+    auto const secret = ondine::secretKeyFromHex(hex);
+    return QString::fromStdString(ondine::accountToText(ondine::accountIdOf(ondine::derivePublicKey(*secret))));
+}
+
+QString compact(QJsonObject const& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject entry(char const* hash)
+{
+    return {{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}}}, {"tx", QJsonObject{{"hash", hash}}}, {"validated", true}};
+}
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString failure;
+        ASSERT_TRUE(ledger.addAccount(alice, 1000000000, 5, failure)) << failure.toStdString();
+        ledger.account(alice)->history = {entry("OLD"), entry("NEW")};
+    }
+
+    QJsonObject ask(QJsonObject const& request) { return answer(compact(request), ledger, subscription); }
+
+    QString const alice = addressOf(1);
+    QString const bob = addressOf(2);
+    Ledger ledger;
+    Subscription subscription;
+};
+
+} // namespace
+
+TEST_F(Commands, AccountInfoAnswersBalanceAndSequence)
+{
+    QJsonObject const reply = ask({{"id", 1}, {"command", "account_info"}, {"account", alice}});
+    EXPECT_EQ(reply.value("id"), 1);
+    EXPECT_EQ(reply.value("status"), "success");
+    EXPECT_EQ(reply.value("type"), "response");
+    QJsonObject const data = reply.value("result").toObject().value("account_data").toObject();
+    EXPECT_EQ(data.value("Account"), alice);
+    EXPECT_EQ(data.value("Balance"), "1000000000");
+    EXPECT_EQ(data.value("Sequence"), 5);
+    EXPECT_EQ(data.value("LedgerEntryType"), "AccountRoot");
+}
+
+TEST_F(Commands, AccountTxListsTheHistoryNewestFirstUnlessForward)
+{
+    auto hashes = [](QJsonObject const& reply) {
+        QStringList list;
+        for (QJsonValue const element : reply.value("result").toObject().value("transactions").toArray())
+            list << element.toObject().value("tx").toObject().value("hash").toString();
+        return list;
+    };
+    QJsonObject const backward = ask({{"id", 3}, {"command", "account_tx"}, {"account", alice}, {"ledger_index_min", -1},
+                                      {"ledger_index_max", -1}, {"forward", false}});
+    EXPECT_EQ(backward.value("result").toObject().value("account"), alice);
+    EXPECT_EQ(hashes(backward), QStringList({"NEW", "OLD"}));
+    EXPECT_EQ(hashes(ask({{"id", 4}, {"command", "account_tx"}, {"account", alice}, {"forward", true}})), QStringList({"OLD", "NEW"}));
+}
+
+TEST_F(Commands, RefusedRequestsGetErrorReplies)
+{
+    struct Case {
+        char const* name;
+        QString request;
+        char const* error;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"unknown account", compact({{"id", 2}, {"command", "account_info"}, {"account", bob}}), "actNotFound", "Account not found."},
+        {"malformed account", compact({{"id", 2}, {"command", "account_tx"}, {"account", "rNotAnAddress"}}), "actMalformed",
+         "Account malformed."},
+        {"missing account", compact({{"id", 2}, {"command", "account_info"}}), "invalidParams", "Missing field 'account'."},
+        {"bad subscribed account", compact({{"id", 2}, {"command", "subscribe"}, {"accounts", QJsonArray{alice, "x"}}}),
+         "actMalformed", "Account malformed."},
+        {"unknown stream", compact({{"id", 2}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger", "server"}}}),
+         "malformedStream", "Stream malformed."},
+        {"submit without blob", compact({{"id", 2}, {"command", "submit"}}), "invalidParams", "Missing field 'tx_blob'."},
+        {"submit of no hex", compact({{"id", 2}, {"command", "submit"}, {"tx_blob", "12G4"}}), "invalidParams",
+         "Invalid field 'tx_blob', not hex."},
+        {"submit of odd hex", compact({{"id", 2}, {"command", "submit"}, {"tx_blob", "120"}}), "invalidParams",
+         "Invalid field 'tx_blob', not hex."},
+        {"unknown command", compact({{"id", 2}, {"command", "ledger_accept"}}), "unknownCmd", "Unknown method."},
+        {"missing command", compact({{"id", 2}}), "invalidParams", "Missing field 'command'."},
+    };
+    for (Case const& c : cases) {
+        QJsonObject const reply = answer(c.request, ledger, subscription);
+        EXPECT_EQ(reply.value("id"), 2) << c.name;
+        EXPECT_EQ(reply.value("error"), c.error) << c.name;
+        EXPECT_EQ(reply.value("error_message"), c.message) << c.name;
+        EXPECT_EQ(reply.value("status"), "error") << c.name;
+        EXPECT_FALSE(reply.contains("result")) << c.name;
+    }
+    // Nothing refused is followed.
+    EXPECT_FALSE(subscription.ledger);
+    EXPECT_TRUE(subscription.accounts.empty());
+
+    QJsonObject const garbage = answer("{not json", ledger, subscription);
+    EXPECT_EQ(garbage.value("error"), "jsonInvalid");
+    EXPECT_FALSE(garbage.contains("id"));
+}
+
+TEST_F(Commands, SubscribeFollowsAccountsAndTheLedger)
+{
+    QJsonObject const accountsOnly = ask({{"id", 5}, {"command", "subscribe"}, {"accounts", QJsonArray{alice, bob}}});
+    EXPECT_EQ(accountsOnly.value("result"), QJsonObject());
+    EXPECT_EQ(subscription.accounts, (std::set<QString>{alice, bob}));
+    EXPECT_FALSE(subscription.ledger);
+
+    QJsonObject const result =
+        ask({{"id", 6}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}}).value("result").toObject();
+    EXPECT_TRUE(subscription.ledger);
+    EXPECT_EQ(result.value("ledger_index"), 1000);
+    EXPECT_EQ(result.value("fee_base"), 10);
+    EXPECT_EQ(result.value("fee_ref"), 10);
+    EXPECT_EQ(result.value("reserve_base"), 20000000);
+    EXPECT_EQ(result.value("ledger_hash").toString().size(), 64);
+}
+
+TEST_F(Commands, SubmissionsAreRefusedByTheEngineAndChangeNothing)
+{
+    QJsonObject const reply = ask({{"id", 7}, {"command", "submit"}, {"tx_blob", "1200002280000000"}, {"fail_hard", true}});
+    QJsonObject const result = reply.value("result").toObject();
+    EXPECT_EQ(reply.value("status"), "success");
+    EXPECT_EQ(result.value("engine_result"), "temUNKNOWN");
+    EXPECT_EQ(result.value("engine_result_code"), -266);
+    EXPECT_EQ(result.value("engine_result_message"), "The transaction requires logic that is not implemented yet.");
+    EXPECT_EQ(ledger.account(alice)->balance, 1000000000);
+    EXPECT_EQ(ledger.account(alice)->sequence, 5u);
+}
+
+TEST(LedgerClose, EachCloseIsTheNextLedgerWithAHashOfItsOwn)
+{
+    Ledger ledger(LedgerSettings{12, 15, 30000000, 5000000, 77});
+    QString const first = ledger.closedHash();
+    ledger.close(604303682);
+    QJsonObject const figures = ledger.ledgerFigures();
+    EXPECT_EQ(figures.value("ledger_index"), 78);
+    EXPECT_EQ(figures.value("ledger_time"), 604303682);
+    EXPECT_EQ(figures.value("fee_base"), 12);
+    EXPECT_EQ(figures.value("fee_ref"), 15);
+    EXPECT_EQ(figures.value("reserve_base"), 30000000);
+    EXPECT_EQ(figures.value("txn_count"), 0);
+    EXPECT_EQ(figures.value("validated_ledgers"), "77-78");
+    QString const second = figures.value("ledger_hash").toString();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.size(), 64);
+    EXPECT_EQ(second, second.toUpper());
+    ledger.close(604303685);
+    EXPECT_NE(ledger.closedHash(), second);
+}
+
+TEST(Seed, ReadsFiguresAccountsAndHistory)
+{
+    QString const alice = addressOf(1);
+    QByteArray const seed = QJsonDocument(QJsonObject{
+        {"fee_base", 11}, {"fee_ref", 12}, {"reserve_base", "25000000"}, {"ledger_index", 500},
+        {"accounts", QJsonArray{QJsonObject{{"account", alice}, {"balance", "123456789"}, {"sequence", 9},
+                                            {"history", QJsonArray{entry("A1")}}},
+                                QJsonObject{{"account", addressOf(2)}}}}}).toJson();
+    QString failure;
+    auto const ledger = ledgerFromSeed(seed, failure);
+    ASSERT_TRUE(ledger) << failure.toStdString();
+    EXPECT_EQ(ledger->settings().feeBase, 11);
+    EXPECT_EQ(ledger->settings().feeRef, 12);
+    EXPECT_EQ(ledger->settings().reserveBase, 25000000);
+    EXPECT_EQ(ledger->closedIndex(), 500u);
+    ASSERT_TRUE(ledger->account(alice));
+    EXPECT_EQ(ledger->account(alice)->balance, 123456789);
+    EXPECT_EQ(ledger->account(alice)->sequence, 9u);
+    EXPECT_EQ(ledger->account(alice)->history, std::vector<QJsonObject>({entry("A1")}));
+    ASSERT_TRUE(ledger->account(addressOf(2)));
+    EXPECT_EQ(ledger->account(addressOf(2))->balance, 0);
+    EXPECT_EQ(ledger->account(addressOf(2))->sequence, 1u);
+}
+
+TEST(Seed, RefusesWhatIsNotALedger)
+{
+    QString const alice = addressOf(1);
+    auto withAccount = [](QJsonObject const& account) {
+        return QJsonDocument(QJsonObject{{"accounts", QJsonArray{account}}}).toJson();
+    };
+    struct Case {
+        char const* name;
+        QByteArray seed;
+    };
+    Case const cases[] = {
+        {"not JSON", "{"},
+        {"not an object", "[]"},
+        {"negative fee", R"({"fee_ref": -1})"},
+        {"fractional reserve", R"({"reserve_base": 1.5})"},
+        {"fee as a word", R"({"fee_base": "ten"})"},
+        {"ledger index too large", R"({"ledger_index": 4294967295})"},
+        {"bad address", withAccount({{"account", "rNotAnAddress"}})},
+        {"negative balance", withAccount({{"account", alice}, {"balance", "-5"}})},
+        {"balance beyond all KOX", withAccount({{"account", alice}, {"balance", "100000000000000001"}})},
+        {"history without tx", withAccount({{"account", alice}, {"history", QJsonArray{QJsonObject{{"meta", QJsonObject{}}}}}})},
+        {"account twice",
+         QJsonDocument(QJsonObject{{"accounts", QJsonArray{QJsonObject{{"account", alice}}, QJsonObject{{"account", alice}}}}}).toJson()},
+    };
+    for (Case const& c : cases) {
+        QString failure;
+        EXPECT_FALSE(ledgerFromSeed(c.seed, failure)) << c.name;
+        EXPECT_FALSE(failure.isEmpty()) << c.name;
+    }
+}
+
+TEST(Seed, AccountArguments)
+{
+    QString const alice = addressOf(1);
+    struct Case {
+        QString argument;
+        bool added;
+        qint64 balance;
+    };
+    Case const cases[] = {
+        {alice + "=10000000000", true, 10000000000},
+        {alice, true, 0},
+        {alice + "=", false, 0},
+        {alice + "=-1", false, 0},
+        {alice + "=1.5", false, 0},
+        {"rNotAnAddress=5", false, 0},
+    };
+    for (Case const& c : cases) {
+        Ledger ledger;
+        QString failure;
+        EXPECT_EQ(addAccountArgument(ledger, c.argument, failure), c.added) << c.argument.toStdString();
+        if (c.added) {
+            EXPECT_EQ(ledger.account(alice)->balance, c.balance);
+        }
+    }
+}

@@ -1,0 +1,161 @@
+#include "Commands.h"
+
+#include "Submission.h"
+
+#include "foundation/Hex.h"
+#include "protocol/Tokens.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace ledger {
+
+namespace {
+
+QJsonObject success(QJsonObject const& request, QJsonObject const& result)
+{
+    QJsonObject reply{{QStringLiteral("result"), result}, {QStringLiteral("status"), QStringLiteral("success")},
+                      {QStringLiteral("type"), QStringLiteral("response")}};
+    if (request.contains(QLatin1String("id")))
+        reply.insert(QStringLiteral("id"), request.value(QLatin1String("id")));
+    return reply;
+}
+
+QJsonObject failure(QJsonObject const& request, char const* error, QString const& message)
+{
+    QJsonObject reply{{QStringLiteral("error"), QLatin1String(error)},
+                      {QStringLiteral("error_message"), message},
+                      {QStringLiteral("request"), request},
+                      {QStringLiteral("status"), QStringLiteral("error")},
+                      {QStringLiteral("type"), QStringLiteral("response")}};
+    if (request.contains(QLatin1String("id")))
+        reply.insert(QStringLiteral("id"), request.value(QLatin1String("id")));
+    return reply;
+}
+
+QJsonObject missingField(QJsonObject const& request, char const* field)
+{
+    return failure(request, "invalidParams", QStringLiteral("Missing field '%1'.").arg(QLatin1String(field)));
+}
+
+// The account a request names, or the error reply that says why there is none.
+Account const* namedAccount(QJsonObject const& request, Ledger const& ledger, QString& address, QJsonObject& error)
+{
+    QJsonValue const value = request.value(QLatin1String("account"));
+    if (!value.isString()) {
+        error = missingField(request, "account");
+        return nullptr;
+    }
+    address = value.toString();
+    if (!ondine::accountFromText(address.toStdString())) {
+        error = failure(request, "actMalformed", QStringLiteral("Account malformed."));
+        return nullptr;
+    }
+    Account const* account = ledger.account(address);
+    if (!account)
+        error = failure(request, "actNotFound", QStringLiteral("Account not found."));
+    return account;
+}
+
+QJsonObject accountInfo(QJsonObject const& request, Ledger const& ledger)
+{
+    QString address;
+    QJsonObject error;
+    Account const* account = namedAccount(request, ledger, address, error);
+    if (!account)
+        return error;
+    QJsonObject const data{{QStringLiteral("Account"), address},
+                           {QStringLiteral("Balance"), QString::number(account->balance)},
+                           {QStringLiteral("Flags"), 0},
+                           {QStringLiteral("LedgerEntryType"), QStringLiteral("AccountRoot")},
+                           {QStringLiteral("OwnerCount"), 0},
+                           {QStringLiteral("Sequence"), static_cast<qint64>(account->sequence)}};
+    return success(request, {{QStringLiteral("account_data"), data},
+                             {QStringLiteral("ledger_index"), static_cast<qint64>(ledger.closedIndex())},
+                             {QStringLiteral("validated"), true}});
+}
+
+QJsonObject accountTx(QJsonObject const& request, Ledger const& ledger)
+{
+    QString address;
+    QJsonObject error;
+    Account const* account = namedAccount(request, ledger, address, error);
+    if (!account)
+        return error;
+    bool const forward = request.value(QLatin1String("forward")).toBool();
+    QJsonArray transactions;
+    if (forward)
+        std::for_each(account->history.begin(), account->history.end(), [&](QJsonObject const& entry) { transactions.append(entry); });
+    else
+        std::for_each(account->history.rbegin(), account->history.rend(), [&](QJsonObject const& entry) { transactions.append(entry); });
+    return success(request, {{QStringLiteral("account"), address},
+                             {QStringLiteral("ledger_index_max"), static_cast<qint64>(ledger.closedIndex())},
+                             {QStringLiteral("ledger_index_min"), static_cast<qint64>(ledger.firstIndex())},
+                             {QStringLiteral("transactions"), transactions},
+                             {QStringLiteral("validated"), true}});
+}
+
+QJsonObject subscribe(QJsonObject const& request, Ledger const& ledger, Subscription& subscription)
+{
+    // Everything is checked before anything is followed: a refused request changes nothing.
+    QJsonArray const accounts = request.value(QLatin1String("accounts")).toArray();
+    for (QJsonValue const account : accounts)
+        if (!account.isString() || !ondine::accountFromText(account.toString().toStdString()))
+            return failure(request, "actMalformed", QStringLiteral("Account malformed."));
+    QJsonArray const streams = request.value(QLatin1String("streams")).toArray();
+    for (QJsonValue const stream : streams)
+        if (stream.toString() != QLatin1String("ledger"))
+            return failure(request, "malformedStream", QStringLiteral("Stream malformed."));
+
+    for (QJsonValue const account : accounts)
+        subscription.accounts.insert(account.toString());
+    if (streams.isEmpty())
+        return success(request, {});
+    subscription.ledger = true;
+    return success(request, ledger.ledgerFigures());
+}
+
+QJsonObject submit(QJsonObject const& request, Ledger& ledger)
+{
+    QJsonValue const blobText = request.value(QLatin1String("tx_blob"));
+    if (!blobText.isString())
+        return missingField(request, "tx_blob");
+    std::string const hex = blobText.toString().toStdString();
+    auto const [blob, isHex] = ondine::fromHex(hex);
+    if (!isHex || blob.empty() || hex.size() % 2 != 0)
+        return failure(request, "invalidParams", QStringLiteral("Invalid field 'tx_blob', not hex."));
+    EngineResult const verdict = submitTransaction(ledger, blob);
+    return success(request, {{QStringLiteral("engine_result"), verdict.token},
+                             {QStringLiteral("engine_result_code"), verdict.code},
+                             {QStringLiteral("engine_result_message"), verdict.message},
+                             {QStringLiteral("status"), QStringLiteral("success")},
+                             {QStringLiteral("tx_blob"), blobText}});
+}
+
+} // namespace
+
+QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription)
+{
+    QJsonParseError parseError;
+    QJsonDocument const document = QJsonDocument::fromJson(requestText.toUtf8(), &parseError);
+    if (!document.isObject())
+        return failure({}, "jsonInvalid", QStringLiteral("Unable to parse request."));
+    QJsonObject const request = document.object();
+    QJsonValue const command = request.value(QLatin1String("command"));
+    if (!command.isString())
+        return missingField(request, "command");
+    QString const name = command.toString();
+    if (name == QLatin1String("account_info"))
+        return accountInfo(request, ledger);
+    if (name == QLatin1String("account_tx"))
+        return accountTx(request, ledger);
+    if (name == QLatin1String("subscribe"))
+        return subscribe(request, ledger, subscription);
+    if (name == QLatin1String("submit"))
+        return submit(request, ledger);
+    return failure(request, "unknownCmd", QStringLiteral("Unknown method."));
+}
+
+} // namespace ledger

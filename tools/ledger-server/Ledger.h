@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ledger {
+
+// The figures every ledger carries.
+struct LedgerSettings {
+    qint64 feeBase = 10;
+    qint64 feeRef = 10;
+    qint64 reserveBase = 20000000;
+    qint64 reserveInc = 5000000;
+    std::uint32_t firstIndex = 1000;
+};
+
+// One account root: its balance in drops, the sequence number its next transaction carries and
+// its transactions as account_tx lists them ({"meta", "tx", "validated"}), oldest first.
+struct Account {
+    qint64 balance = 0;
+    std::uint32_t sequence = 1;
+    std::vector<QJsonObject> history;
+};
+
+// The ledger the server keeps in memory: accounts by address and the last closed ledger.
+class Ledger {
+public:
+    explicit Ledger(LedgerSettings const& settings = {});
+
+    // Fails (with the reason) for a text that is not an account address, a balance outside
+    // 0..100,000,000,000 KOX or an address already present.
+    bool addAccount(QString const& address, qint64 balance, std::uint32_t sequence, QString& failure);
+    Account* account(QString const& address);
+    Account const* account(QString const& address) const;
+
+    // Closes the open ledger at that ledger time (seconds since 2000-01-01 UTC).
+    void close(std::uint32_t closeTime);
+
+    LedgerSettings const& settings() const { return settings_; }
+    std::uint32_t closedIndex() const { return closedIndex_; }
+    QString closedHash() const { return closedHash_; }
+    std::uint32_t closedTime() const { return closedTime_; }
+    int closedTxnCount() const { return closedTxnCount_; }
+    std::uint32_t firstIndex() const { return settings_.firstIndex; }
+
+    // The figures of the last closed ledger as the "ledger" stream reports them.
+    QJsonObject ledgerFigures() const;
+
+private:
+    LedgerSettings settings_;
+    std::map<QString, Account> accounts_;
+    std::uint32_t closedIndex_;
+    QString closedHash_;
+    std::uint32_t closedTime_ = 0;
+    int closedTxnCount_ = 0;
+};
+
+// Seconds since 2000-01-01 00:00:00 UTC, now.
+std::uint32_t ledgerTimeNow();
+
+} // namespace ledger

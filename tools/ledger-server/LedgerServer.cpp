@@ -1,0 +1,77 @@
+#include "LedgerServer.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+
+namespace ledger {
+
+namespace {
+// Requests are a few hundred bytes; a signed transaction a few kilobytes.
+constexpr qint64 largestRequest = 1 << 20;
+} // namespace
+
+LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
+    : ledger_(std::move(ledger)), server_(QStringLiteral("kox-ledger-server"), QWebSocketServer::NonSecureMode)
+{
+    connect(&server_, &QWebSocketServer::newConnection, this, &LedgerServer::accept);
+    connect(&closing_, &QTimer::timeout, this, &LedgerServer::closeLedger);
+    closing_.start(closeIntervalMs);
+}
+
+LedgerServer::~LedgerServer()
+{
+    for (auto const& client : clients_)
+        client.first->abort();
+    server_.close();
+}
+
+bool LedgerServer::listen(quint16 port, QString& failure)
+{
+    if (server_.listen(QHostAddress::LocalHost, port))
+        return true;
+    failure = server_.errorString();
+    return false;
+}
+
+QUrl LedgerServer::url() const
+{
+    return server_.serverUrl();
+}
+
+void LedgerServer::accept()
+{
+    while (QWebSocket* client = server_.nextPendingConnection()) {
+        client->setParent(this);
+        client->setMaxAllowedIncomingMessageSize(largestRequest);
+        clients_[client] = Subscription();
+        connect(client, &QWebSocket::textMessageReceived, this, [this, client](QString const& text) { receive(client, text); });
+        connect(client, &QWebSocket::disconnected, this, [this, client] {
+            clients_.erase(client);
+            client->deleteLater();
+        });
+    }
+}
+
+void LedgerServer::receive(QWebSocket* client, QString const& text)
+{
+    auto const found = clients_.find(client);
+    if (found != clients_.end())
+        send(client, answer(text, *ledger_, found->second));
+}
+
+void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
+{
+    client->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void LedgerServer::closeLedger()
+{
+    ledger_->close(ledgerTimeNow());
+    QJsonObject message = ledger_->ledgerFigures();
+    message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
+    for (auto const& [client, subscription] : clients_)
+        if (subscription.ledger)
+            send(client, message);
+}
+
+} // namespace ledger

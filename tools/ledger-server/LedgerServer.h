@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Commands.h"
+#include "Ledger.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <map>
+#include <memory>
+
+namespace ledger {
+
+// Serves one ledger to WebSocket clients on a loopback port: answers their requests, closes a
+// ledger at every interval and pushes the "ledger" stream to those that follow it.
+class LedgerServer : public QObject {
+public:
+    LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs);
+    ~LedgerServer() override;
+
+    // Listens on 127.0.0.1 at that port (0: any free one).
+    bool listen(quint16 port, QString& failure);
+    QUrl url() const;
+
+    Ledger& ledger() { return *ledger_; }
+    // Closes the open ledger now and tells the clients.
+    void closeLedger();
+
+private:
+    void accept();
+    void receive(QWebSocket* client, QString const& text);
+    void send(QWebSocket* client, QJsonObject const& message);
+
+    std::unique_ptr<Ledger> ledger_;
+    QWebSocketServer server_;
+    QTimer closing_;
+    std::map<QWebSocket*, Subscription> clients_;
+};
+
+} // namespace ledger

@@ -1,0 +1,82 @@
+// kox-ledger-server: a ledger server for development and tests, on a loopback port.
+#include "LedgerServer.h"
+#include "Seed.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+int refuse(QString const& reason)
+{
+    QTextStream(stderr) << "kox-ledger-server: " << reason << '\n';
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kox-ledger-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A KOX ledger server for development and tests. It keeps accounts in memory, listens on 127.0.0.1 and "
+        "answers account_info, account_tx, subscribe and submit over WebSocket; it closes a ledger at every "
+        "interval and pushes the ledger stream. Submitted transactions are refused: this server cannot apply "
+        "them yet.\n\nSeed file (every member optional; balances in drops, history oldest first):\n"
+        "  {\"fee_base\": 10, \"fee_ref\": 10, \"reserve_base\": 20000000, \"reserve_inc\": 5000000,\n"
+        "   \"ledger_index\": 1000, \"accounts\": [{\"account\": \"r...\", \"balance\": \"1000000000\",\n"
+        "   \"sequence\": 1, \"history\": [{\"meta\": {...}, \"tx\": {...}, \"validated\": true}]}]}"));
+    parser.addHelpOption();
+    QCommandLineOption const portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default 6016)."),
+                                        QStringLiteral("port"), QStringLiteral("6016"));
+    QCommandLineOption const seedOption(QStringLiteral("seed"), QStringLiteral("Seed file describing the ledger."), QStringLiteral("file"));
+    QCommandLineOption const accountOption(QStringLiteral("account"),
+                                           QStringLiteral("An account to add, with its balance in drops (repeatable)."),
+                                           QStringLiteral("address=drops"));
+    QCommandLineOption const intervalOption(QStringLiteral("close-interval"),
+                                            QStringLiteral("Seconds between ledger closes (default 3)."), QStringLiteral("seconds"),
+                                            QStringLiteral("3"));
+    parser.addOptions({portOption, seedOption, accountOption, intervalOption});
+    parser.process(application);
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument %1; see --help").arg(parser.positionalArguments().first()));
+
+    bool portOk = false;
+    uint const port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return refuse(QStringLiteral("--port must be a number from 0 to 65535"));
+    bool intervalOk = false;
+    double const interval = parser.value(intervalOption).toDouble(&intervalOk);
+    if (!intervalOk || !(interval >= 0.1 && interval <= 3600))
+        return refuse(QStringLiteral("--close-interval must be from 0.1 to 3600 seconds"));
+
+    QString failure;
+    std::unique_ptr<ledger::Ledger> ledger;
+    if (parser.isSet(seedOption)) {
+        QFile seed(parser.value(seedOption));
+        if (!seed.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("cannot read %1: %2").arg(seed.fileName(), seed.errorString()));
+        ledger = ledger::ledgerFromSeed(seed.readAll(), failure);
+        if (!ledger)
+            return refuse(QStringLiteral("%1: %2").arg(seed.fileName(), failure));
+    } else {
+        ledger = std::make_unique<ledger::Ledger>();
+    }
+    for (QString const& account : parser.values(accountOption))
+        if (!ledger::addAccountArgument(*ledger, account, failure))
+            return refuse(failure);
+
+    ledger::LedgerServer server(std::move(ledger), static_cast<int>(interval * 1000));
+    if (!server.listen(static_cast<quint16>(port), failure))
+        return refuse(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(failure));
+    // Scripts and tests read the address from the first line.
+    QTextStream(stdout) << "Listening on " << server.url().toString() << Qt::endl;
+    return application.exec();
+}
