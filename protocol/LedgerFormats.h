@@ -7,8 +7,12 @@
 namespace ondine {
 
 // Ledger entry types, each the code of an ASCII letter; they travel as the 16-bit field
-// LedgerEntryType.
+// LedgerEntryType. The three negative values are wildcards of ledger-key look-ups and never
+// the type of an entry.
 enum class LedgerEntryType : std::int32_t {
+    Any = -3,
+    Child = -2,
+    Invalid = -1,
     AccountRoot = 'a',
     DirectoryNode = 'd',
     Offer = 'o',

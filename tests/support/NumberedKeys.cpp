@@ -1,0 +1,24 @@
+#include "tests/support/NumberedKeys.h"
+
+#include "foundation/Bytes.h"
+
+#include <stdexcept>
+
+namespace kox::test {
+
+ondine::SecretKey numberedSecretKey(std::uint8_t n)
+{
+    ondine::Blob scalar(ondine::SecretKey::keySize, 0);
+    scalar.back() = n;
+    std::optional<ondine::SecretKey> key = ondine::secretKeyFromBytes(ondine::Slice(scalar));
+    if (!key)
+        throw std::invalid_argument("no secret key has the scalar 0");
+    return *key;
+}
+
+ondine::AccountIdentifier numberedAccount(std::uint8_t n)
+{
+    return ondine::accountIdOf(ondine::derivePublicKey(numberedSecretKey(n)));
+}
+
+} // namespace kox::test

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "protocol/SecretKey.h"
+#include "protocol/Tokens.h"
+
+#include <cstdint>
+
+namespace kox::test {
+
+// The secret key whose scalar is n (n > 0), and the account of its public key: fixed keys
+// and accounts for tests that need a few distinct ones.
+ondine::SecretKey numberedSecretKey(std::uint8_t n);
+ondine::AccountIdentifier numberedAccount(std::uint8_t n);
+
+} // namespace kox::test
