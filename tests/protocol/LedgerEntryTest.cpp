@@ -20,14 +20,17 @@ using namespace ondine;
 using kox::test::bytesOf;
 using kox::test::errorOf;
 
-AccountIdentifier const one = kox::test::numberedAccount(1);
+char const previousTxHex[] = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 
-std::string const previousTxHex = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
+struct Fixture : ::testing::Test {
+    AccountIdentifier const one = kox::test::numberedAccount(1);
+    // An account root in canonical order: LedgerEntryType 'a', Flags 0, Sequence 7,
+    // PreviousTxnLgrSeq 10, OwnerCount 2, PreviousTxnID, Balance of 100 KOX, Account.
+    std::string const accountRootHex = "110061" "2200000000" "2400000007" "250000000A" "2D00000002" "55" +
+                                       std::string(previousTxHex) + "624000000005F5E100" "8114" + toHex(one);
+};
 
-// An account root in canonical order: LedgerEntryType 'a', Flags 0, Sequence 7,
-// PreviousTxnLgrSeq 10, OwnerCount 2, PreviousTxnID, Balance of 100 KOX, Account.
-std::string const accountRootHex = "110061" "2200000000" "2400000007" "250000000A" "2D00000002" "55" + previousTxHex +
-                                   "624000000005F5E100" "8114" + toHex(one);
+using LedgerEntries = Fixture;
 
 STLedgerEntry readEntry(std::string const& hex, Bits256 const& key)
 {
@@ -43,7 +46,7 @@ Bits256 hash256(std::string const& hex)
     return value;
 }
 
-TEST(LedgerEntries, accountRootReadFromBytesFollowsItsTemplate)
+TEST_F(LedgerEntries, accountRootReadFromBytesFollowsItsTemplate)
 {
     Bits256 const key = accountRootIndex(one);
     STLedgerEntry const entry = readEntry(accountRootHex, key);
@@ -77,7 +80,7 @@ TEST(LedgerEntries, accountRootReadFromBytesFollowsItsTemplate)
                   previousTxHex + ", PreviousTxnLgrSeq = 10}}");
 }
 
-TEST(LedgerEntries, everyFormatWrittenAndReadBack)
+TEST_F(LedgerEntries, everyFormatWrittenAndReadBack)
 {
     Bits256 const key = hash256(previousTxHex);
     for (auto const& format : LedgerFormats::singleton().formats()) {
@@ -110,7 +113,7 @@ TEST(LedgerEntries, everyFormatWrittenAndReadBack)
     }
 }
 
-TEST(LedgerEntries, unknownOrMissingTypeIsRefused)
+TEST_F(LedgerEntries, unknownOrMissingTypeIsRefused)
 {
     Bits256 const key = accountRootIndex(one);
     for (LedgerEntryType type : {LedgerEntryType::Any, LedgerEntryType::Child, LedgerEntryType::Invalid,
@@ -135,7 +138,7 @@ TEST(LedgerEntries, unknownOrMissingTypeIsRefused)
     EXPECT_EQ(errorOf([&] { STLedgerEntry entry(untyped, key); }), "Field not found");
 }
 
-TEST(LedgerEntries, typeStaysWhatItWasBuiltWith)
+TEST_F(LedgerEntries, typeStaysWhatItWasBuiltWith)
 {
     STLedgerEntry entry(ledgerkey::account(one));
     entry.setU16(fdLedgerEntryType, static_cast<std::uint16_t>(LedgerEntryType::Offer));
@@ -144,7 +147,7 @@ TEST(LedgerEntries, typeStaysWhatItWasBuiltWith)
     EXPECT_FALSE(ledgerkey::offer(one, 1).accepts(entry));
 }
 
-TEST(LedgerEntries, heldAsAFieldValueKeepsKeyAndType)
+TEST_F(LedgerEntries, heldAsAFieldValueKeepsKeyAndType)
 {
     STLedgerEntry const entry = readEntry(accountRootHex, accountRootIndex(one));
     STVar const held(entry);
@@ -161,7 +164,7 @@ TEST(LedgerEntries, heldAsAFieldValueKeepsKeyAndType)
     EXPECT_EQ(movedEntry->key(), entry.key());
 }
 
-TEST(LedgerEntries, threadingRecordsTheLastTransaction)
+TEST_F(LedgerEntries, threadingRecordsTheLastTransaction)
 {
     std::vector<LedgerEntryType> threaded;
     for (auto const& format : LedgerFormats::singleton().formats()) {
@@ -182,7 +185,7 @@ TEST(LedgerEntries, threadingRecordsTheLastTransaction)
     {
         kox::test::ScopedDiagnosticCapture capture(gorm::info);
         EXPECT_FALSE(entry.thread(first, 20, previousTx, previousSeq));
-        EXPECT_EQ(capture.texts(), std::vector<std::string>{"Thread Tx:" + previousTxHex + " prev:" + previousTxHex});
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{"Thread Tx:" + std::string(previousTxHex) + " prev:" + previousTxHex});
     }
     EXPECT_EQ(previousTx, second);
     EXPECT_EQ(previousSeq, 99u);

@@ -43,11 +43,17 @@ private:
     Blob bytes_;
 };
 
-AccountIdentifier const zeroAccount;
-AccountIdentifier const one = numberedAccount(1);
-AccountIdentifier const two = numberedAccount(2);
-CurrencyCode const usd = currencyFromText("USD");
-CurrencyIssuer const usdOfTwo(usd, two);
+// The inputs of the keys: the all-zero account, the accounts of the secret keys 1 and 2,
+// and dollars issued by the second.
+struct Fixture : ::testing::Test {
+    AccountIdentifier const zeroAccount;
+    AccountIdentifier const one = numberedAccount(1);
+    AccountIdentifier const two = numberedAccount(2);
+    CurrencyCode const usd = currencyFromText("USD");
+    CurrencyIssuer const usdOfTwo{usd, two};
+};
+
+using LedgerKeys = Fixture;
 
 // The bytes of the two accounts in trust-line order.
 std::pair<AccountIdentifier, AccountIdentifier> ordered(AccountIdentifier const& a, AccountIdentifier const& b)
@@ -64,7 +70,7 @@ Bits256 withZeroQuality(Bits256 key)
     return key;
 }
 
-TEST(LedgerKeys, eachKeyIsTheDigestOfItsSpaceAndData)
+TEST_F(LedgerKeys, eachKeyIsTheDigestOfItsSpaceAndData)
 {
     Bits256 const root = accountRootIndex(one);
     auto const [low, high] = ordered(one, two);
@@ -112,7 +118,7 @@ TEST(LedgerKeys, eachKeyIsTheDigestOfItsSpaceAndData)
     EXPECT_EQ(toHex(skipListIndex()), "B4979A36CDC7F3D3D5C31A4EAE2AC7D7209DDA877588B9AFC66799692AB0D66B");
 }
 
-TEST(LedgerKeys, trustLineKeyIgnoresTheOrderOfItsAccounts)
+TEST_F(LedgerKeys, trustLineKeyIgnoresTheOrderOfItsAccounts)
 {
     EXPECT_EQ(trustLineIndex(one, two, usd), trustLineIndex(two, one, usd));
     EXPECT_EQ(trustLineIndex(one, usdOfTwo), trustLineIndex(two, one, usd));
@@ -130,7 +136,7 @@ TEST(LedgerKeys, trustLineKeyIgnoresTheOrderOfItsAccounts)
     EXPECT_EQ(trustLineIndex(low, high, usd), expected);
 }
 
-TEST(LedgerKeys, skipListsHoldSixtyFiveThousandLedgersEach)
+TEST_F(LedgerKeys, skipListsHoldSixtyFiveThousandLedgersEach)
 {
     EXPECT_EQ(skipListIndex(65535), skipListIndex(0));
     EXPECT_NE(skipListIndex(65536), skipListIndex(65535));
@@ -139,7 +145,7 @@ TEST(LedgerKeys, skipListsHoldSixtyFiveThousandLedgersEach)
     EXPECT_EQ(skipListIndex(0xFFFFFFFF), RuleInput('s').number(0xFFFF, 4).digest());
 }
 
-TEST(LedgerKeys, directoryPageZeroIsItsRoot)
+TEST_F(LedgerKeys, directoryPageZeroIsItsRoot)
 {
     Bits256 const root = ownerDirIndex(one);
     EXPECT_EQ(dirNodeIndex(root, 0), root);
@@ -148,7 +154,7 @@ TEST(LedgerKeys, directoryPageZeroIsItsRoot)
     EXPECT_EQ(ledgerkey::page(ledgerkey::ownerDir(one), 2).key, dirNodeIndex(root, 2));
 }
 
-TEST(LedgerKeys, qualityLivesInTheLastEightBytes)
+TEST_F(LedgerKeys, qualityLivesInTheLastEightBytes)
 {
     OfferBook const books[] = {
         {usdOfTwo, nativeCurrencyIssuer()},
@@ -170,7 +176,7 @@ TEST(LedgerKeys, qualityLivesInTheLastEightBytes)
     EXPECT_NE(bookBaseIndex(books[0]), bookBaseIndex(books[1]));
 }
 
-TEST(LedgerKeys, nextQualityCarriesIntoTheHigherBytes)
+TEST_F(LedgerKeys, nextQualityCarriesIntoTheHigherBytes)
 {
     auto const key = [](std::string const& hex) {
         Bits256 value;
@@ -197,7 +203,7 @@ TEST(LedgerKeys, nextQualityCarriesIntoTheHigherBytes)
     }
 }
 
-TEST(LedgerKeys, makersPairEachKeyWithItsEntryType)
+TEST_F(LedgerKeys, makersPairEachKeyWithItsEntryType)
 {
     Bits256 const some = accountRootIndex(two);
     struct Case {
@@ -240,7 +246,7 @@ TEST(LedgerKeys, makersPairEachKeyWithItsEntryType)
     }
 }
 
-TEST(LedgerKeys, acceptsEntriesOfItsTypeOrWildcard)
+TEST_F(LedgerKeys, acceptsEntriesOfItsTypeOrWildcard)
 {
     STLedgerEntry const offer(ledgerkey::offer(one, 1));
     STLedgerEntry const directory(ledgerkey::ownerDir(one));
