@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ondine {
 
@@ -32,6 +33,10 @@ public:
     // a value too small for that becomes zero, one too large throws std::overflow_error.
     void normalize();
 
+    // The exponents are aligned by dividing the mantissa of the smaller one by 10, truncating
+    // toward zero; a sum in [-10, 10] is zero.
+    IOUAmount& operator+=(IOUAmount const& other);
+
     std::int64_t mantissa() const noexcept { return mantissa_; }
     int exponent() const noexcept { return exponent_; }
 
@@ -39,6 +44,40 @@ private:
     std::int64_t mantissa_;
     std::int32_t exponent_;
 };
+
+// Zero counts as positive; of two non-zero values with one sign the larger exponent has the
+// larger magnitude.
+bool operator<(IOUAmount const& a, IOUAmount const& b) noexcept;
+inline bool operator>(IOUAmount const& a, IOUAmount const& b) noexcept { return b < a; }
+inline bool operator<=(IOUAmount const& a, IOUAmount const& b) noexcept { return !(b < a); }
+inline bool operator>=(IOUAmount const& a, IOUAmount const& b) noexcept { return !(a < b); }
+inline bool operator==(IOUAmount const& a, IOUAmount const& b) noexcept { return !(a < b) && !(b < a); }
+inline bool operator!=(IOUAmount const& a, IOUAmount const& b) noexcept { return !(a == b); }
+
+// The text an issued amount has, without its currency.
+std::string iouAmountToText(IOUAmount const& amount);
+
+// amount * num / den, exact in 128 bits until the result is cut to 16 digits; the cut rounds
+// toward zero, or away from it in the direction roundUp asks for when anything non-zero was cut.
+// den 0 throws std::runtime_error "division by zero".
+IOUAmount mulRatio(IOUAmount const& amount, std::uint32_t num, std::uint32_t den, bool roundUp);
+
+namespace detail {
+
+// A sum this close to zero is what is left of two amounts that cancel, less the digits the
+// alignment cut off: it counts as zero.
+inline constexpr std::int64_t cancelledSum = 10;
+
+struct AlignedSum {
+    __int128 sum;
+    int exponent;
+};
+
+// a + b at the larger of the two exponents, the other mantissa divided by 10 (truncating
+// toward zero) for each step it is raised.
+AlignedSum addAligned(std::int64_t a, int aExponent, std::int64_t b, int bExponent) noexcept;
+
+} // namespace detail
 
 // A signed count of native drops.
 class QIVAmount {

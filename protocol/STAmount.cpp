@@ -4,6 +4,7 @@
 #include "foundation/Journal.h"
 #include "foundation/LexicalCast.h"
 #include "protocol/AmountArithmetic.h"
+#include "protocol/DecimalText.h"
 #include "protocol/Serializer.h"
 
 #include <boost/algorithm/string/classification.hpp>
@@ -32,23 +33,6 @@ constexpr std::int64_t parsedExponentBound = 1000;
 [[noreturn]] void fail(std::string const& message)
 {
     throwWithLog<std::runtime_error>(message);
-}
-
-// The digits of a decimal mantissa with the decimal point placed by the exponent.
-std::string plainDecimal(std::uint64_t mantissa, int exponent)
-{
-    constexpr std::size_t leadingZeros = 27;
-    constexpr std::size_t trailingZeros = 23;
-    std::string const digits = std::to_string(mantissa);
-    std::string const padded = std::string(leadingZeros, '0') + digits + std::string(trailingZeros, '0');
-    auto const point = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(leadingZeros + digits.size()) + exponent);
-
-    std::size_t const firstDigit = std::min(padded.find_first_not_of('0'), point);
-    std::string text = firstDigit == point ? "0" : padded.substr(firstDigit, point - firstDigit);
-    std::size_t const lastDigit = padded.find_last_not_of('0');
-    if (lastDigit != std::string::npos && lastDigit >= point)
-        text += "." + padded.substr(point, lastDigit + 1 - point);
-    return text;
 }
 
 // Exponent digits of any length, saturated: the result only has to keep its distance from the
@@ -305,16 +289,7 @@ std::string STAmount::labeledText() const
 
 std::string STAmount::valueText() const
 {
-    if (mantissa_ == 0)
-        return "0";
-    std::string text = negative_ ? "-" : "";
-    bool const scientific = native_ || (exponent_ != 0 && (exponent_ < -25 || exponent_ > -5));
-    if (!scientific)
-        return text + plainDecimal(mantissa_, exponent_);
-    text += std::to_string(mantissa_);
-    if (exponent_ != 0)
-        text += "e" + std::to_string(exponent_);
-    return text;
+    return detail::decimalText(mantissa_, exponent_, negative_, native_);
 }
 
 Json::Element STAmount::toJson(int) const

@@ -3,6 +3,7 @@
 #include "protocol/AmountArithmetic.h"
 #include "protocol/STAmount.h"
 #include "protocol/Serializer.h"
+#include "tests/support/Amounts.h"
 #include "tests/support/CapturingSink.h"
 #include "tests/support/Wire.h"
 
@@ -21,32 +22,18 @@ using namespace ondine;
 
 constexpr std::uint64_t e15 = 1000000000000000ULL;
 
-AccountIdentifier accountEndingIn(std::uint8_t last)
-{
-    AccountIdentifier account;
-    account[0] = 0x5E;
-    account[19] = last;
-    return account;
-}
-
-CurrencyIssuer const& usd()
-{
-    static CurrencyIssuer const pair(currencyFromText("USD"), accountEndingIn(1));
-    return pair;
-}
-
 std::string pairHex(CurrencyIssuer const& pair)
 {
     return toHex(pair.currency) + toHex(pair.issuer);
 }
 
-// The canonical constructor with a 64-bit mantissa, without spelling out its type at each call.
-STAmount issued(CurrencyIssuer const& pair, std::uint64_t mantissa, int exponent, bool negative)
-{
-    return STAmount(pair, mantissa, exponent, negative);
-}
-
+using kox::test::accountEndingIn;
 using kox::test::bytesOf;
+using kox::test::errorOf;
+using kox::test::expectMembers;
+using kox::test::issued;
+using kox::test::Members;
+using kox::test::usd;
 using kox::test::wireHex;
 
 STAmount readAmount(std::string const& hex)
@@ -56,31 +43,6 @@ STAmount readAmount(std::string const& hex)
     STAmount amount(iter, fdAmount);
     EXPECT_EQ(iter.remaining(), 0u) << hex;
     return amount;
-}
-
-// The message of the exception that f throws, or "no error".
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (std::exception const& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-struct Members {
-    std::uint64_t mantissa;
-    int exponent;
-    bool negative;
-};
-
-void expectMembers(STAmount const& amount, Members const& expected, std::string const& context)
-{
-    EXPECT_EQ(amount.mantissa(), expected.mantissa) << context;
-    EXPECT_EQ(amount.exponent(), expected.exponent) << context;
-    EXPECT_EQ(amount.negative(), expected.negative) << context;
 }
 
 TEST(STAmountWire, nativeAmounts)
@@ -317,39 +279,6 @@ TEST(STAmountConstructors, asLogicErrors)
 {
     EXPECT_THROW((void)issued(usd(), 1, 0, false).asQIVAmount(), std::logic_error);
     EXPECT_THROW((void)STAmount(1, false).asIOUAmount(), std::logic_error);
-}
-
-TEST(IOUAmount, normalize)
-{
-    struct Case {
-        std::int64_t mantissa;
-        int exponent;
-        std::int64_t expectedMantissa;
-        int expectedExponent;
-        std::string error;
-    };
-    Case const cases[] = {
-        {0, 5, 0, -100, ""},
-        {1, 0, 1000000000000000, -15, ""},
-        {-1, 0, -1000000000000000, -15, ""},
-        {std::numeric_limits<std::int64_t>::min(), 0, -9223372036854775, 3, ""},
-        {std::numeric_limits<std::int64_t>::max(), 0, 9223372036854775, 3, ""},
-        {1, -200, 0, -100, ""},
-        {-1, -82, 0, -100, ""},
-        {1, 96, 0, 0, "value overflow"},
-        {10000000000000000, 80, 0, 0, "IOUAmount::normalize"},
-    };
-    for (auto const& c : cases) {
-        std::string const context = std::to_string(c.mantissa) + "e" + std::to_string(c.exponent);
-        if (c.error.empty()) {
-            IOUAmount const amount(c.mantissa, c.exponent);
-            EXPECT_EQ(amount.mantissa(), c.expectedMantissa) << context;
-            EXPECT_EQ(amount.exponent(), c.expectedExponent) << context;
-        } else {
-            EXPECT_EQ(errorOf([&] { IOUAmount(c.mantissa, c.exponent); }), c.error) << context;
-            EXPECT_THROW(IOUAmount(c.mantissa, c.exponent), std::overflow_error);
-        }
-    }
 }
 
 TEST(STAmountText, valueAndLabeledText)
@@ -748,29 +677,6 @@ TEST(ExchangeRate, encoding)
     EXPECT_EQ(none.issue().currency, unsetCurrency());
     STAmount const half = amountFromRate((std::uint64_t{84} << 56) | 5000000000000000ULL);
     expectMembers(half, {5000000000000000ULL, -16, false}, "half");
-}
-
-TEST(AmountDivision, quotients)
-{
-    expectMembers(divideAmounts(STAmount(1, false), STAmount(1, false), unsetCurrencyIssuer()), {e15, -15, false},
-                  "one drop by one drop");
-    expectMembers(divideAmounts(STAmount(1, false), STAmount(3, false), usd()), {3333333333333333, -16, false},
-                  "a third");
-    expectMembers(divideAmounts(STAmount(2, false), STAmount(3, true), usd()), {6666666666666667, -16, true},
-                  "two thirds, rounded");
-    expectMembers(divideAmounts(STAmount(0, false), STAmount(3, false), usd()), {0, -100, false}, "zero numerator");
-    expectMembers(divideAmounts(issued(usd(), 3, 0, false), issued(usd(), 1, 0, false), nativeCurrencyIssuer()),
-                  {3, 0, false}, "into drops");
-    EXPECT_EQ(errorOf([] { divideAmounts(STAmount(1, false), STAmount(0, false), usd()); }), "division by zero");
-}
-
-TEST(AmountDivision, mulDiv128)
-{
-    EXPECT_EQ(mulDiv128(UINT64_MAX, UINT64_MAX, UINT64_MAX), UINT64_MAX);
-    EXPECT_EQ(mulDiv128(e15, 100000000000000000ULL, e15), 100000000000000000ULL);
-    EXPECT_EQ(mulDiv128(7, 3, 2), 10u);
-    EXPECT_EQ(errorOf([] { mulDiv128(std::uint64_t{1} << 63, 4, 2); }), "overflow: (9223372036854775808 * 4) / 2");
-    EXPECT_THROW(mulDiv128(UINT64_MAX, 2, 1), std::overflow_error);
 }
 
 } // namespace
