@@ -42,7 +42,10 @@ public:
 
     bool isZero() const noexcept
     {
-        return std::all_of(data_.begin(), data_.end(), [](std::uint8_t b) { return b == 0; });
+        std::uint8_t any = 0;
+        for (std::uint8_t const b : data_)
+            any |= b;
+        return any == 0;
     }
 
     static constexpr std::size_t size() noexcept { return bytes; }

@@ -134,9 +134,10 @@ STAmount::STAmount(std::uint64_t drops, bool negative) noexcept : STAmount(fdGen
 {
 }
 
+// The canonical pass takes the native flag from the currency, so it is not worked out here.
 STAmount::STAmount(FieldDef const& field, CurrencyIssuer const& issue, std::uint64_t mantissa, int exponent,
                    bool negative)
-    : STAmount(field, issue, mantissa, exponent, issue.currency.isZero(), negative)
+    : STAmount(field, issue, mantissa, exponent, false, negative)
 {
 }
 
