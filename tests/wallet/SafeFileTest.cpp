@@ -1,3 +1,5 @@
+#include "WalletFixture.h"
+
 #include "wallet/SafeFile.h"
 
 #include <QDir>
@@ -7,28 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+using namespace kox::test;
 
 namespace {
-
-QByteArray contentOf(QString const& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(QString const& path, QByteArray const& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-// A second name for a file's bytes, so a test still sees the old bytes after a rename.
-void linkTo(QString const& existing, QString const& link)
-{
-    std::filesystem::create_hard_link(existing.toStdString(), link.toStdString());
-}
 
 class SafeFile : public ::testing::Test {
 protected:
@@ -41,7 +24,7 @@ protected:
 TEST_F(SafeFile, NewFileIsOwnerOnly)
 {
     ASSERT_TRUE(replaceFileContent(path, "{}\n", false));
-    EXPECT_EQ(contentOf(path), "{}\n");
+    EXPECT_EQ(fileContent(path), "{}\n");
     QFileDevice::Permissions const ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     EXPECT_EQ(QFileInfo(path).permissions() & 0x7777, ownerOnly);
 }
@@ -51,7 +34,7 @@ TEST_F(SafeFile, ReplacingAWidelyReadableFileMakesItOwnerOnly)
     writeFile(path, "old");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     ASSERT_TRUE(replaceFileContent(path, "new", false));
-    EXPECT_EQ(contentOf(path), "new");
+    EXPECT_EQ(fileContent(path), "new");
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
 
@@ -60,10 +43,10 @@ TEST_F(SafeFile, OldBytesAreWipedOnlyWhenAskedAndOnlyAfterTheNewFileIsIn)
     for (bool wipe : {false, true}) {
         QString const observer = folder.filePath(wipe ? "observer-wiped" : "observer-kept");
         writeFile(path, "secret old content");
-        linkTo(path, observer);
+        addHardLink(path, observer);
         ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
-        EXPECT_EQ(contentOf(path), "new content");
-        EXPECT_EQ(contentOf(observer), wipe ? QByteArray(18, '0') : QByteArray("secret old content")) << wipe;
+        EXPECT_EQ(fileContent(path), "new content");
+        EXPECT_EQ(fileContent(observer), wipe ? QByteArray(18, '0') : QByteArray("secret old content")) << wipe;
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".wipe").size(), 0) << wipe;
     }
 }
@@ -71,7 +54,7 @@ TEST_F(SafeFile, OldBytesAreWipedOnlyWhenAskedAndOnlyAfterTheNewFileIsIn)
 TEST_F(SafeFile, WipingWithNoOldFileJustWrites)
 {
     ASSERT_TRUE(replaceFileContent(path, "first", true));
-    EXPECT_EQ(contentOf(path), "first");
+    EXPECT_EQ(fileContent(path), "first");
 }
 
 TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
@@ -100,19 +83,19 @@ TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
         QFile::remove(observer);
         if (c.leftover == currentFile) {
             writeFile(path, "current");
-            linkTo(path, leftover);
+            addHardLink(path, leftover);
         } else {
             if (c.leftover == olderBytes)
                 writeFile(path, "current");
             writeFile(leftover, "older secret");
         }
-        linkTo(leftover, observer);
+        addHardLink(leftover, observer);
         ASSERT_TRUE(replaceFileContent(path, "next", c.wipe));
-        EXPECT_EQ(contentOf(path), "next");
+        EXPECT_EQ(fileContent(path), "next");
         EXPECT_FALSE(QFileInfo::exists(leftover));
         QByteArray const keptBytes = c.leftover == currentFile ? "current" : "older secret";
         bool const wiped = c.leftover != currentFile || c.wipe;
-        EXPECT_EQ(contentOf(observer), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
+        EXPECT_EQ(fileContent(observer), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
     }
 }
 
@@ -138,14 +121,37 @@ TEST_F(SafeFile, StoreReachedThroughALinkKeepsItsNewContent)
         QFile::remove(path);
         QFile::remove(observer);
         writeFile(target, "old secret");
-        linkTo(target, observer);
+        addHardLink(target, observer);
         ASSERT_TRUE(QFile::link(target, path));
         ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
         EXPECT_TRUE(QFileInfo(path).isSymLink());
-        EXPECT_EQ(contentOf(path), "new content");
-        EXPECT_EQ(contentOf(target), "new content");
-        EXPECT_EQ(contentOf(observer), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
+        EXPECT_EQ(fileContent(path), "new content");
+        EXPECT_EQ(fileContent(target), "new content");
+        EXPECT_EQ(fileContent(observer), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
         EXPECT_EQ(QDir(folder.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
+    }
+}
+
+TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
+{
+    // A save killed before its rename leaves its new content, a whole store, under the new
+    // file's name; a link of that name is only a name, never followed.
+    for (bool const asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "a link" : "a file");
+        writeFile(path, "current");
+        QString const unfinished = path + ".saving";
+        QString const observer = folder.filePath("observer");
+        QFile::remove(observer);
+        writeFile(observer, "secret copy");
+        if (asLink)
+            ASSERT_TRUE(QFile::link(observer, unfinished));
+        else
+            addHardLink(observer, unfinished);
+
+        ASSERT_TRUE(replaceFileContent(path, "next", false));
+        EXPECT_EQ(fileContent(path), "next");
+        EXPECT_FALSE(QFileInfo::exists(unfinished) || QFileInfo(unfinished).isSymLink());
+        EXPECT_EQ(fileContent(observer), asLink ? QByteArray("secret copy") : QByteArray(11, '0'));
     }
 }

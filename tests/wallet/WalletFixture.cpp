@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace kox::test {
 
@@ -29,6 +31,26 @@ TestKey testKey(int scalar)
     return {hex, QString::fromStdString(ondine::accountToText(ondine::accountIdOf(publicKey))),
             QString::fromStdString(ondine::tokenToText(ondine::TokenTag::Wif, payload.data(), payload.size())),
             ondine::toHex(publicKey.slice())};
+}
+
+QByteArray fileContent(QString const& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(QString const& path, QByteArray const& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+void addHardLink(QString const& existing, QString const& link)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link(existing.toStdString(), link.toStdString(), error);
+    ASSERT_FALSE(error) << error.message();
 }
 
 QString documentsPath(QString const& fileName)

@@ -1,0 +1,105 @@
+// Kills key store writers in the middle of their saves, for the test of crash-safe saves:
+//   key_store_writer <path>
+// For each line "<first generation> <kill during the first save: 0 or 1> <seed>" on the
+// standard input it forks a writer that saves generation after generation over the file
+// (alternating plain and wiping saves) and reports each one that returned true; it kills the
+// writer at a random moment, within one save's time, and answers with the last generation
+// reported saved (-1 for none). The kills run from this small single-threaded process, so each
+// costs a fork rather than the start of a program.
+
+#include "Generations.h"
+
+#include "wallet/SafeFile.h"
+
+#include <QString>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+[[noreturn]] void saveWithoutEnd(QString const& path, int generation, int report)
+{
+    for (;; ++generation) {
+        if (!replaceFileContent(path, kox::test::generationText(generation), generation % 2 == 1))
+            _exit(1);
+        std::string const line = std::to_string(generation) + "\n";
+        if (::write(report, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            _exit(1);
+    }
+}
+
+std::string readLine(int from, std::string& pending)
+{
+    char buffer[256];
+    while (pending.find('\n') == std::string::npos) {
+        ssize_t const n = ::read(from, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+    return pending;
+}
+
+int lastGeneration(std::string const& reports)
+{
+    std::size_t const end = reports.rfind('\n');
+    if (end == std::string::npos)
+        return -1;
+    std::size_t const start = end == 0 ? std::string::npos : reports.rfind('\n', end - 1);
+    std::size_t const first = start == std::string::npos ? 0 : start + 1;
+    return std::stoi(reports.substr(first, end - first));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    QString const path = QString::fromLocal8Bit(argv[1]);
+    // The time of one save, measured on the first writer that gets through one.
+    auto saveTime = std::chrono::microseconds(5000);
+    int first = 0;
+    int duringFirstSave = 0;
+    unsigned seed = 0;
+    while (std::scanf("%d %d %u", &first, &duringFirstSave, &seed) == 3) {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return 1;
+        auto const start = std::chrono::steady_clock::now();
+        pid_t const writer = ::fork();
+        if (writer < 0)
+            return 1;
+        if (writer == 0) {
+            ::close(ends[0]);
+            saveWithoutEnd(path, first, ends[1]);
+        }
+        ::close(ends[1]);
+        std::string reports;
+        if (!duringFirstSave) {
+            readLine(ends[0], reports);
+            saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        }
+        std::mt19937 random(seed);
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long>(0, saveTime.count() * 3 / 2)(random)));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        char buffer[256];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            reports.append(buffer, static_cast<std::size_t>(n));
+        ::close(ends[0]);
+        std::printf("%d %d\n", lastGeneration(reports), WIFSIGNALED(status) ? 1 : 0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
