@@ -84,6 +84,8 @@ private:
     void onTransaction(QJsonObject const& message);
     bool historyContains(QString const& hash, std::size_t account) const;
     void fillHistoryTable();
+    // Shows the row just added at the front of the main account's history.
+    void showNewestHistoryRow();
     // The index of an address among the store's accounts.
     std::optional<std::size_t> accountIndexOf(QString const& address) const;
 

@@ -131,7 +131,7 @@ void WalletMain::onTransaction(QJsonObject const& message)
             history.insert(history.begin(), historyRow(news.date, news.transactionType, news.hash, news.amount, negative,
                                                        news.transactionJson));
             if (*account == mainAccount)
-                fillHistoryTable();
+                showNewestHistoryRow();
         };
         addRow(accountIndexOf(news.account), true);
         addRow(accountIndexOf(news.destination), false);
@@ -152,12 +152,31 @@ void WalletMain::fillHistoryTable()
 {
     std::vector<HistoryRow> const& history = histories[mainAccount];
     TxTable* table = ui->txView;
+    // One repaint for the whole table, not one per cell.
+    table->setUpdatesEnabled(false);
     table->clearContents();
     table->clearSelection();
     table->setRowCount(static_cast<int>(history.size()));
     for (int row = 0; row < static_cast<int>(history.size()); ++row)
         for (int column = 0; column < 5; ++column)
             table->setItem(row, column, new QTableWidgetItem(history[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+    table->setUpdatesEnabled(true);
+}
+
+void WalletMain::showNewestHistoryRow()
+{
+    // The table shows the rest of the history already: one new row at the top gives what a
+    // refill would, without making every row again for each transaction that comes in.
+    std::vector<HistoryRow> const& history = histories[mainAccount];
+    TxTable* table = ui->txView;
+    if (table->rowCount() + 1 != static_cast<int>(history.size())) {
+        fillHistoryTable();
+        return;
+    }
+    table->clearSelection();
+    table->insertRow(0);
+    for (int column = 0; column < 5; ++column)
+        table->setItem(0, column, new QTableWidgetItem(history.front()[static_cast<std::size_t>(column)]));
 }
 
 void WalletMain::txItemClicked(int pnRow, int pnCol)

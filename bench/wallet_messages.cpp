@@ -1,0 +1,209 @@
+// The window's message handler on large replies and long streams, beside Qt's own parsing of the
+// same texts. Run it through tests/support/fresh-home: the window reads and writes the key store
+// of HOME.
+#include "wallet/ServerList.h"
+#include "wallet/WalletMain.h"
+
+#include "protocol/PublicKey.h"
+#include "protocol/SecretKey.h"
+#include "protocol/Tokens.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// This program's server list: a loopback port where nothing listens.
+QList<QUrl> defaultServers()
+{
+    return {QUrl(QStringLiteral("ws://127.0.0.1:1/"))};
+}
+
+namespace {
+
+// Before anything opens the settings file or a key store: only a throw-away HOME will do.
+__attribute__((constructor(101))) void refuseARealHome()
+{
+    char const* home = std::getenv("HOME");
+    char const* fresh = std::getenv("KOX_FRESH_HOME");
+    if (home && fresh && std::strcmp(home, fresh) == 0)
+        return;
+    std::fprintf(stderr, "Run this benchmark through tests/support/fresh-home: it writes a key store into HOME.\n");
+    std::_Exit(2);
+}
+
+QString address(int scalar)
+{
+    char hex[65];
+    std::snprintf(hex, sizeof hex, "%064X", scalar);
+    return QString::fromStdString(
+        ondine::accountToText(ondine::accountIdOf(ondine::derivePublicKey(*ondine::secretKeyFromHex(hex)))));
+}
+
+std::string const mainSecret = std::string(63, '0') + "1";
+QString const mainAddress = address(1);
+QString const otherAddress = address(2);
+
+void writeStore()
+{
+    QString const folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(folder);
+    QFile file(folder + "/keyStore.json");
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QJsonArray const accounts{QJsonObject{{"account_id", mainAddress}, {"private_key", QString::fromStdString(mainSecret)}}};
+    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}, {"main_account", 0}}).toJson());
+}
+
+QJsonObject payment(int n, bool sent)
+{
+    return {{"Account", sent ? mainAddress : otherAddress},
+            {"Amount", QString::number(1000000 + n)},
+            {"Destination", sent ? otherAddress : mainAddress},
+            {"Fee", "10"},
+            {"Flags", 2147483648.0},
+            {"Sequence", n + 1},
+            {"SigningPubKey", "0279BE667EF9DCBBAC55A06295CE870B07029BFCDB2DCE28D959F2815B16F81798"},
+            {"TransactionType", "Payment"},
+            {"TxnSignature", QString(142, 'A')},
+            {"date", 604303682 + n},
+            {"hash", QString("%1").arg(n, 64, 16, QLatin1Char('0')).toUpper()}};
+}
+
+// An account_tx reply for the main account with that many entries, under an id of 10
+// characters (blanks, then digits) that each run writes in place.
+QByteArray accountTxReply(int entries)
+{
+    QJsonArray transactions;
+    for (int n = 0; n < entries; ++n)
+        transactions.append(QJsonObject{{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}, {"TransactionIndex", 0}}},
+                                        {"tx", payment(n, n % 2 == 0)},
+                                        {"validated", true}});
+    QJsonObject const result{{"account", mainAddress}, {"transactions", transactions}};
+    QByteArray const rest = QJsonDocument(QJsonObject{{"result", result}, {"status", "success"}, {"type", "response"}})
+                                .toJson(QJsonDocument::Compact);
+    return "{\"id\":         0," + rest.mid(1);
+}
+
+void setId(QByteArray& text, int id)
+{
+    QByteArray const digits = QByteArray::number(id).rightJustified(10, ' ');
+    std::memcpy(text.data() + 6, digits.constData(), 10);
+}
+
+QByteArray ledgerClosed(int n)
+{
+    return QJsonDocument(QJsonObject{{"type", "ledgerClosed"}, {"fee_base", 10}, {"fee_ref", 10},
+                                     {"ledger_hash", QString("%1").arg(n, 64, 16, QLatin1Char('0')).toUpper()},
+                                     {"ledger_index", 1000 + n}, {"ledger_time", 604303682 + n}, {"reserve_base", 20000000},
+                                     {"reserve_inc", 5000000}, {"txn_count", 3}, {"validated_ledgers", "1000-2000"}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray transaction(int n)
+{
+    QJsonObject const fields{{"Account", mainAddress}, {"Balance", QString::number(900000000 - n)}, {"Sequence", n + 2}};
+    QJsonArray const nodes{QJsonObject{{"ModifiedNode", QJsonObject{{"LedgerEntryType", "AccountRoot"}, {"FinalFields", fields}}}}};
+    return QJsonDocument(QJsonObject{{"type", "transaction"}, {"engine_result", "tesSUCCESS"}, {"ledger_index", 1000 + n},
+                                     {"meta", QJsonObject{{"AffectedNodes", nodes}, {"TransactionResult", "tesSUCCESS"}}},
+                                     {"transaction", payment(n, true)}, {"validated", true}})
+        .toJson(QJsonDocument::Compact);
+}
+
+void feed(WalletMain& window, QString const& text)
+{
+    QMetaObject::invokeMethod(&window, "onTextMessageReceived", Qt::DirectConnection, Q_ARG(QString, text));
+}
+
+void BM_ParseAccountTx(benchmark::State& state)
+{
+    QByteArray const text = accountTxReply(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+    state.counters["per_row_ns"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Reading the reply, making the rows and showing them in the table.
+void BM_HandleAccountTx(benchmark::State& state)
+{
+    writeStore();
+    WalletMain window;
+    QByteArray text = accountTxReply(static_cast<int>(state.range(0)));
+    int accountTxId = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new session puts an account_tx request in the pending table (ids: info, tx, subscribe).
+        QMetaObject::invokeMethod(&window, "onConnected", Qt::DirectConnection);
+        setId(text, accountTxId);
+        accountTxId += 3;
+        QString const message = QString::fromUtf8(text);
+        state.ResumeTiming();
+        feed(window, message);
+    }
+    state.counters["per_row_ns"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ParseLedgerClosed(benchmark::State& state)
+{
+    QByteArray const text = ledgerClosed(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+}
+
+void BM_HandleLedgerClosed(benchmark::State& state)
+{
+    writeStore();
+    WalletMain window;
+    QString const text = QString::fromUtf8(ledgerClosed(1));
+    for (auto _ : state)
+        feed(window, text);
+}
+
+// 10,000 messages, ledger closes and payments of the main account in turn.
+void BM_HandleStream(benchmark::State& state)
+{
+    int const count = static_cast<int>(state.range(0));
+    std::vector<QString> messages;
+    for (int n = 0; n < count; ++n)
+        messages.push_back(QString::fromUtf8(n % 2 == 0 ? ledgerClosed(n) : transaction(n)));
+    writeStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<WalletMain>();
+        state.ResumeTiming();
+        for (QString const& message : messages)
+            feed(*window, message);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_message_ns"] = benchmark::Counter(static_cast<double>(count),
+                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ParseAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandleAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLedgerClosed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleLedgerClosed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleStream)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
