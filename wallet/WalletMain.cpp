@@ -36,7 +36,12 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     QTimer::singleShot(250, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
-WalletMain::~WalletMain() = default;
+WalletMain::~WalletMain()
+{
+    // A socket destroyed in the middle of a connection attempt reports an error: it must not
+    // reach a window whose members are already gone.
+    QObject::disconnect(&connection.socket, nullptr, this, nullptr);
+}
 
 QString WalletMain::mainAddress() const
 {

@@ -376,3 +376,23 @@ TEST_F(Replies, DoubleClickOnAnyCellOpensThatRowsTransaction)
         EXPECT_EQ(shown, c.json) << c.row << "," << c.column;
     }
 }
+
+TEST_F(Replies, AStreamedPaymentGoesOnTopOfTheShownHistory)
+{
+    QJsonObject const older = payment(b.address, a.address, "20", "OLD1", 0);
+    QJsonObject const old = payment(a.address, b.address, "30", "OLD2", 1);
+    QJsonObject const fresh = payment(a.address, b.address, "40", "NEW", 2);
+    WalletMain window;
+    startSession(window);
+    feed(window, accountTx(3, a.address, {historyEntry(old), historyEntry(older)}));
+    auto* table = child<QTableWidget>(window, "txView");
+    table->selectRow(1);
+    feed(window, transactionMessage(fresh, {accountRoot("ModifiedNode", a.address, "5", 9)}));
+    std::vector<QStringList> const expected{
+        {"01/01/2000 00:00:02", "Payment", "NEW", "-0.000040 KOX", indented(fresh)},
+        {"01/01/2000 00:00:01", "Payment", "OLD2", "-0.000030 KOX", indented(old)},
+        {"01/01/2000 00:00:00", "Payment", "OLD1", "0.000020 KOX", indented(older)},
+    };
+    EXPECT_EQ(historyTexts(window), expected);
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+}
