@@ -66,7 +66,9 @@ OperationResult WalletMain::loadKeyStore(QString& newAddress)
 
     if (!document.value(QStringLiteral("main_account")).isDouble())
         return convertLegacyKeyStore(document);
-    return loadAccounts(document);
+    OperationResult const loaded = loadAccounts(document);
+    storeLoaded = loaded == OperationResult::none;
+    return loaded;
 }
 
 OperationResult WalletMain::loadAccounts(QJsonObject const& document)
@@ -104,11 +106,14 @@ OperationResult WalletMain::convertLegacyKeyStore(QJsonObject const& document)
     sequences.push_back(0);
     histories.emplace_back();
     mainAccount = 0;
+    storeLoaded = true;
     return saveKeyStore(false);
 }
 
 OperationResult WalletMain::firstRun(QString& newAddress)
 {
+    // There is no store to lose: the first account's save makes it.
+    storeLoaded = true;
     ImportDialog dialog;
     while (dialog.exec() == QDialog::Accepted) {
         OperationResult imported;
@@ -127,6 +132,11 @@ OperationResult WalletMain::firstRun(QString& newAddress)
 
 OperationResult WalletMain::saveKeyStore(bool overwriteFirst)
 {
+    // After a refused load the window holds part of the store at best: writing it would destroy
+    // the accounts that were not read.
+    if (!storeLoaded)
+        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") +
+                           documentsFilePath(storeFileName));
     QJsonObject const document =
         keyStoreDocument(accounts, mainAccount, {iterations, masterPublicKey, salt, encryptedMasterKey});
     QString const path = documentsFilePath(storeFileName);

@@ -19,3 +19,8 @@ void blankSecretField(QLineEdit& field)
 {
     field.setText(QString(field.text().size(), QLatin1Char(' ')));
 }
+
+void wipeText(QString& text)
+{
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}

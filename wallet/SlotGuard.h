@@ -1,6 +1,9 @@
 #pragma once
 
+#include "wallet/OperationResult.h"
+
 #include <QDebug>
+#include <QString>
 
 #include <exception>
 #include <utility>
@@ -16,5 +19,27 @@ void logFailures(char const* what, Work&& work) noexcept
         qWarning().noquote() << what << "failed:" << failure.what();
     } catch (...) {
         qWarning().noquote() << what << "failed";
+    }
+}
+
+// Runs the body of a command the user gave (a menu action, a dialog callback) so that no
+// exception leaves it: Qt cannot carry one through its event loop, and the program would end.
+// The user asked for something, so a failure is shown as a critical box.
+template <typename Body>
+void guardSlot(Body&& body) noexcept
+{
+    QString failure;
+    try {
+        std::forward<Body>(body)();
+        return;
+    } catch (std::exception const& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("An unexpected failure stopped the command.");
+    }
+    try {
+        showMessageBox(QStringLiteral("Wallet"), failure, 2);
+    } catch (...) {
+        // Nothing is left that could report it.
     }
 }

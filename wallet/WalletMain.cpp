@@ -2,6 +2,7 @@
 
 #include "wallet/AboutDialog.h"
 #include "wallet/DisplayText.h"
+#include "wallet/SlotGuard.h"
 
 #include "ui_WalletMain.h"
 
@@ -18,7 +19,13 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
 {
     // On a first run this asks for a key inside the constructor, before the event loop runs.
     QString newAddress;
-    OperationResult const loaded = loadKeyStore(newAddress);
+    OperationResult loaded;
+    try {
+        loaded = loadKeyStore(newAddress);
+    } catch (std::exception const& error) {
+        // A failing random engine, say, while a first key was made: the store cannot be used.
+        loaded = {QString::fromUtf8(error.what()), QStringLiteral("Wallet"), 2};
+    }
     if (loaded == OperationResult::none || loaded == OperationResult::callRequestHandlers) {
         ui->setupUi(this);
         updateStatus(false, QStringLiteral("Initialization is in progress"));
@@ -84,14 +91,18 @@ void WalletMain::on_actionExit_triggered()
 
 void WalletMain::on_actionCopy_account_address_triggered()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(mainAddress());
-    showMessageBox(QStringLiteral("Copy account ID"), QStringLiteral("Your address is in clipboard now."), 0);
+    guardSlot([this] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(mainAddress());
+        showMessageBox(QStringLiteral("Copy account ID"), QStringLiteral("Your address is in clipboard now."), 0);
+    });
 }
 
 void WalletMain::on_actionAbout_triggered()
 {
-    AboutDialog dialog;
-    dialog.exec();
+    guardSlot([] {
+        AboutDialog dialog;
+        dialog.exec();
+    });
 }

@@ -28,8 +28,9 @@ class WalletMain;
 
 // The main window. Its members are spread over a few sources, one per concern: the window and
 // its menu commands (WalletMain.cpp), the view set-up (WalletView.cpp), the key store file
-// (KeyStore.cpp), the key actions (KeyActions.cpp), the server connection and its requests
-// (WalletConnection.cpp) and the replies and stream messages (WalletReplies.cpp).
+// (KeyStore.cpp), its encryption and unlocking (KeyStoreEncryption.cpp), the key actions
+// (KeyActions.cpp), the server connection and its requests (WalletConnection.cpp) and the
+// replies and stream messages (WalletReplies.cpp).
 class WalletMain : public QMainWindow {
     Q_OBJECT
 
@@ -50,8 +51,19 @@ public:
     OperationResult addRandomAccount(QString& newAddress);
     OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
 
+    // Makes the main account's secret key usable: at once for a plain record, else after the pass
+    // phrase opened it (asked for again until it does, or OperationResult::password when the
+    // user cancels). The caller uses the key once, then calls wipeUnlockedKey on every way out.
+    OperationResult unlockMainAccount();
+    // Zeroes the main account's key again when it is kept wrapped; a plain key stays.
+    void wipeUnlockedKey();
+
+    // The main account's secret-key token, unlocked for it.
+    OperationResult exportSecretKeyText(QString& text);
+
     QJsonArray const& accountAddresses() const { return addresses; }
     std::size_t mainAccountIndex() const { return mainAccount; }
+    std::vector<AccountRecord> const& accountRecords() const { return accounts; }
 
 private slots:
     void onConnected();
@@ -60,11 +72,14 @@ private slots:
     void onTextMessageReceived(QString const& psMsg);
     void on_actionExit_triggered();
     void on_actionImport_key_triggered();
+    void on_actionExport_key_triggered();
     void on_actionGenerateNew_triggered();
+    void on_actionEncrypt_wallet_triggered();
     void on_actionCopy_account_address_triggered();
     void on_actionReconnect_triggered();
     void on_actionAbout_triggered();
     void txItemClicked(int pnRow, int pnCol);
+    void on_actionSwitch_account_triggered();
 
 private:
     void setupView();
@@ -96,6 +111,12 @@ private:
     OperationResult firstRun(QString& newAddress);
     OperationResult addAccount(AccountRecord const& record);
     void dropLastAccount();
+    // Wraps a new account's key under the master key when the store is encrypted.
+    bool protectNewKey(AccountRecord& record) const;
+    void importKey();
+    void generateKey();
+    void encryptKeyStore();
+    void switchAccount();
 
     QString mainAddress() const;
 
@@ -125,4 +146,6 @@ private:
     // Held for the window's life: a second wallet on the same store would erase the accounts
     // this one adds.
     std::unique_ptr<QLockFile> keyStoreLock;
+    // Set once a store was read whole, or found missing: only then may a save replace the file.
+    bool storeLoaded = false;
 };

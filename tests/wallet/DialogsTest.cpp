@@ -1,9 +1,14 @@
 #include "wallet/AboutDialog.h"
+#include "wallet/EnterPassword.h"
 #include "wallet/ImportDialog.h"
 #include "wallet/SecretInput.h"
+#include "wallet/SwitchAccount.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -11,6 +16,21 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The texts a dialog's secret field takes while the dialog is destroyed with "secret" in it.
+QStringList textsWhileDestroyed(QDialog* dialog, char const* field)
+{
+    auto* input = dialog->findChild<QLineEdit*>(field);
+    input->setText("secret");
+    QStringList texts;
+    QObject::connect(input, &QLineEdit::textChanged, [&](QString const& text) { texts << text; });
+    delete dialog;
+    return texts;
+}
+
+} // namespace
 
 TEST(ImportDialog, FormAndKeyText)
 {
@@ -59,13 +79,7 @@ TEST(ImportDialog, KeyTextStopsAtAZeroCharacter)
 
 TEST(ImportDialog, BlanksTheKeyBeforeItsWidgetsGo)
 {
-    auto* dialog = new ImportDialog;
-    auto* input = dialog->findChild<QLineEdit*>("keyInput");
-    input->setText("secret");
-    QStringList texts;
-    QObject::connect(input, &QLineEdit::textChanged, [&](QString const& text) { texts << text; });
-    delete dialog;
-    EXPECT_EQ(texts, QStringList({"      "}));
+    EXPECT_EQ(textsWhileDestroyed(new ImportDialog, "keyInput"), QStringList({"      "}));
 }
 
 TEST(SecretInput, BlankingKeepsTheLengthAndDropsTheText)
@@ -74,6 +88,65 @@ TEST(SecretInput, BlankingKeepsTheLengthAndDropsTheText)
     field.setText("secret");
     blankSecretField(field);
     EXPECT_EQ(field.text(), "      ");
+}
+
+TEST(EnterPassword, FormTextsAndPassPhrase)
+{
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        EnterPassword dialog(nullptr, confirm);
+        EXPECT_EQ(dialog.objectName(), "EnterPassword");
+        EXPECT_EQ(dialog.windowTitle(), "Authentication");
+        EXPECT_EQ(dialog.size(), QSize(426, 99));
+        auto* intro = dialog.findChild<QLabel*>("encryptedIntroLabel");
+        auto* input = dialog.findChild<QLineEdit*>("passwordInput");
+        auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_TRUE(intro && input && buttons);
+        EXPECT_EQ(intro->text(), confirm ? "Confirm your password:" : "Please enter password to proceed.");
+        EXPECT_TRUE(intro->wordWrap());
+        EXPECT_EQ(input->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+        input->setText(QString::fromUtf8("p\xC3\xA4ss") + QChar(0) + "rest");
+        SecureString const text = dialog.passPhrase();
+        EXPECT_EQ(std::string(text.data(), text.size()), "p\xC3\xA4ss");
+        EXPECT_GE(text.capacity(), 1024u);
+    }
+    EXPECT_EQ(textsWhileDestroyed(new EnterPassword(nullptr, false), "passwordInput"), QStringList({"      "}));
+}
+
+TEST(SwitchAccount, ShowsTheAddressesAndAnswersOnlyAChosenRow)
+{
+    QJsonArray const addresses{"rAddressOne", "rAddressTwo", "rAddressThree"};
+    SwitchAccount dialog(nullptr, addresses, 2);
+    EXPECT_EQ(dialog.objectName(), "SwitchAccount");
+    EXPECT_EQ(dialog.windowTitle(), "Choose main account");
+    EXPECT_EQ(dialog.size(), QSize(400, 300));
+    EXPECT_EQ(dialog.findChild<QLabel*>("chooseAccoiuntLabel")->text(), "Choose main account:");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    EXPECT_EQ(buttons->orientation(), Qt::Vertical);
+    EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* list = dialog.findChild<QListView*>("accountsList");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list->model()->index(row, 0).data().toString(), addresses.at(row).toString());
+    // The third address is shown chosen, and accepting without a change answers its row.
+    EXPECT_TRUE(list->selectionModel()->isSelected(list->model()->index(2, 0)));
+    EXPECT_EQ(dialog.selectedRow(), 2);
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    list->setCurrentIndex(list->model()->index(0, 0));
+    EXPECT_EQ(dialog.selectedRow(), 0);
+    list->selectionModel()->clearSelection();
+    EXPECT_EQ(dialog.selectedRow(), -1);
+
+    SwitchAccount outOfRange(nullptr, addresses, 7);
+    EXPECT_EQ(outOfRange.selectedRow(), -1);
 }
 
 TEST(AboutDialog, ShowsLogoVersionAndLinks)

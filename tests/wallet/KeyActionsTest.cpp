@@ -3,11 +3,19 @@
 
 #include "wallet/WalletMain.h"
 
+#include "tests/support/FakeRandom.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QStatusBar>
 
 using namespace kox::test;
 
@@ -132,8 +140,9 @@ TEST_F(KeyActions, ImportOfNoTokenAsksAgainAndCancelEndsSilently)
     }
 }
 
-TEST_F(KeyActions, EncryptedStoreTakesNoPlainKey)
+TEST_F(KeyActions, KeyThatCannotBeWrappedIsNotAdded)
 {
+    // The store's master public key is no key: nothing can be wrapped under it.
     QByteArray const store = QJsonDocument(QJsonObject{
         {"main_account", 0},
         {"encryption", QJsonObject{{"salt", "0102030405060708"}, {"encrypted_master_private_key", "AB"},
@@ -157,4 +166,206 @@ TEST_F(KeyActions, EncryptedStoreTakesNoPlainKey)
 
     EXPECT_EQ(readStore(), store);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
+}
+
+namespace {
+
+ModalScript::Step passPhrase(QString const& text)
+{
+    return ModalScript::enterText("passwordInput", text);
+}
+
+// Chooses a row of the account list, or none, and accepts.
+ModalScript::Step chooseRow(int row)
+{
+    return [row](QWidget* dialog) {
+        auto* list = dialog->findChild<QListView*>("accountsList");
+        if (row < 0)
+            list->selectionModel()->clearSelection();
+        else
+            list->setCurrentIndex(list->model()->index(row, 0));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+} // namespace
+
+TEST_F(KeyActions, ExportPutsTheKeyTokenOnTheClipboardAsASecret)
+{
+    TestKey const k3 = testKey(3);
+    struct Case {
+        char const* what;
+        QByteArray store;
+        std::vector<ModalScript::Step> steps;
+        bool exported;
+        std::size_t passDialogs;
+    };
+    Case const cases[] = {
+        {"plain store", plainStore({k1, k2}, 1), {ModalScript::press(QMessageBox::Ok)}, true, 0},
+        {"encrypted store", encryptedStore({k1, k2, k3}, 1, "pw"), {passPhrase("pw"), ModalScript::press(QMessageBox::Ok)}, true, 1},
+        {"wrong pass phrase first", encryptedStore({k1, k2}, 1, "pw"),
+         {passPhrase("pW"), passPhrase("pw"), ModalScript::press(QMessageBox::Ok)}, true, 2},
+        {"pass phrase cancelled", encryptedStore({k1, k2}, 1, "pw"), {ModalScript::reject()}, false, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalletTest::SetUp();
+        writeStore(c.store);
+        WalletMain window;
+        QGuiApplication::clipboard()->setText("earlier text");
+        ModalScript script(c.steps);
+        trigger(window, "actionExport_key");
+        ASSERT_EQ(script.seen().size(), c.steps.size());
+        EXPECT_TRUE(script.allStepsUsed());
+        for (std::size_t i = 0; i < c.passDialogs; ++i)
+            EXPECT_EQ(script.seen()[i].className, "EnterPassword");
+        QMimeData const* data = QGuiApplication::clipboard()->mimeData();
+        if (c.exported) {
+            EXPECT_EQ(script.seen().back().title, "Export");
+            EXPECT_EQ(script.seen().back().text, "Your key is in clipboard now.");
+            EXPECT_EQ(script.seen().back().icon, QMessageBox::Information);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), k2.wif);
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->data("x-kde-passwordManagerHint"), "secret");
+        } else {
+            EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+        }
+        // A plain key stays usable; an encrypted one is zero again after its one use.
+        AccountRecord const& main = window.accountRecords()[1];
+        EXPECT_EQ(ondine::secretKeyToHex(main.secretKey),
+                  main.encryptedSecretKey.empty() ? k2.secretHex : ondine::secretKeyToHex(zeroSecretKey()));
+        ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+        EXPECT_EQ(readStoreObject(), QJsonDocument::fromJson(c.store).object());
+    }
+}
+
+TEST_F(KeyActions, SwitchingSavesTheMainAccountAndShowsIt)
+{
+    TestKey const k3 = testKey(3);
+    writeStore(plainStore({k1, k2, k3}, 0));
+    WalletMain window;
+    auto* status = window.findChild<QStatusBar*>("statusBar");
+    ASSERT_TRUE(status);
+    struct Case {
+        char const* what;
+        ModalScript::Step step;
+        std::size_t main;
+    };
+    Case const cases[] = {
+        {"cancelled", ModalScript::reject(), 0},
+        {"third account", chooseRow(2), 2},
+        {"no row chosen", chooseRow(-1), 2},
+        {"unchanged", ModalScript::accept(), 2},
+        {"first account", chooseRow(0), 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        int shownRow = -1;
+        ModalScript script({[&](QWidget* dialog) {
+            shownRow = dialog->findChild<QListView*>("accountsList")->currentIndex().row();
+            c.step(dialog);
+        }});
+        std::size_t const before = window.mainAccountIndex();
+        trigger(window, "actionSwitch_account");
+        ASSERT_EQ(script.seen().size(), 1u);
+        EXPECT_EQ(script.seen()[0].className, "SwitchAccount");
+        EXPECT_EQ(shownRow, static_cast<int>(before));
+        EXPECT_EQ(window.mainAccountIndex(), c.main);
+        EXPECT_EQ(readStore(), plainStore({k1, k2, k3}, static_cast<int>(c.main)));
+        QString const address = window.accountAddresses().at(static_cast<int>(c.main)).toString();
+        EXPECT_TRUE(window.windowTitle().startsWith("KOX Wallet [" + address)) << window.windowTitle().toStdString();
+    }
+    QStringList texts;
+    for (QLabel* label : status->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Network status: Account switched")) << texts.join("|").toStdString();
+}
+
+TEST_F(KeyActions, SwitchThatCannotBeSavedKeepsTheMainAccount)
+{
+    writeStore(plainStore({k1, k2}, 0));
+    WalletMain window;
+    QString const title = window.windowTitle();
+    QString const path = documentsPath("keyStore.json");
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    ModalScript script({chooseRow(1), ModalScript::press(QMessageBox::Ok)});
+    trigger(window, "actionSwitch_account");
+    ASSERT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(script.seen()[1].title, "Wallet");
+    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path);
+    EXPECT_EQ(window.mainAccountIndex(), 0u);
+    EXPECT_EQ(window.windowTitle(), title);
+}
+
+TEST_F(KeyActions, AccountsAddedToAnEncryptedStoreAreKeptWrappedOnly)
+{
+    QByteArray const store = encryptedStore({k1}, 0, "pw");
+    writeStore(store);
+    WalletMain window;
+    ModalScript generating({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+    trigger(window, "actionGenerateNew");
+    ModalScript importing({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
+    trigger(window, "actionImport_key");
+    ASSERT_EQ(generating.seen().size(), 2u);
+    EXPECT_EQ(generating.seen()[1].title, "Success");
+    ASSERT_EQ(importing.seen().size(), 2u);
+    EXPECT_EQ(importing.seen()[1].title, "Import");
+
+    QJsonObject const document = readStoreObject();
+    EXPECT_EQ(document.value("encryption"), QJsonDocument::fromJson(store).object().value("encryption"));
+    QJsonArray const records = document.value("accounts").toArray();
+    ASSERT_EQ(records.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QJsonObject const record = records.at(i).toObject();
+        EXPECT_EQ(record.keys(), QStringList({"account_id", "encrypted_private_key", "public_key"})) << i;
+        std::string const secret = unwrappedHex(record.value("encrypted_private_key").toString());
+        auto const key = ondine::secretKeyFromHex(secret);
+        ASSERT_TRUE(key) << i;
+        EXPECT_EQ(ondine::toHex(ondine::derivePublicKey(*key).slice()), record.value("public_key").toString().toStdString());
+        EXPECT_EQ(window.accountRecords()[static_cast<std::size_t>(i)].secretKey, zeroSecretKey());
+        EXPECT_FALSE(readStore().contains(QByteArray::fromStdString(secret)));
+    }
+    EXPECT_EQ(unwrappedHex(records.at(2).toObject().value("encrypted_private_key").toString()), k2.secretHex);
+
+    ModalScript again({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
+    trigger(window, "actionImport_key");
+    ASSERT_EQ(again.seen().size(), 2u);
+    EXPECT_EQ(again.seen()[1].text, "This key already exists in your wallet");
+    EXPECT_EQ(readStoreObject(), document);
+}
+
+TEST_F(KeyActions, FailingRandomEngineIsShownAndChangesNothing)
+{
+    WalletMain window;
+    ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+    {
+        ScopedFakeRandom const failing(0);
+        trigger(window, "actionGenerateNew");
+    }
+    ASSERT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(script.seen()[1].title, "Wallet");
+    EXPECT_EQ(script.seen()[1].text, "Insufficient entropy");
+    EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(readStore(), plainStore({k1}, 0));
+    EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
+}
+
+TEST_F(KeyActions, StoreRefusedAtStartIsNeverSavedOver)
+{
+    // The second record is unreadable: the first one is in memory, but it is not the store.
+    QByteArray const store = QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}, {"account_id": "%3"}]})")
+                                 .arg(k1.address, QString::fromStdString(k1.secretHex), k2.address).toUtf8();
+    writeStore(store);
+    ModalScript script({ModalScript::press(QMessageBox::Ok)});
+    WalletMain window;
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].text, "Senseless wallet record found: no keys data for account " + k2.address);
+    OperationResult const saved = window.saveKeyStore(false);
+    EXPECT_EQ(saved.code, 2);
+    EXPECT_EQ(saved.text, "Your wallet file could not be loaded, so nothing is saved over it: " + documentsPath("keyStore.json"));
+    QString address;
+    EXPECT_NE(window.addRandomAccount(address), OperationResult::none);
+    EXPECT_EQ(readStore(), store);
+    runUntilQuit(5000);
 }

@@ -5,6 +5,7 @@
 #include "protocol/Tokens.h"
 
 #include "foundation/Hex.h"
+#include "tests/support/CryptoReference.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +84,39 @@ QByteArray plainStore(std::vector<TestKey> const& keys, int mainAccount)
     for (TestKey const& key : keys)
         records.append(QJsonObject{{"account_id", key.address}, {"private_key", QString::fromStdString(key.secretHex)}});
     return QJsonDocument(QJsonObject{{"accounts", records}, {"main_account", mainAccount}}).toJson();
+}
+
+QJsonObject encryptedStoreObject(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase,
+                                 int iterations)
+{
+    ReferenceKeyPair const& pair = referenceMasterKeyPair();
+    ondine::Blob const salt = ondine::fromHex("5A17C0FFEE5A17C0").first;
+    ondine::Blob masterText(pair.privatePem.begin(), pair.privatePem.end());
+    masterText.push_back(0);
+    ondine::Blob const encryptedMaster = referenceAesEncrypt(referenceStretch(passPhrase, salt, iterations), masterText);
+    QJsonArray records;
+    for (TestKey const& key : keys) {
+        ondine::Blob const wrapped = referenceRsaEncrypt(pair.publicPem, ondine::fromHex(key.secretHex).first);
+        records.append(QJsonObject{{"account_id", key.address},
+                                   {"encrypted_private_key", QString::fromStdString(ondine::toHex(wrapped))},
+                                   {"public_key", QString::fromStdString(key.publicHex)}});
+    }
+    QJsonObject const encryption{{"encrypted_master_private_key", QString::fromStdString(ondine::toHex(encryptedMaster))},
+                                 {"iterations", iterations},
+                                 {"master_public_key", QString::fromStdString(pair.publicPem)},
+                                 {"salt", QString::fromStdString(ondine::toHex(salt))}};
+    return {{"accounts", records}, {"encryption", encryption}, {"main_account", mainAccount}};
+}
+
+QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase, int iterations)
+{
+    return QJsonDocument(encryptedStoreObject(keys, mainAccount, passPhrase, iterations)).toJson();
+}
+
+std::string unwrappedHex(QString const& wrappedHex)
+{
+    ondine::Blob const key = referenceRsaDecrypt(referenceMasterKeyPair().privatePem, ondine::fromHex(wrappedHex.toStdString()).first);
+    return ondine::toHex(key);
 }
 
 void WalletTest::SetUp()

@@ -36,6 +36,17 @@ QJsonObject readStoreObject();
 // A plain store of these keys in the form the wallet writes.
 QByteArray plainStore(std::vector<TestKey> const& keys, int mainAccount);
 
+// An encrypted store of these keys under the pass phrase, made with the reference cryptography
+// and the reference master key pair, at a small iteration count.
+QJsonObject encryptedStoreObject(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase,
+                                 int iterations = 16);
+QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase,
+                          int iterations = 16);
+
+// The secret key a stored wrapped key opens to under the reference master key; empty when it
+// does not open.
+std::string unwrappedHex(QString const& wrappedHex);
+
 // Every test starts with no key store, lock or leftover in the Documents folder.
 class WalletTest : public ::testing::Test {
 protected:

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "foundation/Bytes.h"
+
+#include <string>
+
+namespace kox::test {
+
+// Reference forms of the key store's cryptography, written apart from the wallet's own code and
+// over other OpenSSL interfaces (the SHA-512 chain by hand, the RSA calls of the older API), so
+// fixtures made with them check the wallet's reading and writing against an independent side.
+
+// D = SHA-512(pass phrase | salt), then D = SHA-512(D) iterations - 1 times; key D[0..32),
+// IV D[32..48).
+struct ReferenceKey {
+    ondine::Blob key;
+    ondine::Blob iv;
+};
+ReferenceKey referenceStretch(std::string const& passPhrase, ondine::Blob const& salt, int iterations);
+
+ondine::Blob referenceAesEncrypt(ReferenceKey const& key, ondine::Blob const& plaintext);
+// Empty when the padding does not check.
+ondine::Blob referenceAesDecrypt(ReferenceKey const& key, ondine::Blob const& ciphertext);
+
+// A fixed 4096-bit RSA key pair made by the openssl command: PKCS#1 PEM texts without a
+// terminating zero.
+struct ReferenceKeyPair {
+    std::string privatePem;
+    std::string publicPem;
+};
+ReferenceKeyPair const& referenceMasterKeyPair();
+
+// RSA with PKCS#1 v1.5 padding; empty on any failure.
+ondine::Blob referenceRsaEncrypt(std::string const& publicPem, ondine::Blob const& plaintext);
+ondine::Blob referenceRsaDecrypt(std::string const& privatePem, ondine::Blob const& ciphertext);
+
+} // namespace kox::test

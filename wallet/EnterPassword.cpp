@@ -1,0 +1,22 @@
+#include "wallet/EnterPassword.h"
+
+#include "wallet/SecretInput.h"
+
+#include "ui_EnterPassword.h"
+
+EnterPassword::EnterPassword(QWidget* parent, bool confirm) : QDialog(parent), ui(std::make_unique<Ui::EnterPassword>())
+{
+    ui->setupUi(this);
+    if (confirm)
+        ui->encryptedIntroLabel->setText(QStringLiteral("Confirm your password:"));
+}
+
+EnterPassword::~EnterPassword()
+{
+    blankSecretField(*ui->passwordInput);
+}
+
+SecureString EnterPassword::passPhrase() const
+{
+    return secretFieldText(*ui->passwordInput);
+}
