@@ -107,6 +107,15 @@ OperationResult WalletMain::importSecretKey(SecureString const& keyText, QString
     return addAccount(record);
 }
 
+void WalletMain::requestNewAccount(QString const& newAddress)
+{
+    QJsonArray const list{newAddress};
+    requestAccountInfo(list);
+    requestAccountTx(list);
+    // The subscription is asked for anew, so that it covers the new account too.
+    subscribe();
+}
+
 OperationResult WalletMain::exportSecretKeyText(QString& text)
 {
     if (OperationResult const unlocked = unlockMainAccount(); unlocked != OperationResult::none)
@@ -165,11 +174,13 @@ void WalletMain::importKey()
         }
         if (imported == OperationResult::wif)
             continue;
-        if (imported == OperationResult::none)
+        if (imported == OperationResult::none) {
+            requestNewAccount(newAddress);
             showMessageBox(QStringLiteral("Import"),
                            QStringLiteral("Key import was done successfully and account %1 has been created.").arg(newAddress), 0);
-        else
+        } else {
             imported.show();
+        }
         return;
     }
 }
@@ -188,11 +199,13 @@ void WalletMain::generateKey()
         return;
     QString newAddress;
     OperationResult const added = addRandomAccount(newAddress);
-    if (added == OperationResult::none)
+    if (added == OperationResult::none) {
+        requestNewAccount(newAddress);
         showMessageBox(QStringLiteral("Success"),
                        QStringLiteral("Your new account %1 has been generated and saved successfully.").arg(newAddress), 0);
-    else
+    } else {
         added.show();
+    }
 }
 
 void WalletMain::on_actionSwitch_account_triggered()
@@ -216,5 +229,7 @@ void WalletMain::switchAccount()
         saved.show();
         return;
     }
-    updateStatus(true, QStringLiteral("Account switched"));
+    // Online only when it is: the switch itself reaches no server.
+    updateStatus(connection.isConnected(), QStringLiteral("Account switched"));
+    fillHistoryTable();
 }

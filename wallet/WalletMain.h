@@ -115,6 +115,8 @@ private:
     bool protectNewKey(AccountRecord& record) const;
     void importKey();
     void generateKey();
+    // Asks the server about an account just added, and subscribes to it with the others.
+    void requestNewAccount(QString const& newAddress);
     void encryptKeyStore();
     void switchAccount();
 

@@ -272,8 +272,9 @@ TEST_F(KeyActions, SwitchingSavesTheMainAccountAndShowsIt)
         EXPECT_EQ(shownRow, static_cast<int>(before));
         EXPECT_EQ(window.mainAccountIndex(), c.main);
         EXPECT_EQ(readStore(), plainStore({k1, k2, k3}, static_cast<int>(c.main)));
+        // Nothing is connected: the switch does not make the window look online.
         QString const address = window.accountAddresses().at(static_cast<int>(c.main)).toString();
-        EXPECT_TRUE(window.windowTitle().startsWith("KOX Wallet [" + address)) << window.windowTitle().toStdString();
+        EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + address + ", offline]");
     }
     QStringList texts;
     for (QLabel* label : status->findChildren<QLabel*>())
