@@ -1,4 +1,4 @@
-#include "EventWait.h"
+#include "support/qt/EventWait.h"
 #include "ModalScript.h"
 #include "ScriptedServer.h"
 #include "TestServers.h"
