@@ -209,16 +209,21 @@ void compactWriter(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
-void streamingWriter(benchmark::State& state)
+// Through the library's TextAppender (appended to directly) or through a function of the
+// caller's own (one std::function call per piece).
+enum class Output { appender, callback };
+
+void streamingWriter(benchmark::State& state, Output output)
 {
     Json::Element const& tree = documentTree(static_cast<int>(state.range(0)));
     std::size_t written = 0;
     for (auto _ : state) {
         std::string text;
         text.reserve(written);
-        Json::streamElement(tree, [&text](char const* piece, std::size_t length) {
-            Json::appendPiece(text, piece, length);
-        });
+        if (output == Output::appender)
+            Json::streamElement(tree, Json::TextAppender(text));
+        else
+            Json::streamElement(tree, [&text](char const* piece, std::size_t length) { text.append(piece, length); });
         written = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -252,7 +257,8 @@ BENCHMARK_CAPTURE(qtFromJson, freeing_counted, Freeing::counted)->Apply(document
 BENCHMARK_CAPTURE(documentReader, freeing_paused, Freeing::paused)->Apply(documents);
 BENCHMARK_CAPTURE(qtFromJson, freeing_paused, Freeing::paused)->Apply(documents);
 BENCHMARK(compactWriter)->Apply(documents);
-BENCHMARK(streamingWriter)->Apply(documents);
+BENCHMARK_CAPTURE(streamingWriter, appender, Output::appender)->Apply(documents);
+BENCHMARK_CAPTURE(streamingWriter, callback, Output::callback)->Apply(documents);
 BENCHMARK(qtToJson)->Apply(documents);
 
 BENCHMARK_MAIN();

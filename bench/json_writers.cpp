@@ -111,18 +111,22 @@ void styledWriter(benchmark::State& state, Keys keys)
     writerThroughput<Json::StyledWriter>(state, keys);
 }
 
-// The streaming writer hands every piece to a function that appends it to a string; like
-// the reused compact writer, the string is given the room of the previous text up front.
-void streamingWriter(benchmark::State& state, Keys keys)
+// The streaming writer into a string through the library's TextAppender (appended to
+// directly) or through a function of the caller's own (one std::function call per piece);
+// like the reused compact writer, the string is given the room of the previous text up front.
+enum class Output { appender, callback };
+
+void streamingWriter(benchmark::State& state, Keys keys, Output output)
 {
     Json::Element const& doc = document(keys);
     std::size_t written = 0;
     for (auto _ : state) {
         std::string text;
         text.reserve(written);
-        Json::streamElement(doc, [&text](char const* piece, std::size_t length) {
-            Json::appendPiece(text, piece, length);
-        });
+        if (output == Output::appender)
+            Json::streamElement(doc, Json::TextAppender(text));
+        else
+            Json::streamElement(doc, [&text](char const* piece, std::size_t length) { text.append(piece, length); });
         written = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -163,8 +167,11 @@ BENCHMARK_CAPTURE(compactWriter, owned_keys, Keys::owned)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(styledWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(styledWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(streamingWriter, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(streamingWriter, owned_keys, Keys::owned)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamingWriter, borrowed_keys, Keys::borrowed, Output::appender)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamingWriter, owned_keys, Keys::owned, Output::appender)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamingWriter, borrowed_keys_callback, Keys::borrowed, Output::callback)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamingWriter, owned_keys_callback, Keys::owned, Output::callback)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(streamedText, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(compactText, borrowed_keys, Keys::borrowed)->Unit(benchmark::kMillisecond);
 

@@ -239,8 +239,7 @@ TextObjectWriter::TextObjectWriter(std::unique_ptr<StreamingWriter> writer_, std
 
 TextObjectWriter TextObjectWriter::forString(std::string& target)
 {
-    auto writer = std::make_unique<StreamingWriter>(
-        [&target](char const* piece, std::size_t length) { appendPiece(target, piece, length); });
+    auto writer = std::make_unique<StreamingWriter>(TextAppender(target));
     auto root = std::make_unique<RootObject>(*writer);
     return TextObjectWriter(std::move(writer), std::move(root));
 }

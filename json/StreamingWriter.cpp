@@ -47,6 +47,14 @@ std::array<Replacement, 256> const replacements = [] {
     return table;
 }();
 
+// The bytes that end a run of plain text: those with a replacement, NUL among them.
+std::array<bool, 256> const endsRun = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = replacements[byte].length != 0;
+    return table;
+}();
+
 std::size_t trimmedLength(std::string_view text)
 {
     std::size_t const point = text.find('.');
@@ -67,9 +75,15 @@ std::size_t trimmedLength(std::string_view text)
 
 class StreamingWriter::Core {
 public:
-    explicit Core(OutputFunction const& function) : output(function), started(false) {}
+    explicit Core(OutputFunction const& function) : output(function), text(appendedText(output)), started(false) {}
 
-    void piece(char const* text, std::size_t length) { output(text, length); }
+    void piece(char const* piece, std::size_t length)
+    {
+        if (text != nullptr)
+            TextAppender::append(*text, piece, length);
+        else
+            output(piece, length);
+    }
 
     void beginOutput()
     {
@@ -141,35 +155,49 @@ public:
     }
 
 private:
+    // A text of known length, which may hold NUL bytes: they are escaped like the other
+    // control bytes.
     void emitQuoted(char const* begin, char const* end)
     {
-        emitQuotedUntil(begin, [end](char const* p) { return p == end; });
+        piece("\"", 1);
+        char const* run = begin;
+        for (char const* p = begin; p != end; ++p) {
+            if (endsRun[static_cast<unsigned char>(*p)]) {
+                emitRunAndEscape(run, p);
+                run = p + 1;
+            }
+        }
+        if (end != run)
+            piece(run, static_cast<std::size_t>(end - run));
+        piece("\"", 1);
     }
 
-    // A text up to its NUL, found in the same pass that writes it.
+    // A text up to its NUL, found in the same pass that writes it: the NUL ends a run like
+    // a byte to escape, so the scan makes one test a byte.
     void emitQuoted(char const* text)
-    {
-        emitQuotedUntil(text, [](char const* p) { return *p == '\0'; });
-    }
-
-    template <typename AtEnd>
-    void emitQuotedUntil(char const* text, AtEnd atEnd)
     {
         piece("\"", 1);
         char const* run = text;
-        char const* p = text;
-        for (; !atEnd(p); ++p) {
-            Replacement const& r = replacements[static_cast<unsigned char>(*p)];
-            if (r.length == 0)
-                continue;
-            if (p != run)
-                piece(run, static_cast<std::size_t>(p - run));
-            piece(r.text, r.length);
+        for (char const* p = text;; ++p) {
+            while (!endsRun[static_cast<unsigned char>(*p)])
+                ++p;
+            if (*p == '\0') {
+                if (p != run)
+                    piece(run, static_cast<std::size_t>(p - run));
+                break;
+            }
+            emitRunAndEscape(run, p);
             run = p + 1;
         }
-        if (p != run)
-            piece(run, static_cast<std::size_t>(p - run));
         piece("\"", 1);
+    }
+
+    void emitRunAndEscape(char const* run, char const* escaped)
+    {
+        if (escaped != run)
+            piece(run, static_cast<std::size_t>(escaped - run));
+        Replacement const& r = replacements[static_cast<unsigned char>(*escaped)];
+        piece(r.text, r.length);
     }
 
     // Kept out of line: its buffer would otherwise enlarge every frame of the recursion.
@@ -237,8 +265,16 @@ private:
         close();
     }
 
+    static std::string* appendedText(OutputFunction const& function)
+    {
+        TextAppender const* appender = function.target<TextAppender>();
+        return appender != nullptr ? &appender->target() : nullptr;
+    }
+
 public:
     OutputFunction output;
+    // The text that output appends to, when it is a TextAppender.
+    std::string* text;
     std::vector<OpenCollection> stack;
     bool started;
 };
@@ -409,7 +445,7 @@ void streamElement(Element const& value, OutputFunction const& output)
 std::string streamedText(Element const& value)
 {
     std::string text;
-    streamElement(value, [&text](char const* piece, std::size_t length) { appendPiece(text, piece, length); });
+    streamElement(value, TextAppender(text));
     return text;
 }
 

@@ -81,15 +81,29 @@ private:
     std::unique_ptr<Core> core_;
 };
 
-// Appends a piece to a text; most pieces are one byte (brackets, commas, colons, quotes),
-// which a single push is quicker at than a general append.
-inline void appendPiece(std::string& text, char const* piece, std::size_t length)
-{
-    if (length == 1)
-        text.push_back(*piece);
-    else
-        text.append(piece, length);
-}
+// The output function that appends every piece to a text. A writer given one appends to the
+// text itself instead of calling through the std::function for each piece, which for a
+// document of short members is a good part of the writer's time.
+class TextAppender {
+public:
+    explicit TextAppender(std::string& target) : target_(&target) {}
+
+    void operator()(char const* piece, std::size_t length) const { append(*target_, piece, length); }
+    std::string& target() const { return *target_; }
+
+    // Most pieces are one byte (brackets, commas, colons, quotes), which a single push is
+    // quicker at than a general append.
+    static void append(std::string& text, char const* piece, std::size_t length)
+    {
+        if (length == 1)
+            text.push_back(*piece);
+        else
+            text.append(piece, length);
+    }
+
+private:
+    std::string* target_;
+};
 
 void streamElementInto(Element const& value, StreamingWriter& writer);
 void streamElement(Element const& value, OutputFunction const& output);
