@@ -80,6 +80,37 @@ TEST(StreamingWriter, stringsAreWrittenInRunsBetweenEscapes)
     EXPECT_EQ(pieces.list, expected);
 }
 
+TEST(StreamingWriter, elementTextsAreWrittenInTheSameRunsAsStrings)
+{
+    // Escapes first, last and side by side: no empty run is ever handed over.
+    Pieces pieces;
+    Json::streamElement(jsonArray({Element("\"a\n\n/"), Element("")}), pieces.output());
+    std::vector<std::string> const expected = {"[", "\"", "\\\"", "a", "\\n", "\\n", "\\/",
+                                               "\"", ",", "\"", "\"", "]"};
+    EXPECT_EQ(pieces.list, expected);
+}
+
+TEST(StreamingWriter, aTextAppenderGetsTheTextEveryOtherOutputGets)
+{
+    auto const writeAll = [](Json::OutputFunction const& output) {
+        StreamingWriter writer(output);
+        writer.openRoot(StreamingWriter::object);
+        writer.set("n\"ul\\l");
+        writer.write(std::string("a\0b\x01/", 5));
+        writer.startSet(StreamingWriter::array, "list");
+        writer.append();
+        writer.write(jsonObject({{"k\t", jsonArray({1.5, -3, 4294967295u, Element(), true})}}));
+        writer.append();
+        writer.writeRaw("7");
+    };
+    Pieces pieces;
+    writeAll(pieces.output());
+    std::string appended;
+    writeAll(Json::TextAppender(appended));
+    EXPECT_EQ(appended, pieces.text());
+    EXPECT_EQ(appended, "{\"n\\\"ul\\\\l\":\"a\\u0000b\\u0001\\/\",\"list\":[{\"k\\t\":[1.5,-3,4294967295,null,true]},7]}");
+}
+
 TEST(StreamingWriter, streamedTextOfElements)
 {
     struct Case {
