@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace ledger {
 
@@ -61,7 +62,24 @@ void LedgerServer::receive(QWebSocket* client, QString const& text)
 
 void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
 {
-    client->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    if (!hostility_) {
+        client->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    Hostility::Outgoing const out = hostility_->distort(message);
+    QPointer<QWebSocket> const target(client);
+    for (Hostility::Outgoing::Text const& piece : out.texts) {
+        if (piece.delayMs == 0)
+            client->sendTextMessage(piece.text);
+        else
+            QTimer::singleShot(piece.delayMs, this, [target, text = piece.text] {
+                if (target)
+                    target->sendTextMessage(text);
+            });
+    }
+    // Later, from the event loop: the client may be in the middle of the list being sent to.
+    if (out.disconnect)
+        QMetaObject::invokeMethod(client, &QWebSocket::abort, Qt::QueuedConnection);
 }
 
 void LedgerServer::closeLedger()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "Hostility.h"
 #include "Ledger.h"
 
 #include <QObject>
@@ -29,6 +30,10 @@ public:
     // Closes the open ledger now and tells the clients.
     void closeLedger();
 
+    // From now on every message goes out through the hostility, or, with none, as it is.
+    void setHostility(std::unique_ptr<Hostility> hostility) { hostility_ = std::move(hostility); }
+    Hostility const* hostility() const { return hostility_.get(); }
+
 private:
     void accept();
     void receive(QWebSocket* client, QString const& text);
@@ -38,6 +43,7 @@ private:
     QWebSocketServer server_;
     QTimer closing_;
     std::map<QWebSocket*, Subscription> clients_;
+    std::unique_ptr<Hostility> hostility_;
 };
 
 } // namespace ledger

@@ -43,7 +43,12 @@ int main(int argc, char** argv)
     QCommandLineOption const intervalOption(QStringLiteral("close-interval"),
                                             QStringLiteral("Seconds between ledger closes (default 3)."), QStringLiteral("seconds"),
                                             QStringLiteral("3"));
-    parser.addOptions({portOption, seedOption, accountOption, intervalOption});
+    QCommandLineOption const hostileOption(
+        QStringLiteral("hostile"),
+        QStringLiteral("Misbehave on purpose, for soak tests: garble, cut, inflate, repeat, reorder and retype messages, "
+                       "answer ids nobody asked for, stall and drop connections, as the seed decides."),
+        QStringLiteral("seed"));
+    parser.addOptions({portOption, seedOption, accountOption, intervalOption, hostileOption});
     parser.process(application);
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("unexpected argument %1; see --help").arg(parser.positionalArguments().first()));
@@ -74,6 +79,13 @@ int main(int argc, char** argv)
             return refuse(failure);
 
     ledger::LedgerServer server(std::move(ledger), static_cast<int>(interval * 1000));
+    if (parser.isSet(hostileOption)) {
+        bool seedOk = false;
+        uint const hostileSeed = parser.value(hostileOption).toUInt(&seedOk);
+        if (!seedOk)
+            return refuse(QStringLiteral("--hostile must be a number"));
+        server.setHostility(std::make_unique<ledger::Hostility>(hostileSeed));
+    }
     if (!server.listen(static_cast<quint16>(port), failure))
         return refuse(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(failure));
     // Scripts and tests read the address from the first line.
