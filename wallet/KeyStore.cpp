@@ -93,12 +93,16 @@ OperationResult WalletMain::convertLegacyKeyStore(QJsonObject const& document)
     auto const accountId = readAccountId(document, failure);
     if (!accountId)
         return conversionError(failure);
-    if (document.contains(QStringLiteral("encrypted_private_key")))
-        return conversionError(QStringLiteral("Your wallet file is encrypted in an older format that this version "
-                                              "of KOX Wallet cannot convert yet."));
-    auto const record = readPlainRecord(document, *accountId, failure);
-    if (!record)
-        return conversionError(failure);
+    std::optional<AccountRecord> record;
+    if (document.contains(QStringLiteral("encrypted_private_key"))) {
+        if (OperationResult const converted = convertEncryptedLegacyRecord(document, *accountId, record);
+            converted != OperationResult::none)
+            return converted;
+    } else {
+        record = readPlainRecord(document, *accountId, failure);
+        if (!record)
+            return conversionError(failure);
+    }
 
     accounts.push_back(*record);
     addresses.append(QString::fromStdString(ondine::accountToText(accountId.value())));

@@ -1,5 +1,8 @@
 #include "wallet/KeyStoreDocument.h"
 
+#include "wallet/KeyStoreCrypto.h"
+#include "wallet/SecretInput.h"
+
 #include "foundation/Hex.h"
 
 #include <QJsonArray>
@@ -34,11 +37,6 @@ std::string stringOf(QJsonObject const& object, QString const& key)
     return object.value(key).toString().toStdString();
 }
 
-void wipe(QString& text)
-{
-    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-}
-
 // The text of a member that holds a secret; the copies made on the way to it are wiped.
 std::string secretStringOf(QJsonObject const& object, QString const& key)
 {
@@ -46,11 +44,58 @@ std::string secretStringOf(QJsonObject const& object, QString const& key)
     QByteArray utf8 = text.toUtf8();
     std::string result(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    wipe(text);
+    wipeText(text);
     return result;
 }
 
+// The bytes of a hex member, read strictly: a text with anything but pairs of hex digits is
+// corrupted data, never a shorter value that the next save would make permanent.
+std::optional<ondine::Blob> hexMember(QJsonObject const& object, QString const& key)
+{
+    std::string const text = stringOf(object, key);
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    auto decoded = ondine::fromHex(text);
+    if (!decoded.second)
+        return std::nullopt;
+    return std::move(decoded.first);
+}
+
 } // namespace
+
+std::optional<int> readIterations(QJsonObject const& object)
+{
+    QJsonValue const value = object.value(QStringLiteral("iterations"));
+    if (value.isUndefined())
+        return defaultIterations;
+    if (!value.isDouble())
+        return std::nullopt;
+    double const count = value.toDouble();
+    if (count == 0)
+        return defaultIterations;
+    // Writing back a count other than the stored one would lock the user out for good.
+    if (!(count >= 1 && count <= maxStoredIterations) || std::floor(count) != count)
+        return std::nullopt;
+    return static_cast<int>(count);
+}
+
+OperationResult readLegacyEncryption(QJsonObject const& document, ondine::Blob& salt, ondine::Blob& ciphertext,
+                                     int& iterations)
+{
+    auto const saltBytes = hexMember(document, QStringLiteral("salt"));
+    if (!saltBytes || saltBytes->size() != saltSize)
+        return conversionError(badMetadataText);
+    auto const encrypted = hexMember(document, QStringLiteral("encrypted_private_key"));
+    if (!encrypted || encrypted->empty())
+        return conversionError(badEncryptedKeyText);
+    auto const count = readIterations(document);
+    if (!count)
+        return conversionError(badMetadataText);
+    salt = *saltBytes;
+    ciphertext = *encrypted;
+    iterations = *count;
+    return OperationResult::none;
+}
 
 OperationResult walletError(QString const& text)
 {
@@ -105,22 +150,20 @@ OperationResult readEncryptionBlock(QJsonObject const& document, KeyStoreEncrypt
     if (!value.isObject())
         return OperationResult::none;
     QJsonObject const block = value.toObject();
-    auto const saltBytes = ondine::hexToBlob(stringOf(block, QStringLiteral("salt")));
-    auto const masterKey = ondine::hexToBlob(stringOf(block, QStringLiteral("encrypted_master_private_key")));
-    if (!saltBytes || !masterKey)
+    auto const saltBytes = hexMember(block, QStringLiteral("salt"));
+    auto const masterKey = hexMember(block, QStringLiteral("encrypted_master_private_key"));
+    auto const count = readIterations(block);
+    if (!saltBytes || !masterKey || !count)
         return walletError(badMetadataText);
     encryption.salt = *saltBytes;
     encryption.encryptedMasterKey = *masterKey;
     // A save writes the key text up to its first zero character: reading no further keeps the
     // store as it will be saved, so a store that loads still loads after its next save.
     encryption.masterPublicKey = stringOf(block, QStringLiteral("master_public_key")).c_str();
-    encryption.iterations = block.value(QStringLiteral("iterations")).toInt();
-    if (encryption.iterations == 0)
-        encryption.iterations = defaultIterations;
-    // The stretching reads exactly eight salt bytes; without its master keys or with a
-    // negative count the store could never be unlocked.
-    if (encryption.salt.size() != 8 || encryption.encryptedMasterKey.empty() || encryption.masterPublicKey.empty() ||
-        encryption.iterations < 0)
+    encryption.iterations = *count;
+    // The stretching reads exactly eight salt bytes; without its master keys the store could
+    // never be unlocked.
+    if (encryption.salt.size() != saltSize || encryption.encryptedMasterKey.empty() || encryption.masterPublicKey.empty())
         return walletError(badMetadataText);
     return OperationResult::none;
 }
@@ -165,8 +208,8 @@ OperationResult loadAccountRecord(QJsonObject const& object, bool encryptedStore
     // An encrypted record means nothing without the master key that wraps it.
     if (!encryptedStore)
         return walletError(badMetadataText);
-    auto const wrapped = ondine::hexToBlob(stringOf(object, QStringLiteral("encrypted_private_key")));
-    auto const publicBytes = ondine::hexToBlob(stringOf(object, QStringLiteral("public_key")));
+    auto const wrapped = hexMember(object, QStringLiteral("encrypted_private_key"));
+    auto const publicBytes = hexMember(object, QStringLiteral("public_key"));
     auto const publicKey = publicBytes ? ondine::PublicKey::fromBytes(ondine::makeSlice(*publicBytes)) : std::nullopt;
     // An empty wrapped key would make the record look plain at the next save.
     if (!wrapped || wrapped->empty() || !publicKey)
@@ -186,7 +229,7 @@ QJsonObject keyStoreDocument(std::vector<AccountRecord> const& accounts, std::si
             std::string hex = ondine::secretKeyToHex(record.secretKey);
             QString hexText = QString::fromLatin1(hex.data(), static_cast<int>(hex.size()));
             object.insert(QStringLiteral("private_key"), hexText);
-            wipe(hexText);
+            wipeText(hexText);
             OPENSSL_cleanse(hex.data(), hex.size());
         } else {
             object.insert(QStringLiteral("encrypted_private_key"), QString::fromStdString(ondine::toHex(record.encryptedSecretKey)));

@@ -27,6 +27,16 @@ struct KeyStoreEncryption {
 OperationResult walletError(QString const& text);
 OperationResult conversionError(QString const& text);
 
+// The "iterations" member of an encryption block or of the older form: missing or 0 means the
+// count of stores written before it was stored, 500000; anything but a whole number in
+// 1..maxStoredIterations is no count.
+std::optional<int> readIterations(QJsonObject const& object);
+
+// The pass-phrase encryption of the older single-account form: its salt, the ciphertext of its
+// key and the count, each checked; failures are titled "Conversion".
+OperationResult readLegacyEncryption(QJsonObject const& document, ondine::Blob& salt, ondine::Blob& ciphertext,
+                                     int& iterations);
+
 // Reads "encryption" when it is an object; without one the store is plain and nothing changes.
 OperationResult readEncryptionBlock(QJsonObject const& document, KeyStoreEncryption& encryption);
 

@@ -3,6 +3,7 @@
 #include "wallet/BusyIndicator.h"
 #include "wallet/EnterPassword.h"
 #include "wallet/KeyStoreCrypto.h"
+#include "wallet/KeyStoreDocument.h"
 #include "wallet/SlotGuard.h"
 
 #include <QDialog>
@@ -27,6 +28,49 @@ QString encryptionFailureText(EncryptionFailure failure)
 }
 
 } // namespace
+
+OperationResult WalletMain::convertEncryptedLegacyRecord(QJsonObject const& document,
+                                                         ondine::AccountIdentifier const& accountId,
+                                                         std::optional<AccountRecord>& record)
+{
+    ondine::Blob legacySalt;
+    ondine::Blob ciphertext;
+    int legacyIterations = 0;
+    if (OperationResult const read = readLegacyEncryption(document, legacySalt, ciphertext, legacyIterations);
+        read != OperationResult::none)
+        return read;
+
+    SecureString passPhrase;
+    ondine::SecretKey key = zeroSecretKey();
+    for (bool opened = false; !opened;) {
+        {
+            EnterPassword dialog(this, false);
+            if (dialog.exec() != QDialog::Accepted)
+                return OperationResult::password;
+            passPhrase = dialog.passPhrase();
+        }
+        runWhileBusy(this, QStringLiteral("Checking your pass phrase..."), [&] {
+            opened = decryptSecretKeyWithPassphrase(ciphertext, passPhrase, legacySalt, legacyIterations, key);
+        });
+    }
+    ondine::PublicKey const publicKey = ondine::derivePublicKey(key);
+    if (ondine::accountIdOf(publicKey) != accountId)
+        return conversionError(QStringLiteral("Private key doesn't match your account ID, it looks like your wallet "
+                                              "data was corrupted"));
+
+    StoreEncryption made;
+    EncryptionFailure failure = EncryptionFailure::none;
+    runWhileBusy(this, QStringLiteral("Encrypting your wallet..."), [&] { failure = encryptKeys({key}, passPhrase, made); });
+    if (failure != EncryptionFailure::none)
+        return conversionError(encryptionFailureText(failure));
+    masterPublicKey = made.masterPublicKey;
+    salt = made.salt;
+    iterations = made.iterations;
+    encryptedMasterKey = made.encryptedMasterKey;
+    // The older ciphertext of the key is not kept: the new store holds it wrapped alone.
+    record.emplace(AccountRecord{zeroSecretKey(), publicKey, made.wrappedKeys.front(), accountId});
+    return OperationResult::none;
+}
 
 OperationResult WalletMain::unlockMainAccount()
 {

@@ -1,5 +1,6 @@
 #include "wallet/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -21,33 +23,59 @@ fs::path nativePath(QString const& path)
     return fs::path(path.toStdU16String());
 }
 
-// The zeros must reach the disk before the name goes: the blocks of a file without a name are
-// freed with its unwritten pages, old bytes and all.
-bool overwriteWithZeros(QString const& path)
+enum class Overwrite { wiped, notAFile, failed };
+
+// Overwrites a file's bytes with '0' characters. The zeros must reach the disk before the name
+// goes: the blocks of a file without a name are freed with its unwritten pages, old bytes and
+// all. The file is opened without following a link or waiting on a pipe, and nothing but a
+// regular file is ever written to, whatever took the name since it was looked at.
+Overwrite overwriteWithZeros(QString const& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray const zeros(static_cast<int>(file.size()), '0');
-    return file.write(zeros) == zeros.size() && file.flush() && ::fsync(file.handle()) == 0;
+    QByteArray const name = QFile::encodeName(path);
+    int const handle = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return errno == ELOOP || errno == EISDIR || errno == ENXIO ? Overwrite::notAFile : Overwrite::failed;
+    struct stat status;
+    Overwrite result = Overwrite::failed;
+    bool const known = ::fstat(handle, &status) == 0;
+    if (known && !S_ISREG(status.st_mode)) {
+        result = Overwrite::notAFile;
+    } else if (known) {
+        QByteArray const zeros(64 * 1024, '0');
+        off_t left = status.st_size;
+        bool written = true;
+        while (written && left > 0) {
+            ssize_t const piece = ::write(handle, zeros.constData(), static_cast<std::size_t>(std::min<off_t>(left, zeros.size())));
+            written = piece > 0;
+            left -= written ? piece : 0;
+        }
+        if (written && ::fsync(handle) == 0)
+            result = Overwrite::wiped;
+    }
+    ::close(handle);
+    return result;
 }
 
 // A name that an interrupted save left beside the file. On the current file it is only a name and
-// goes; on other bytes, it holds a whole store, old or new, and is wiped before it goes. Links
-// are never followed: a link of that name is only a name.
+// goes; on other bytes, it holds a whole store, old or new, and is wiped before it goes. Anything
+// but a regular file (a link, a folder, a pipe) is only a name too: it is removed, never
+// followed or written to.
 bool clearLeftover(QString const& path, QString const& leftover)
 {
     std::error_code error;
     fs::file_status const status = fs::symlink_status(nativePath(leftover), error);
     if (!fs::exists(status))
         return true;
-    bool const current = fs::is_symlink(status) ||
-                         (QFileInfo::exists(path) && fs::equivalent(nativePath(path), nativePath(leftover), error));
-    if (error)
-        return false;
-    // Bytes not yet wiped keep their name, so that a later save can still reach them.
-    if (!current && !overwriteWithZeros(leftover))
-        return false;
+    if (fs::is_directory(status))
+        return QDir().rmdir(leftover);
+    if (fs::is_regular_file(status)) {
+        bool const current = QFileInfo::exists(path) && fs::equivalent(nativePath(path), nativePath(leftover), error);
+        if (error)
+            return false;
+        // Bytes not yet wiped keep their name, so that a later save can still reach them.
+        if (!current && overwriteWithZeros(leftover) == Overwrite::failed)
+            return false;
+    }
     return QFile::remove(leftover);
 }
 
@@ -122,7 +150,7 @@ bool replaceFileContent(QString const& linkOrPath, QByteArray const& content, bo
         return false;
     }
     bool const durable = syncFolderOf(path);
-    if (wipe && overwriteWithZeros(oldContent))
+    if (wipe && overwriteWithZeros(oldContent) == Overwrite::wiped)
         QFile::remove(oldContent);
     return durable;
 }

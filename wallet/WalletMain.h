@@ -108,6 +108,10 @@ private:
     OperationResult lockKeyStore(QString const& path);
     OperationResult loadAccounts(QJsonObject const& document);
     OperationResult convertLegacyKeyStore(QJsonObject const& document);
+    // Opens the older form's key with the pass phrase and encrypts it anew, master key pair and
+    // all, into the encryption members and the record.
+    OperationResult convertEncryptedLegacyRecord(QJsonObject const& document, ondine::AccountIdentifier const& accountId,
+                                                 std::optional<AccountRecord>& record);
     OperationResult firstRun(QString& newAddress);
     OperationResult addAccount(AccountRecord const& record);
     void dropLastAccount();

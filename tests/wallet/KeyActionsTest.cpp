@@ -170,11 +170,6 @@ TEST_F(KeyActions, KeyThatCannotBeWrappedIsNotAdded)
 
 namespace {
 
-ModalScript::Step passPhrase(QString const& text)
-{
-    return ModalScript::enterText("passwordInput", text);
-}
-
 // Chooses a row of the account list, or none, and accepts.
 ModalScript::Step chooseRow(int row)
 {
@@ -202,9 +197,9 @@ TEST_F(KeyActions, ExportPutsTheKeyTokenOnTheClipboardAsASecret)
     };
     Case const cases[] = {
         {"plain store", plainStore({k1, k2}, 1), {ModalScript::press(QMessageBox::Ok)}, true, 0},
-        {"encrypted store", encryptedStore({k1, k2, k3}, 1, "pw"), {passPhrase("pw"), ModalScript::press(QMessageBox::Ok)}, true, 1},
+        {"encrypted store", encryptedStore({k1, k2, k3}, 1, "pw"), {ModalScript::passPhrase("pw"), ModalScript::press(QMessageBox::Ok)}, true, 1},
         {"wrong pass phrase first", encryptedStore({k1, k2}, 1, "pw"),
-         {passPhrase("pW"), passPhrase("pw"), ModalScript::press(QMessageBox::Ok)}, true, 2},
+         {ModalScript::passPhrase("pW"), ModalScript::passPhrase("pw"), ModalScript::press(QMessageBox::Ok)}, true, 2},
         {"pass phrase cancelled", encryptedStore({k1, k2}, 1, "pw"), {ModalScript::reject()}, false, 1},
     };
     for (Case const& c : cases) {

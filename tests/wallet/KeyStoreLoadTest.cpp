@@ -70,6 +70,18 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         return QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "encrypted_private_key": "%3", "public_key": "%4"}]})")
             .arg(goodBlock, a1, wrapped, publicKey);
     };
+    auto withBlock = [&](QString const& masterKey, QString const& count) {
+        return QString(R"({"main_account": 0, "encryption": {"encrypted_master_private_key": "%1", "iterations": %2,
+            "master_public_key": "PEM", "salt": "0102030405060708"},
+            "accounts": [{"account_id": "%3", "encrypted_private_key": "AABB", "public_key": "%4"}]})")
+            .arg(masterKey, count, a1, p1);
+    };
+    auto withMasterKey = [&](QString const& masterKey) { return withBlock(masterKey, "700000"); };
+    auto withCount = [&](QString const& count) { return withBlock("AABB", count); };
+    auto legacy = [&](QString const& saltHex, QString const& ciphertext, QString const& count) {
+        return QString(R"({"account_id": "%1", "encrypted_private_key": "%2", "salt": "%3", "iterations": %4})")
+            .arg(a1, ciphertext, saltHex, count);
+    };
     QString const order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
     QString const offCurve = "02" + QString(64, 'F');
 
@@ -128,8 +140,33 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         {QString(R"({"account_id": "1x", "private_key": "%1"})").arg(s1), conversion, badAccountId},
         {QString(R"({"account_id": "%1", "private_key": "%2"})").arg(a1, s2), conversion, keyMismatch},
         {QString(R"({"account_id": "%1", "private_key": "77"})").arg(a1), conversion, badPrivateKey},
-        {QString(R"({"account_id": "%1", "encrypted_private_key": "AABB", "salt": "0102030405060708"})").arg(a1), conversion,
-         "Your wallet file is encrypted in an older format that this version of KOX Wallet cannot convert yet."},
+        // The older encrypted form: its salt, ciphertext and count are checked before any pass
+        // phrase is asked for.
+        {legacy("01020304050607", "AABB", "10"), conversion, badMetadata},
+        {legacy("010203040506070809", "AABB", "10"), conversion, badMetadata},
+        {legacy("0102030405060708ZZ", "AABB", "10"), conversion, badMetadata},
+        {legacy("0102030405060708", "AABBZZ", "10"), conversion, badEncryptedKey},
+        {legacy("0102030405060708", "", "10"), conversion, badEncryptedKey},
+        {legacy("0102030405060708", "AABB", "-1"), conversion, badMetadata},
+        {legacy("0102030405060708", "AABB", "10000001"), conversion, badMetadata},
+        {legacy("0102030405060708", "AABB", "\"10\""), conversion, badMetadata},
+        // Hex members are read whole: text that is not pairs of hex digits is corrupted data, not
+        // a shorter value.
+        {QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "private_key": "%3"}]})").arg(block.arg("0102030405060708AZ"), a1, s1), wallet, badMetadata},
+        {QString(R"({"main_account": 0, %1 "accounts": [{"account_id": "%2", "private_key": "%3"}]})").arg(block.arg("01020304 05060708"), a1, s1), wallet, badMetadata},
+        {withMasterKey("AABB  CC"), wallet, badMetadata},
+        {withMasterKey("AABBXX"), wallet, badMetadata},
+        {encryptedRecord("AABBXX", p1), wallet, badEncryptedKey},
+        {encryptedRecord("AA  BB", p1), wallet, badEncryptedKey},
+        {encryptedRecord("AABB", p1 + "ZZ"), wallet, badEncryptedKey},
+        // A stored count that is not a whole number in 1..10000000 is refused: writing back any
+        // other count would lock the user out.
+        {withCount("\"700000\""), wallet, badMetadata},
+        {withCount("0.5"), wallet, badMetadata},
+        {withCount("10000001"), wallet, badMetadata},
+        {withCount("1e300"), wallet, badMetadata},
+        {withCount("null"), wallet, badMetadata},
+        {withCount("true"), wallet, badMetadata},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.document.toStdString());

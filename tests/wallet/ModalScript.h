@@ -42,6 +42,8 @@ public:
     static Step reject();
     // Types a text into the dialog's line edit of that name, then accepts the dialog.
     static Step enterText(QString const& lineEditName, QString const& text);
+    // Types a pass phrase into the pass-phrase dialog and accepts it.
+    static Step passPhrase(QString const& text) { return enterText("passwordInput", text); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace kox::test;
@@ -154,4 +156,39 @@ TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
         EXPECT_FALSE(QFileInfo::exists(unfinished) || QFileInfo(unfinished).isSymLink());
         EXPECT_EQ(fileContent(observer), asLink ? QByteArray("secret copy") : QByteArray(11, '0'));
     }
+}
+
+TEST_F(SafeFile, LeftoverThatIsNoRegularFileIsRemovedWithoutBeingWrittenTo)
+{
+    // A folder or a pipe under a leftover name is nothing a save made: it only takes the name,
+    // and a save must neither write to it nor fail for ever on it.
+    struct Case {
+        char const* what;
+        char const* suffix;
+        bool pipe;
+    };
+    Case const cases[] = {
+        {"pipe as old bytes", ".wipe", true},
+        {"pipe as unfinished new file", ".saving", true},
+        {"folder as old bytes", ".wipe", false},
+        {"folder as unfinished new file", ".saving", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, "current");
+        QString const leftover = path + c.suffix;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(leftover).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkdir(leftover));
+        }
+        ASSERT_TRUE(replaceFileContent(path, "next", true));
+        EXPECT_EQ(fileContent(path), "next");
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+    }
+    // A folder that cannot be removed keeps a wiping save from starting: the old file stays.
+    writeFile(path, "current");
+    ASSERT_TRUE(QDir().mkpath(path + ".wipe/inside"));
+    EXPECT_FALSE(replaceFileContent(path, "next", true));
+    EXPECT_EQ(fileContent(path), "current");
 }

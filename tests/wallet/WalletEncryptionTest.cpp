@@ -23,19 +23,8 @@ using namespace kox::test;
 
 namespace {
 
-ModalScript::Step passPhrase(QString const& text)
-{
-    return ModalScript::enterText("passwordInput", text);
-}
-
-class WalletEncryption : public WalletTest {
+class WalletEncryption : public EncryptingWalletTest {
 protected:
-    void SetUp() override
-    {
-        WalletTest::SetUp();
-        crypto_seam::setNewIterationRange({4, 12});
-    }
-    void TearDown() override { crypto_seam::reset(); }
 
     static void encrypt(WalletMain& window) { window.findChild<QAction*>("actionEncrypt_wallet")->trigger(); }
 
@@ -83,12 +72,12 @@ TEST_F(WalletEncryption, UnlockAsksOnlyForAnEncryptedKeyAndUntilItOpens)
     Case const cases[] = {
         {"plain store", plainStore({k1}, 0), {}, OperationResult::none, 0},
         {"cancel", encryptedStore({k1, k2}, 0, "right"), {ModalScript::reject()}, OperationResult::password, 1},
-        {"wrong, then cancel", encryptedStore({k1, k2}, 0, "right"), {passPhrase("wrong"), ModalScript::reject()},
+        {"wrong, then cancel", encryptedStore({k1, k2}, 0, "right"), {ModalScript::passPhrase("wrong"), ModalScript::reject()},
          OperationResult::password, 2},
         {"wrong, empty, then right", encryptedStore({k1, k2}, 0, "right"),
-         {passPhrase("wrong"), passPhrase(""), passPhrase("right")}, OperationResult::none, 3},
+         {ModalScript::passPhrase("wrong"), ModalScript::passPhrase(""), ModalScript::passPhrase("right")}, OperationResult::none, 3},
         {"another record's wrapped key under the right pass phrase", QJsonDocument(swapped).toJson(),
-         {passPhrase("right"), passPhrase("right"), ModalScript::reject()}, OperationResult::password, 3},
+         {ModalScript::passPhrase("right"), ModalScript::passPhrase("right"), ModalScript::reject()}, OperationResult::password, 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,12 +112,12 @@ TEST_F(WalletEncryption, PassPhrasesThatDoNotMatchOrAreEmptyLeaveTheStorePlain)
     };
     Case const cases[] = {
         {"first cancelled", {ModalScript::reject()}, ""},
-        {"confirmation cancelled", {passPhrase("one"), ModalScript::reject()}, ""},
-        {"different", {passPhrase("one"), passPhrase("two"), ModalScript::press(QMessageBox::Ok)},
+        {"confirmation cancelled", {ModalScript::passPhrase("one"), ModalScript::reject()}, ""},
+        {"different", {ModalScript::passPhrase("one"), ModalScript::passPhrase("two"), ModalScript::press(QMessageBox::Ok)},
          "Entered passwords do not match."},
-        {"one is a prefix of the other", {passPhrase("one"), passPhrase("one "), ModalScript::press(QMessageBox::Ok)},
+        {"one is a prefix of the other", {ModalScript::passPhrase("one"), ModalScript::passPhrase("one "), ModalScript::press(QMessageBox::Ok)},
          "Entered passwords do not match."},
-        {"both empty", {passPhrase(""), passPhrase(""), ModalScript::press(QMessageBox::Ok)},
+        {"both empty", {ModalScript::passPhrase(""), ModalScript::passPhrase(""), ModalScript::press(QMessageBox::Ok)},
          "The pass phrase must not be empty."},
     };
     for (Case const& c : cases) {
@@ -179,7 +168,7 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         if (c.failSave) {
             ASSERT_TRUE(QDir().mkpath(leftover + "/blocked"));
         }
-        ModalScript script({passPhrase("pw"), passPhrase("pw"), ModalScript::press(QMessageBox::Ok)});
+        ModalScript script({ModalScript::passPhrase("pw"), ModalScript::passPhrase("pw"), ModalScript::press(QMessageBox::Ok)});
         encrypt(window);
         QDir(leftover).removeRecursively();
         ASSERT_EQ(script.seen().size(), 3u);
@@ -193,7 +182,7 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
     }
 
     crypto_seam::failStep(crypto_seam::Step::none);
-    ModalScript script({passPhrase("pass phrase"), passPhrase("pass phrase"), ModalScript::press(QMessageBox::Ok)});
+    ModalScript script({ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"), ModalScript::press(QMessageBox::Ok)});
     encrypt(window);
     ASSERT_EQ(script.seen().size(), 3u);
     EXPECT_EQ(script.seen()[2].title, "Information");
@@ -248,7 +237,7 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         EXPECT_EQ(again.seen()[0].icon, QMessageBox::Critical);
         EXPECT_EQ(readStore(), saved);
     }
-    ModalScript unlocking({passPhrase("pass phrase")});
+    ModalScript unlocking({ModalScript::passPhrase("pass phrase")});
     ASSERT_EQ(window.unlockMainAccount(), OperationResult::none);
     EXPECT_EQ(ondine::secretKeyToHex(window.accountRecords()[1].secretKey), k2.secretHex);
     window.wipeUnlockedKey();
@@ -275,7 +264,7 @@ TEST_F(WalletEncryption, RealCountsAndTheOldPlainBytesWipedWhileTheWindowKeepsPa
             if (top->objectName() == "busyIndicator" && top->isVisible() && top->isModal())
                 indicatorShown = true;
     });
-    ModalScript script({passPhrase("pass phrase"), passPhrase("pass phrase"), [&](QWidget* box) {
+    ModalScript script({ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"), [&](QWidget* box) {
                             ticker.stop();
                             ModalScript::press(QMessageBox::Ok)(box);
                         }});

@@ -6,6 +6,7 @@
 
 #include "foundation/Hex.h"
 #include "tests/support/CryptoReference.h"
+#include "wallet/KeyStoreCrypto.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,6 +114,18 @@ QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std
     return QJsonDocument(encryptedStoreObject(keys, mainAccount, passPhrase, iterations)).toJson();
 }
 
+QByteArray legacyEncryptedStore(TestKey const& key, std::string const& passPhrase, int iterations)
+{
+    ondine::Blob const salt = ondine::fromHex("0011223344556677").first;
+    ondine::Blob const ciphertext =
+        referenceAesEncrypt(referenceStretch(passPhrase, salt, iterations), ondine::fromHex(key.secretHex).first);
+    return QJsonDocument(QJsonObject{{"account_id", key.address},
+                                     {"encrypted_private_key", QString::fromStdString(ondine::toHex(ciphertext))},
+                                     {"iterations", iterations},
+                                     {"salt", QString::fromStdString(ondine::toHex(salt))}})
+        .toJson();
+}
+
 std::string unwrappedHex(QString const& wrappedHex)
 {
     ondine::Blob const key = referenceRsaDecrypt(referenceMasterKeyPair().privatePem, ondine::fromHex(wrappedHex.toStdString()).first);
@@ -129,6 +142,17 @@ void WalletTest::SetUp()
         else
             documents.remove(name);
     }
+}
+
+void EncryptingWalletTest::SetUp()
+{
+    WalletTest::SetUp();
+    crypto_seam::setNewIterationRange({4, 12});
+}
+
+void EncryptingWalletTest::TearDown()
+{
+    crypto_seam::reset();
 }
 
 } // namespace kox::test

@@ -43,6 +43,10 @@ QJsonObject encryptedStoreObject(std::vector<TestKey> const& keys, int mainAccou
 QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase,
                           int iterations = 16);
 
+// The older single-account form encrypted under the pass phrase: AES-256-CBC of the 32 key bytes
+// under the reference stretching of the pass phrase with this salt and count.
+QByteArray legacyEncryptedStore(TestKey const& key, std::string const& passPhrase, int iterations);
+
 // The secret key a stored wrapped key opens to under the reference master key; empty when it
 // does not open.
 std::string unwrappedHex(QString const& wrappedHex);
@@ -51,6 +55,13 @@ std::string unwrappedHex(QString const& wrappedHex);
 class WalletTest : public ::testing::Test {
 protected:
     void SetUp() override;
+};
+
+// The same, with new encryptions stretching a few rounds only, so that encrypting stays quick.
+class EncryptingWalletTest : public WalletTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 } // namespace kox::test
