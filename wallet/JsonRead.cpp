@@ -8,16 +8,20 @@
 namespace {
 
 template <typename Int>
-Int cutTowardZero(double number)
+bool fits(double number)
 {
     if (!std::isfinite(number))
-        return 0;
+        return false;
     double const whole = std::trunc(number);
     // The bounds are powers of two, exact as doubles; the upper one itself is out of range.
     double const lowest = static_cast<double>(std::numeric_limits<Int>::min());
-    if (whole < lowest || whole >= -lowest)
-        return 0;
-    return static_cast<Int>(whole);
+    return whole >= lowest && whole < -lowest;
+}
+
+template <typename Int>
+Int cutTowardZero(double number)
+{
+    return fits<Int>(number) ? static_cast<Int>(std::trunc(number)) : 0;
 }
 
 } // namespace
@@ -42,4 +46,19 @@ qint64 dropsOf(QJsonValue const& value)
     if (whole)
         return exact;
     return cutTowardZero<qint64>(text.toDouble());
+}
+
+bool absentOrInt64(QJsonValue const& value)
+{
+    return value.isUndefined() || (value.isDouble() && fits<qint64>(value.toDouble()));
+}
+
+bool absentOrInt32(QJsonValue const& value)
+{
+    return value.isUndefined() || (value.isDouble() && fits<std::int32_t>(value.toDouble()));
+}
+
+bool absentOrString(QJsonValue const& value)
+{
+    return value.isUndefined() || value.isString();
 }

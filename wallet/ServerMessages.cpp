@@ -40,6 +40,14 @@ QString firstText(std::initializer_list<std::pair<QJsonObject const*, char const
     return QString();
 }
 
+bool everyMember(QJsonObject const& object, std::initializer_list<char const*> keys, bool (*reads)(QJsonValue const&))
+{
+    for (char const* key : keys)
+        if (!reads(object.value(QLatin1String(key))))
+            return false;
+    return true;
+}
+
 } // namespace
 
 AccountState readAccountInfo(QJsonObject const& reply)
@@ -70,19 +78,26 @@ AccountHistory readAccountTx(QJsonObject const& reply)
 LedgerFigures readSubscribed(QJsonObject const& reply)
 {
     QJsonObject const result = objectOf(reply, "result");
-    return {int64Of(result.value(QLatin1String("fee_base"))), int64Of(result.value(QLatin1String("fee_ref"))),
-            int64Of(result.value(QLatin1String("ledger_index"))), int64Of(result.value(QLatin1String("reserve_base")))};
+    LedgerFigures figures{int64Of(result.value(QLatin1String("fee_base"))), int64Of(result.value(QLatin1String("fee_ref"))),
+                          int64Of(result.value(QLatin1String("ledger_index"))),
+                          int64Of(result.value(QLatin1String("reserve_base")))};
+    figures.wellFormed = everyMember(result, {"fee_base", "fee_ref", "ledger_index", "reserve_base"}, absentOrInt64);
+    return figures;
 }
 
 ClosedLedger readLedgerClosed(QJsonObject const& message)
 {
-    return {int64Of(message.value(QLatin1String("ledger_index"))),
-            int64Of(message.value(QLatin1String("fee_base"))),
-            int64Of(message.value(QLatin1String("fee_ref"))),
-            int64Of(message.value(QLatin1String("reserve_base"))),
-            textOf(message, "ledger_hash"),
-            int64Of(message.value(QLatin1String("ledger_time"))),
-            int32Of(message.value(QLatin1String("txn_count")))};
+    ClosedLedger ledger{int64Of(message.value(QLatin1String("ledger_index"))),
+                        int64Of(message.value(QLatin1String("fee_base"))),
+                        int64Of(message.value(QLatin1String("fee_ref"))),
+                        int64Of(message.value(QLatin1String("reserve_base"))),
+                        textOf(message, "ledger_hash"),
+                        int64Of(message.value(QLatin1String("ledger_time"))),
+                        int32Of(message.value(QLatin1String("txn_count")))};
+    ledger.wellFormed = everyMember(message, {"ledger_index", "fee_base", "fee_ref", "reserve_base", "ledger_time"}, absentOrInt64)
+                        && absentOrInt32(message.value(QLatin1String("txn_count")))
+                        && absentOrString(message.value(QLatin1String("ledger_hash")));
+    return ledger;
 }
 
 TransactionNews readTransaction(QJsonObject const& message)

@@ -33,6 +33,8 @@ struct LedgerFigures {
     qint64 feeRef = 0;
     qint64 ledgerIndex = 0;
     qint64 reserveBase = 0;
+    // False when a member is there with a value of another type or out of range.
+    bool wellFormed = true;
 };
 LedgerFigures readSubscribed(QJsonObject const& reply);
 
@@ -45,6 +47,8 @@ struct ClosedLedger {
     QString ledgerHash;
     qint64 ledgerTime = 0;
     int txnCount = 0;
+    // False when a member is there with a value of another type or out of range.
+    bool wellFormed = true;
 };
 ClosedLedger readLedgerClosed(QJsonObject const& message);
 

@@ -89,16 +89,23 @@ void WalletMain::onSubmitResult(QJsonObject const& reply)
 void WalletMain::onSubscribed(QJsonObject const& reply)
 {
     LedgerFigures const figures = readSubscribed(reply);
-    feeBase = figures.feeBase;
-    feeRef = figures.feeRef;
-    ledgerIndex = figures.ledgerIndex;
-    reserveBase = figures.reserveBase;
+    // Figures of another type are no figures: the window keeps those it has.
+    if (figures.wellFormed) {
+        feeBase = figures.feeBase;
+        feeRef = figures.feeRef;
+        ledgerIndex = figures.ledgerIndex;
+        reserveBase = figures.reserveBase;
+    }
     updateStatus(true, QStringLiteral("Subscribed to ledger and account notifications"));
 }
 
 void WalletMain::onLedgerClosed(QJsonObject const& message)
 {
     ClosedLedger const ledger = readLedgerClosed(message);
+    if (!ledger.wellFormed) {
+        qDebug().noquote() << "Malformed ledger message received:" << QJsonDocument(message).toJson(QJsonDocument::Compact);
+        return;
+    }
     ledgerIndex = ledger.ledgerIndex;
     feeBase = ledger.feeBase;
     feeRef = ledger.feeRef;

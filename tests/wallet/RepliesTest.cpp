@@ -251,6 +251,29 @@ TEST_F(Replies, LedgerFiguresFillTheLedgerTabAndTheFeePlaceholder)
     EXPECT_EQ(statusTexts(window), QStringList({"Balance: 0.000000 KOX", "Current ledger: 1001", "Network status: ledger ABCDEF closed"}));
 }
 
+TEST_F(Replies, LedgerFiguresOfAnotherTypeLeaveTheWindowsFiguresAsTheyWere)
+{
+    WalletMain window;
+    startSession(window);
+    feed(window, reply(5, {{"fee_base", 10}, {"fee_ref", 15}, {"ledger_index", 1000}, {"reserve_base", 20000000}}));
+    feed(window, ledgerClosed(1001, "ABCDEF0123456789"));
+    QJsonObject retyped = ledgerClosed(1002, "0123456789ABCDEF");
+    retyped.insert("fee_ref", "10");
+    feed(window, retyped);
+    QJsonObject inflated = ledgerClosed(1003, "FEDCBA9876543210");
+    inflated.insert("ledger_index", 1e300);
+    feed(window, inflated);
+    EXPECT_EQ(child<QLabel>(window, "latestLedgerNum")->text(), "1001");
+    EXPECT_EQ(child<QLabel>(window, "latestLedgerHash")->text(), "ABCDEF0123456789");
+    EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text(), "0.000010 KOX");
+
+    // So does a subscribe reply of a new session (its ids go on from 6: 10 subscribes).
+    startSession(window);
+    feed(window, reply(10, {{"fee_base", 10}, {"fee_ref", "99"}, {"ledger_index", 1004}, {"reserve_base", 20000000}}));
+    EXPECT_EQ(child<QLabel>(window, "latestLedgerNum")->text(), "1001");
+    EXPECT_EQ(child<QLineEdit>(window, "sendTransactionFeeValue")->placeholderText(), "0.000010");
+}
+
 TEST_F(Replies, AccountTxFillsTheHistoryWithValidatedSuccessfulEntries)
 {
     QJsonObject const sent = payment(a.address, b.address, "1500000", "AAAA", 604303682);

@@ -152,6 +152,34 @@ TEST(ServerMessages, SubscribeAndLedgerClosedReadTheLedgerFigures)
     EXPECT_EQ(odd.ledgerHash, "");
 }
 
+TEST(ServerMessages, LedgerFiguresOfAnotherTypeOrOutOfRangeMarkTheMessageMalformed)
+{
+    // Missing members read as 0 by rule; members that are there must be what they are meant to be.
+    struct Case {
+        char const* ledgerClosed;
+        bool wellFormed;
+    };
+    Case const cases[] = {
+        {R"({"type": "ledgerClosed", "ledger_index": 99, "fee_ref": 10, "ledger_hash": "AB", "txn_count": 3})", true},
+        {R"({"type": "ledgerClosed", "ledger_index": 5, "ledger_hash": "ABCDEF"})", true},
+        {R"({"type": "ledgerClosed"})", true},
+        {R"({"type": "ledgerClosed", "ledger_index": "99"})", false},
+        {R"({"type": "ledgerClosed", "fee_ref": "10"})", false},
+        {R"({"type": "ledgerClosed", "fee_base": null})", false},
+        {R"({"type": "ledgerClosed", "reserve_base": [20000000]})", false},
+        {R"({"type": "ledgerClosed", "fee_ref": 1e30})", false},
+        {R"({"type": "ledgerClosed", "txn_count": 3000000000})", false},
+        {R"({"type": "ledgerClosed", "ledger_hash": 7})", false},
+        {R"({"type": "ledgerClosed", "ledger_time": {"value": 1}})", false},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(readLedgerClosed(parsed(c.ledgerClosed)).wellFormed, c.wellFormed) << c.ledgerClosed;
+
+    EXPECT_TRUE(readSubscribed(parsed(R"({"id": 5, "result": {"fee_base": 10, "fee_ref": 12}})")).wellFormed);
+    EXPECT_FALSE(readSubscribed(parsed(R"({"id": 5, "result": {"fee_base": 10, "fee_ref": "12"}})")).wellFormed);
+    EXPECT_FALSE(readSubscribed(parsed(R"({"id": 5, "result": {"ledger_index": 1e300}})")).wellFormed);
+}
+
 TEST(ServerMessages, TransactionStreamReadsAccountRootsOfNativePayments)
 {
     char const* const tx = R"({"Account": "rA", "Amount": "1000", "Destination": "rB", "TransactionType": "Payment", "date": 86399, "hash": "H1"})";

@@ -9,6 +9,7 @@
 #include "wallet/WalletMain.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,25 @@ TEST_F(Soak, WalletOutlastsAHostileServerAndThenShowsItsLastLedger)
     // No reply to a request of the wallet's opens a box: none may appear.
     ModalScript script;
     WalletMain window;
+    // Throughout, the window shows only figures of well-formed messages: the fees of the server
+    // (or the defaults before the first), and ledgers the server closed.
+    auto* const ledgerNumber = child<QLabel>(window, "latestLedgerNum");
+    auto* const referenceFee = child<QLabel>(window, "feeRefValue");
+    auto* const baseFee = child<QLabel>(window, "baseFeeValue");
+    QStringList wrongFigures;
+    QTimer sampling;
+    QObject::connect(&sampling, &QTimer::timeout, [&] {
+        qint64 const shown = ledgerNumber->text().toLongLong();
+        if (shown != -1 && (shown < server.ledger().firstIndex() || shown > server.ledger().closedIndex()))
+            wrongFigures << "ledger " + ledgerNumber->text();
+        for (QLabel const* fee : {referenceFee, baseFee})
+            if (fee->text() != "0.000010 KOX" && fee->text() != "0.000001 KOX")
+                wrongFigures << fee->objectName() + " " + fee->text();
+    });
+    sampling.start(5);
     runEventsFor(seconds * 1000);
+    sampling.stop();
+    EXPECT_EQ(wrongFigures.mid(0, 5), QStringList());
     ledger::Hostility::Counts const counts = server.hostility()->counts();
     std::printf("soak of %d s: %d messages, %d whole, %d malformed, %d truncated, %d oversized, %d duplicated, %d reordered, "
                 "%d wrongly typed, %d to ids never asked, %d stalled, %d disconnections\n",

@@ -29,7 +29,14 @@ QJsonObject Hostility::retyped(QJsonObject message)
 {
     bool const inResult = message.value(QLatin1String("result")).isObject() && below(2) == 0;
     QJsonObject target = inResult ? message.value(QLatin1String("result")).toObject() : message;
-    QStringList const keys = target.keys();
+    // Mostly a number: the figures a client shows are numbers.
+    QStringList keys = target.keys();
+    QStringList numbers;
+    for (QString const& key : keys)
+        if (target.value(key).isDouble())
+            numbers << key;
+    if (!numbers.isEmpty() && below(4) != 0)
+        keys = numbers;
     if (keys.isEmpty())
         return message;
     QString const key = keys.at(below(keys.size()));
