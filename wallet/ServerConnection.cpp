@@ -40,13 +40,12 @@ QUrl pickServer(QList<QUrl> const& servers)
 
 ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Version13) {}
 
-int ServerConnection::send(RequestKind kind, QJsonObject const& members)
+ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject const& members)
 {
     int const id = nextRequestId;
     pendingRequests[id] = kind;
     ++nextRequestId;
-    socket.sendTextMessage(requestText(id, kind, members));
-    return id;
+    return {id, socket.sendTextMessage(requestText(id, kind, members)) > 0};
 }
 
 void ServerConnection::requestAccountInfo(QJsonArray const& addresses)
@@ -61,9 +60,14 @@ void ServerConnection::requestAccountTx(QJsonArray const& addresses)
         send(RequestKind::AccountTx, accountTxMembers(address.toString()));
 }
 
-void ServerConnection::submitTransaction(QString const& txBlobHex)
+bool ServerConnection::submitTransaction(QString const& txBlobHex)
 {
-    send(RequestKind::Submit, submitMembers(txBlobHex));
+    if (!isConnected())
+        return false;
+    Sent const sent = send(RequestKind::Submit, submitMembers(txBlobHex));
+    if (!sent.transmitted)
+        pendingRequests.erase(sent.id);
+    return sent.transmitted;
 }
 
 void ServerConnection::subscribe(QJsonArray const& addresses)

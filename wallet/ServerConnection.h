@@ -47,13 +47,19 @@ public:
     ServerConnection& operator=(ServerConnection const&) = delete;
 
     // Records the request under the next id and sends it; the id stays pending even when the
-    // socket is not connected and nothing goes out. Answers the id.
-    int send(RequestKind kind, QJsonObject const& members);
+    // socket is not connected and nothing goes out.
+    struct Sent {
+        int id;
+        bool transmitted;
+    };
+    Sent send(RequestKind kind, QJsonObject const& members);
 
     // One request per address, in order.
     void requestAccountInfo(QJsonArray const& addresses);
     void requestAccountTx(QJsonArray const& addresses);
-    void submitTransaction(QString const& txBlobHex);
+    // A payment must never wait for a reply that cannot come: it is sent only over a connected
+    // socket, and when the text does not go out nothing stays pending for it.
+    bool submitTransaction(QString const& txBlobHex);
     void subscribe(QJsonArray const& addresses);
 
     bool isConnected() const;

@@ -13,9 +13,9 @@ void WalletMain::requestAccountTx(QJsonArray const& accountList)
     connection.requestAccountTx(accountList.isEmpty() ? addresses : accountList);
 }
 
-void WalletMain::submitTransaction(QString const& txBlobHex)
+bool WalletMain::submitTransaction(QString const& txBlobHex)
 {
-    connection.submitTransaction(txBlobHex);
+    return connection.submitTransaction(txBlobHex);
 }
 
 void WalletMain::subscribe()

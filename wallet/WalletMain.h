@@ -29,8 +29,8 @@ class WalletMain;
 // The main window. Its members are spread over a few sources, one per concern: the window and
 // its menu commands (WalletMain.cpp), the view set-up (WalletView.cpp), the key store file
 // (KeyStore.cpp), its encryption and unlocking (KeyStoreEncryption.cpp), the key actions
-// (KeyActions.cpp), the server connection and its requests (WalletConnection.cpp) and the
-// replies and stream messages (WalletReplies.cpp).
+// (KeyActions.cpp), the server connection and its requests (WalletConnection.cpp), the
+// replies and stream messages (WalletReplies.cpp) and the payment (WalletSend.cpp).
 class WalletMain : public QMainWindow {
     Q_OBJECT
 
@@ -70,6 +70,9 @@ private slots:
     void doReconnect();
     void onConnectionError(QAbstractSocket::SocketError psError);
     void onTextMessageReceived(QString const& psMsg);
+    void on_clearButton_clicked();
+    void on_previewButton_clicked();
+    void on_sendButton_clicked();
     void on_actionExit_triggered();
     void on_actionImport_key_triggered();
     void on_actionExport_key_triggered();
@@ -87,9 +90,17 @@ private:
     // An empty list asks about every account of the store.
     void requestAccountInfo(QJsonArray const& accountList);
     void requestAccountTx(QJsonArray const& accountList);
-    void submitTransaction(QString const& txBlobHex);
+    // False when the socket is not connected or the text did not go out; then nothing waits
+    // for a reply.
+    bool submitTransaction(QString const& txBlobHex);
     void subscribe();
     void connectToServer();
+
+    // The payment of the Send tab: read, checked, built and signed, confirmed (confirm) or
+    // previewed, submitted (WalletSend.cpp).
+    void sendOrPreview(bool confirm);
+    OperationResult buildAndSignPayment(QString const& receiver, qint64 amount, qint64 fee, qint64 destinationTag,
+                                        QString const& invoice, QString& json, QString& hex);
 
     void onAccountInfo(QJsonObject const& reply);
     void onAccountTx(QJsonObject const& reply);

@@ -9,12 +9,19 @@
 
 void WalletMain::setupView()
 {
-    // The validators are children of the window and live as long as it does.
+    // The validators are children of the window and live as long as it does. They take the
+    // locale's decimal separator and no group separator, so what they let through reads as
+    // shown: the amount conversion takes any non-digit for the decimal point.
+    QLocale numbers;
+    numbers.setNumberOptions(numbers.numberOptions() | QLocale::RejectGroupSeparator);
     auto* amountValidator = new DoubleValidator(0.0, 10757000.0, 6, this);
     amountValidator->setNotation(QDoubleValidator::StandardNotation);
+    amountValidator->setLocale(numbers);
     ui->amountToSend->setValidator(amountValidator);
     ui->sendTransactionFeeValue->setValidator(amountValidator);
-    ui->destinationTag->setValidator(new IntValidator(0, 2147483647, this));
+    auto* tagValidator = new IntValidator(0, 2147483647, this);
+    tagValidator->setLocale(numbers);
+    ui->destinationTag->setValidator(tagValidator);
 
     ui->txView->setColumnHidden(4, true);
     for (int column : {0, 1, 3})

@@ -2,6 +2,8 @@
 #include "Ledger.h"
 #include "Seed.h"
 
+#include "tests/support/GoldenPayment.h"
+
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
 #include "protocol/Tokens.h"
@@ -141,16 +143,24 @@ TEST_F(Commands, SubscribeFollowsAccountsAndTheLedger)
     EXPECT_EQ(result.value("ledger_hash").toString().size(), 64);
 }
 
-TEST_F(Commands, SubmissionsAreRefusedByTheEngineAndChangeNothing)
+TEST_F(Commands, SubmitAnswersTheEnginesVerdictOrAnErrorForNoTransaction)
 {
-    QJsonObject const reply = ask({{"id", 7}, {"command", "submit"}, {"tx_blob", "1200002280000000"}, {"fail_hard", true}});
+    namespace golden = kox::test::golden;
+    QString failure;
+    ASSERT_TRUE(ledger.addAccount(golden::senderAddress, 1000000000, golden::sequence, failure));
+    QJsonObject const reply = ask({{"id", 7}, {"command", "submit"}, {"tx_blob", QString::fromStdString(golden::plainPayment().hex)},
+                                   {"fail_hard", true}});
     QJsonObject const result = reply.value("result").toObject();
     EXPECT_EQ(reply.value("status"), "success");
-    EXPECT_EQ(result.value("engine_result"), "temUNKNOWN");
-    EXPECT_EQ(result.value("engine_result_code"), -266);
-    EXPECT_EQ(result.value("engine_result_message"), "The transaction requires logic that is not implemented yet.");
+    EXPECT_EQ(result.value("engine_result"), "tesSUCCESS");
+    EXPECT_EQ(result.value("engine_result_code"), 0);
+    EXPECT_EQ(result.value("engine_result_message"), "The transaction was applied. Only final in a validated ledger.");
+
+    QJsonObject const refused = ask({{"id", 8}, {"command", "submit"}, {"tx_blob", "1200002280000000"}});
+    EXPECT_EQ(refused.value("id"), 8);
+    EXPECT_EQ(refused.value("error"), "invalidTransaction");
+    EXPECT_FALSE(refused.contains("result"));
     EXPECT_EQ(ledger.account(alice)->balance, 1000000000);
-    EXPECT_EQ(ledger.account(alice)->sequence, 5u);
 }
 
 TEST(LedgerClose, EachCloseIsTheNextLedgerWithAHashOfItsOwn)

@@ -52,7 +52,7 @@ TEST(ServerConnection, EveryRequestGetsTheNextIdAndStaysPendingWhileUnconnected)
     connection.requestAccountInfo({"rA", "rB"});
     connection.requestAccountTx({"rA", "rB"});
     connection.subscribe({"rA", "rB"});
-    connection.submitTransaction("ABCD");
+    connection.send(RequestKind::Submit, submitMembers("ABCD"));
     connection.requestAccountInfo({});
 
     std::map<int, RequestKind> const expected{
@@ -61,6 +61,10 @@ TEST(ServerConnection, EveryRequestGetsTheNextIdAndStaysPendingWhileUnconnected)
     };
     EXPECT_EQ(connection.pendingRequests, expected);
     EXPECT_EQ(connection.nextRequestId, 7);
+
+    // A payment is the one request that is not left waiting on a socket that cannot send it.
+    EXPECT_FALSE(connection.submitTransaction("ABCD"));
+    EXPECT_EQ(connection.pendingRequests, expected);
 }
 
 TEST(ServerConnection, RoutesMessagesByIdThenByType)
@@ -108,7 +112,7 @@ TEST(ServerConnection, RoutesMessagesByIdThenByType)
         connection.requestAccountInfo({"rA"});
         connection.requestAccountTx({"rA"});
         connection.subscribe({"rA"});
-        connection.submitTransaction("AB");
+        connection.send(RequestKind::Submit, submitMembers("AB"));
         QtLogCapture log;
         MessageRoute const route = connection.route(parsed(c.message), c.message);
         EXPECT_EQ(route.action, c.action) << c.name;

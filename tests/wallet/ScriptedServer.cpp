@@ -32,8 +32,13 @@ ScriptedServer::ScriptedServer(QSslConfiguration const& tls)
 
 ScriptedServer::~ScriptedServer()
 {
-    for (QWebSocket* client : clients_)
+    // Aborting a client reports its disconnection, which would change the list under the loop.
+    std::vector<QWebSocket*> clients;
+    clients.swap(clients_);
+    for (QWebSocket* client : clients) {
+        client->disconnect(this);
         client->abort();
+    }
     server_->close();
 }
 

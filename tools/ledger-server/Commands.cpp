@@ -126,7 +126,10 @@ QJsonObject submit(QJsonObject const& request, Ledger& ledger)
     auto const [blob, isHex] = ondine::fromHex(hex);
     if (!isHex || blob.empty() || hex.size() % 2 != 0)
         return failure(request, "invalidParams", QStringLiteral("Invalid field 'tx_blob', not hex."));
-    EngineResult const verdict = submitTransaction(ledger, blob);
+    Submission const submission = submitTransaction(ledger, blob);
+    if (!submission.error.isEmpty())
+        return failure(request, submission.error.toLatin1().constData(), submission.errorMessage);
+    EngineResult const& verdict = submission.result;
     return success(request, {{QStringLiteral("engine_result"), verdict.token},
                              {QStringLiteral("engine_result_code"), verdict.code},
                              {QStringLiteral("engine_result_message"), verdict.message},

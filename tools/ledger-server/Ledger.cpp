@@ -4,6 +4,7 @@
 #include "protocol/Tokens.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 #include <array>
 
@@ -70,12 +71,72 @@ Account const* Ledger::account(QString const& address) const
     return found == accounts_.end() ? nullptr : &found->second;
 }
 
-void Ledger::close(std::uint32_t closeTime)
+void Ledger::apply(QJsonObject const& tx, QString const& sender, QString const& receiver, qint64 fee, qint64 amount,
+                   EngineResult const& result)
+{
+    Account& source = accounts_.at(sender);
+    source.balance -= fee + amount;
+    ++source.sequence;
+    bool created = false;
+    if (amount > 0) {
+        auto const found = accounts_.find(receiver);
+        created = found == accounts_.end();
+        if (created)
+            accounts_[receiver] = Account{amount, 1, {}};
+        else
+            found->second.balance += amount;
+    }
+    open_.push_back({tx, sender, receiver, created, amount, result});
+}
+
+namespace {
+
+QJsonObject accountRootNode(QString const& address, Account const& account, bool created)
+{
+    QJsonObject const fields{{QStringLiteral("Account"), address},
+                             {QStringLiteral("Balance"), QString::number(account.balance)},
+                             {QStringLiteral("Sequence"), static_cast<qint64>(account.sequence)}};
+    QJsonObject const node{{QStringLiteral("LedgerEntryType"), QStringLiteral("AccountRoot")},
+                           {created ? QStringLiteral("NewFields") : QStringLiteral("FinalFields"), fields}};
+    return {{created ? QStringLiteral("CreatedNode") : QStringLiteral("ModifiedNode"), node}};
+}
+
+} // namespace
+
+std::vector<QJsonObject> Ledger::close(std::uint32_t closeTime)
 {
     ++closedIndex_;
     closedTime_ = closeTime;
     closedHash_ = nextHash(closedHash_, closedIndex_, closeTime);
-    closedTxnCount_ = 0;
+    closedTxnCount_ = static_cast<int>(open_.size());
+
+    std::vector<QJsonObject> messages;
+    int index = 0;
+    for (Taken& taken : open_) {
+        taken.tx.insert(QStringLiteral("date"), static_cast<qint64>(closeTime));
+        QJsonArray nodes{accountRootNode(taken.sender, accounts_.at(taken.sender), false)};
+        if (taken.amount > 0)
+            nodes.append(accountRootNode(taken.receiver, accounts_.at(taken.receiver), taken.receiverCreated));
+        QJsonObject const meta{{QStringLiteral("AffectedNodes"), nodes},
+                               {QStringLiteral("TransactionIndex"), index++},
+                               {QStringLiteral("TransactionResult"), taken.result.token}};
+        QJsonObject const entry{{QStringLiteral("meta"), meta}, {QStringLiteral("tx"), taken.tx}, {QStringLiteral("validated"), true}};
+        accounts_.at(taken.sender).history.push_back(entry);
+        if (Account* receiver = account(taken.receiver))
+            receiver->history.push_back(entry);
+        messages.push_back({{QStringLiteral("type"), QStringLiteral("transaction")},
+                            {QStringLiteral("engine_result"), taken.result.token},
+                            {QStringLiteral("engine_result_code"), taken.result.code},
+                            {QStringLiteral("engine_result_message"), taken.result.message},
+                            {QStringLiteral("ledger_hash"), closedHash_},
+                            {QStringLiteral("ledger_index"), static_cast<qint64>(closedIndex_)},
+                            {QStringLiteral("meta"), meta},
+                            {QStringLiteral("status"), QStringLiteral("closed")},
+                            {QStringLiteral("transaction"), taken.tx},
+                            {QStringLiteral("validated"), true}});
+    }
+    open_.clear();
+    return messages;
 }
 
 QJsonObject Ledger::ledgerFigures() const

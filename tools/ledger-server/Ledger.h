@@ -19,6 +19,13 @@ struct LedgerSettings {
     std::uint32_t firstIndex = 1000;
 };
 
+// The engine's verdict on a submitted transaction: a result token, its code and its message.
+struct EngineResult {
+    QString token;
+    int code = 0;
+    QString message;
+};
+
 // One account root: its balance in drops, the sequence number its next transaction carries and
 // its transactions as account_tx lists them ({"meta", "tx", "validated"}), oldest first.
 struct Account {
@@ -38,8 +45,16 @@ public:
     Account* account(QString const& address);
     Account const* account(QString const& address) const;
 
-    // Closes the open ledger at that ledger time (seconds since 2000-01-01 UTC).
-    void close(std::uint32_t closeTime);
+    // Takes a payment the engine accepted or whose fee it claimed: the sender pays the fee and
+    // the amount (0 when only the fee is claimed) and uses its sequence number at once; a
+    // receiver that has no account root gets one. It is in the ledger closed next.
+    void apply(QJsonObject const& tx, QString const& sender, QString const& receiver, qint64 fee, qint64 amount,
+               EngineResult const& result);
+
+    // Closes the open ledger at that ledger time (seconds since 2000-01-01 UTC); answers the
+    // "transaction" stream message of each transaction in it, whose accounts' histories now
+    // hold it.
+    std::vector<QJsonObject> close(std::uint32_t closeTime);
 
     LedgerSettings const& settings() const { return settings_; }
     std::uint32_t closedIndex() const { return closedIndex_; }
@@ -52,7 +67,17 @@ public:
     QJsonObject ledgerFigures() const;
 
 private:
+    struct Taken {
+        QJsonObject tx;
+        QString sender;
+        QString receiver;
+        bool receiverCreated;
+        qint64 amount;
+        EngineResult result;
+    };
+
     LedgerSettings settings_;
+    std::vector<Taken> open_;
     std::map<QString, Account> accounts_;
     std::uint32_t closedIndex_;
     QString closedHash_;

@@ -21,8 +21,13 @@ LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
 
 LedgerServer::~LedgerServer()
 {
-    for (auto const& client : clients_)
+    // Aborting a client reports its disconnection, which would change the table under the loop.
+    std::map<QWebSocket*, Subscription> clients;
+    clients.swap(clients_);
+    for (auto const& client : clients) {
+        client.first->disconnect(this);
         client.first->abort();
+    }
     server_.close();
 }
 
@@ -84,7 +89,16 @@ void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
 
 void LedgerServer::closeLedger()
 {
-    ledger_->close(ledgerTimeNow());
+    std::vector<QJsonObject> const transactions = ledger_->close(ledgerTimeNow());
+    // Each client hears of the transactions of the accounts it follows, then of the ledger.
+    for (auto const& [client, subscription] : clients_) {
+        for (QJsonObject const& message : transactions) {
+            QJsonObject const tx = message.value(QLatin1String("transaction")).toObject();
+            if (subscription.accounts.count(tx.value(QLatin1String("Account")).toString()) != 0
+                || subscription.accounts.count(tx.value(QLatin1String("Destination")).toString()) != 0)
+                send(client, message);
+        }
+    }
     QJsonObject message = ledger_->ledgerFigures();
     message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
     for (auto const& [client, subscription] : clients_)

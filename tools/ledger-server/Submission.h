@@ -8,15 +8,16 @@
 
 namespace ledger {
 
-// The engine's verdict on a submitted transaction: a result token, its code and its message.
-struct EngineResult {
-    QString token;
-    int code = 0;
-    QString message;
+// What became of a submission: an error for a blob that is no signed transaction (error and
+// its message), else the engine's verdict.
+struct Submission {
+    QString error;
+    QString errorMessage;
+    EngineResult result;
 };
 
-// Decides what becomes of the signed transaction in blob. This server cannot read transactions
-// yet: every one is refused as logic it does not have, and the ledger stays as it was.
-EngineResult submitTransaction(Ledger& ledger, ondine::Blob const& blob);
+// Reads the signed transaction in blob, checks it as a ledger would and takes it when its fee
+// can be claimed. Only native payments are applied; other types are refused.
+Submission submitTransaction(Ledger& ledger, ondine::Blob const& blob);
 
 } // namespace ledger

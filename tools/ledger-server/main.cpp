@@ -28,8 +28,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "A KOX ledger server for development and tests. It keeps accounts in memory, listens on 127.0.0.1 and "
         "answers account_info, account_tx, subscribe and submit over WebSocket; it closes a ledger at every "
-        "interval and pushes the ledger stream. Submitted transactions are refused: this server cannot apply "
-        "them yet.\n\nSeed file (every member optional; balances in drops, history oldest first):\n"
+        "interval and pushes the ledger stream. Submitted native payments are verified, checked and applied at the "
+        "next close, and pushed to the accounts' followers; other transactions are refused.\n\nSeed file (every member optional; balances in drops, history oldest first):\n"
         "  {\"fee_base\": 10, \"fee_ref\": 10, \"reserve_base\": 20000000, \"reserve_inc\": 5000000,\n"
         "   \"ledger_index\": 1000, \"accounts\": [{\"account\": \"r...\", \"balance\": \"1000000000\",\n"
         "   \"sequence\": 1, \"history\": [{\"meta\": {...}, \"tx\": {...}, \"validated\": true}]}]}"));

@@ -1,0 +1,166 @@
+#include "ModalScript.h"
+#include "TestServers.h"
+#include "WalletFixture.h"
+#include "WindowProbe.h"
+#include "support/qt/EventWait.h"
+
+#include "LedgerServer.h"
+#include "wallet/WalletMain.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace kox::test;
+
+namespace {
+
+// A wallet of the accounts a and b, online at a local ledger server that funds a with 1,000 KOX.
+class Send : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({a}, 0));
+        auto ledger = std::make_unique<ledger::Ledger>();
+        QString failure;
+        ASSERT_TRUE(ledger->addAccount(a.address, 1000000000, 1, failure));
+        ASSERT_TRUE(ledger->addAccount(b.address, 50000000, 1, failure));
+        server = std::make_unique<ledger::LedgerServer>(std::move(ledger), 300);
+        ASSERT_TRUE(server->listen(0, failure)) << failure.toStdString();
+        useServer(server->url());
+        window = std::make_unique<WalletMain>();
+        ASSERT_TRUE(waitUntil([&] { return statusTexts(*window).value(0) == "Balance: 1000.000000 KOX"
+                                           && child<QPushButton>(*window, "sendButton")->isEnabled(); }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        server.reset();
+        useServer(noServer());
+    }
+
+    void fill(QString const& receiver, QString const& amount, QString const& fee = "", QString const& tag = "",
+              QString const& invoice = "")
+    {
+        child<QLineEdit>(*window, "receiverAddressEdit")->setText(receiver);
+        child<QLineEdit>(*window, "amountToSend")->setText(amount);
+        child<QLineEdit>(*window, "sendTransactionFeeValue")->setText(fee);
+        child<QLineEdit>(*window, "destinationTag")->setText(tag);
+        child<QLineEdit>(*window, "invoiceIdEdit")->setText(invoice);
+    }
+    QString field(char const* name) { return child<QLineEdit>(*window, name)->text(); }
+
+    TestKey const a = testKey(1);
+    TestKey const b = testKey(2);
+    std::unique_ptr<ledger::LedgerServer> server;
+    std::unique_ptr<WalletMain> window;
+};
+
+} // namespace
+
+TEST_F(Send, ChecksComeInOrderEachWithItsMessage)
+{
+    QString const funds = "Transaction amount is greater than amount of available funds. This could happen if your available "
+                          "balance doesn't comply with either fee or reserve requirements.";
+    QString const badInvoice = "Invoice ID must be either empty or provide 256-bit hex encoded value.";
+    struct Case {
+        char const* name;
+        QString receiver;
+        QString amount;
+        QString fee;
+        QString invoice;
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+    // Balance 1,000 KOX, reserve 20 KOX, fee 10 drops.
+    Case const cases[] = {
+        {"to self first", a.address, "abc", "", "xyz", "Error", "Sending to self basically has no sense and is not supported.",
+         QMessageBox::Critical},
+        {"invoice before funds", b.address, "5000", "", "xyz", "Warning", badInvoice, QMessageBox::Warning},
+        {"funds before the address", "nonsense", "5000", "", "", "Warning", funds, QMessageBox::Warning},
+        {"funds to the drop", b.address, "979.999991", "", "", "Warning", funds, QMessageBox::Warning},
+        {"beyond the native range", b.address, "100000000001", "", "", "Warning", funds, QMessageBox::Warning},
+        {"bad address", "nonsense", "1", "", "", "Payment", "Invalid receiver address", QMessageBox::Critical},
+        {"nothing to send", b.address, "", "", "", "Payment", "You can send only positive amounts.", QMessageBox::Critical},
+    };
+    for (Case const& c : cases) {
+        fill(c.receiver, c.amount, c.fee, "", c.invoice);
+        ModalScript script({ModalScript::press(QMessageBox::Ok)});
+        child<QPushButton>(*window, "sendButton")->click();
+        ASSERT_EQ(script.seen().size(), 1u) << c.name;
+        EXPECT_EQ(script.seen()[0].title, c.title) << c.name;
+        EXPECT_EQ(script.seen()[0].text, c.text) << c.name;
+        EXPECT_EQ(script.seen()[0].icon, c.icon) << c.name;
+        EXPECT_EQ(field("amountToSend"), c.amount) << c.name;
+    }
+}
+
+TEST_F(Send, NoSendsNothingAndYesSubmitsThePaymentThatTheLedgerApplies)
+{
+    fill(b.address, "1,5");
+    ModalScript refuse({ModalScript::press(QMessageBox::No)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_EQ(refuse.seen().size(), 1u);
+    EXPECT_EQ(refuse.seen()[0].title, "Confirmation");
+    EXPECT_EQ(refuse.seen()[0].text, "I'm about to send 1,5 KOX to " + b.address + ". Do you agree?");
+    EXPECT_EQ(field("amountToSend"), "1,5");
+    EXPECT_EQ(server->ledger().account(a.address)->sequence, 1u);
+
+    ModalScript agree({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "sendButton")->click();
+    EXPECT_EQ(field("receiverAddressEdit"), "");
+    EXPECT_EQ(field("amountToSend"), "");
+    EXPECT_FALSE(child<QPushButton>(*window, "sendButton")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return agree.seen().size() == 2; }));
+    EXPECT_EQ(agree.seen()[1].title, "Transaction applied");
+    EXPECT_EQ(agree.seen()[1].text, "The transaction was applied. Only final in a validated ledger.");
+
+    // The ledger closes with it: the stream brings the new balance and the history row.
+    auto* table = child<QTableWidget>(*window, "txView");
+    ASSERT_TRUE(waitUntil([&] { return table->rowCount() == 1 && statusTexts(*window).value(0) == "Balance: 998.499990 KOX"; }));
+    EXPECT_EQ(table->item(0, 1)->text(), "Payment");
+    EXPECT_EQ(table->item(0, 3)->text(), "-1.500000 KOX");
+    EXPECT_EQ(server->ledger().account(b.address)->balance, 51500000);
+    EXPECT_TRUE(child<QPushButton>(*window, "sendButton")->isEnabled());
+}
+
+TEST_F(Send, APaymentAgreedToAfterTheConnectionDroppedIsNotSent)
+{
+    fill(b.address, "2");
+    ModalScript script({[this](QWidget* box) {
+                            // The server goes away while the question is open.
+                            server.reset();
+                            waitUntil([&] { return window->windowTitle().endsWith(", offline]"); });
+                            ModalScript::press(QMessageBox::Yes)(box);
+                        },
+                        ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return script.seen().size() == 2; }));
+    EXPECT_EQ(script.seen()[1].title, "Transaction error");
+    EXPECT_EQ(script.seen()[1].text, "Not connected to the KOX network; the transaction was not sent.");
+    EXPECT_EQ(field("receiverAddressEdit"), b.address);
+    EXPECT_EQ(field("amountToSend"), "2");
+}
+
+TEST_F(Send, AnUnusuallyHighNetworkFeeIsPaidOnlyWhenTyped)
+{
+    // A ledger close that asks for 2 KOX a transaction.
+    QString const close = R"({"type": "ledgerClosed", "ledger_index": 5000, "ledger_hash": "ABCDEF", "fee_base": 10,
+                              "fee_ref": 2000000, "reserve_base": 20000000, "txn_count": 0})";
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onTextMessageReceived", Qt::DirectConnection, Q_ARG(QString, close)));
+    fill(b.address, "1");
+    ModalScript refused({ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_EQ(refused.seen().size(), 1u);
+    EXPECT_EQ(refused.seen()[0].title, "Payment");
+    EXPECT_EQ(refused.seen()[0].text, "The network's reference fee is unusually high: type the fee you agree to pay.");
+    EXPECT_EQ(refused.seen()[0].icon, QMessageBox::Warning);
+
+    fill(b.address, "1", "2");
+    ModalScript asked({ModalScript::press(QMessageBox::No)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_EQ(asked.seen().size(), 1u);
+    EXPECT_EQ(asked.seen()[0].title, "Confirmation");
+}

@@ -1,0 +1,112 @@
+#include "wallet/Payment.h"
+
+#include "foundation/Hex.h"
+#include "protocol/STAmount.h"
+#include "protocol/STTx.h"
+#include "protocol/Serializer.h"
+#include "protocol/Tokens.h"
+
+#include <QStringList>
+
+namespace {
+
+OperationResult paymentError(QString const& text)
+{
+    return {text, QStringLiteral("Payment"), 2};
+}
+
+// The record's secret key is usable only between unlocking and signing.
+struct SecretKeyWipe {
+    AccountRecord& record;
+    bool active;
+    ~SecretKeyWipe()
+    {
+        if (active)
+            record.secretKey = zeroSecretKey();
+    }
+};
+
+} // namespace
+
+std::optional<qint64> dropsFromText(QString const& text)
+{
+    QString whole;
+    QString fraction;
+    bool pointSeen = false;
+    for (QChar const c : text) {
+        bool const digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!digit) {
+            if (pointSeen)
+                return 0;
+            pointSeen = true;
+            continue;
+        }
+        (pointSeen ? fraction : whole).append(c);
+    }
+    if (whole.isEmpty() && fraction.isEmpty())
+        return 0;
+    // Leading zeros say nothing; more than the range's 12 whole digits cannot fit.
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.size() > 12)
+        return std::nullopt;
+    qint64 const units = whole.isEmpty() ? 0 : whole.toLongLong();
+    qint64 const micros = fraction.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
+    qint64 const drops = units * 1000000 + micros;
+    if (drops > maxDrops)
+        return std::nullopt;
+    return drops;
+}
+
+OperationResult buildSignedPayment(PaymentOrder const& order, AccountRecord& sender, std::uint32_t sequence,
+                                    bool encryptedStore, std::function<OperationResult()> const& unlock, QString& json,
+                                    QString& hex)
+{
+    QByteArray const receiverText = order.receiver.toUtf8();
+    std::optional<ondine::AccountIdentifier> const destination =
+        ondine::accountFromText(std::string(receiverText.constData(), static_cast<std::size_t>(receiverText.size())));
+    if (!destination)
+        return paymentError(QStringLiteral("Invalid receiver address"));
+    if (order.amount <= 0)
+        return paymentError(QStringLiteral("You can send only positive amounts."));
+
+    SecretKeyWipe const wipe{sender, encryptedStore};
+    try {
+        ondine::Bits256 invoice;
+        QByteArray const invoiceText = order.invoiceId.toLatin1();
+        for (int i = 0; i + 1 < invoiceText.size() && i / 2 < 32; i += 2) {
+            int const high = ondine::hexDigitValue(invoiceText[i]);
+            int const low = ondine::hexDigitValue(invoiceText[i + 1]);
+            if (high < 0 || low < 0)
+                break;
+            invoice.data()[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        ondine::STTx tx(ondine::TxType::Payment, [&](ondine::STObject& object) {
+            object[ondine::fdAccount] = sender.accountId;
+            object[ondine::fdFee] = ondine::STAmount(ondine::fdGeneric, static_cast<std::int64_t>(order.fee));
+            object[ondine::fdFlags] = ondine::tfFullyCanonicalSig;
+            object[ondine::fdSequence] = sequence;
+            object[ondine::fdSigningPubKey] = sender.publicKey.slice();
+            object[ondine::fdAmount] = ondine::STAmount(ondine::fdGeneric, static_cast<std::int64_t>(order.amount));
+            object[ondine::fdDestination] = *destination;
+            if (order.destinationTag != 0)
+                object[ondine::fdDestinationTag] = static_cast<std::uint32_t>(order.destinationTag);
+            if (!order.invoiceId.isEmpty())
+                object[ondine::fdInvoiceID] = invoice;
+        });
+        if (OperationResult const unlocked = unlock(); unlocked != OperationResult::none)
+            return unlocked;
+        tx.sign(sender.publicKey, sender.secretKey);
+        json = QString::fromStdString(tx.toJson(0).toStyledText());
+        ondine::SerialWriter writer;
+        writer.reserve(256);
+        tx.serializeFields(writer, ondine::FieldSelection::AllFields);
+        hex = QString::fromStdString(ondine::toHex(writer.bytes()));
+        return OperationResult::none;
+    } catch (std::exception const& failure) {
+        QString const text = QString::fromUtf8(failure.what());
+        return paymentError(text.isEmpty() ? QStringLiteral("Unknown exception") : text);
+    } catch (...) {
+        return paymentError(QStringLiteral("Unknown exception"));
+    }
+}
