@@ -9,7 +9,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTextBrowser>
 
 using namespace kox::test;
 
@@ -163,4 +165,31 @@ TEST_F(Send, AnUnusuallyHighNetworkFeeIsPaidOnlyWhenTyped)
     child<QPushButton>(*window, "sendButton")->click();
     ASSERT_EQ(asked.seen().size(), 1u);
     EXPECT_EQ(asked.seen()[0].title, "Confirmation");
+}
+
+TEST_F(Send, PreviewShowsTheSignedJsonAndHexAndSubmitsWhenAccepted)
+{
+    fill(b.address, "3", "0.000012", "77", QString(64, 'a'));
+    QString json;
+    QString hex;
+    ModalScript script({[&](QWidget* dialog) {
+                            auto* browser = dialog->findChild<QTextBrowser*>("txBrowser");
+                            json = browser->toPlainText();
+                            dialog->findChild<QPushButton*>("switchFormat")->click();
+                            hex = browser->toPlainText();
+                            static_cast<QDialog*>(dialog)->accept();
+                        },
+                        ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "previewButton")->click();
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].className, "TransactionPreview");
+    EXPECT_TRUE(json.contains("\"hash\" : \"")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"DestinationTag\" : 77")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"InvoiceID\" : \"" + QString(64, 'A') + "\"")) << json.toStdString();
+    EXPECT_TRUE(QRegularExpression("^12000022[0-9A-F]+$").match(hex).hasMatch()) << hex.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return script.seen().size() == 2; }));
+    EXPECT_EQ(script.seen()[1].title, "Transaction applied");
+    EXPECT_EQ(field("sendTransactionFeeValue"), "0.000012");
+    EXPECT_EQ(field("destinationTag"), "");
+    ASSERT_TRUE(waitUntil([&] { return server->ledger().account(b.address)->balance == 53000000; }));
 }
