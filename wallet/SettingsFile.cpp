@@ -1,45 +1,110 @@
 #include "wallet/SettingsFile.h"
 
 #include "wallet/Documents.h"
+#include "wallet/SafeFile.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
 
+#include <cmath>
+#include <optional>
+
 SettingsFile settingsFile;
+
+namespace {
+
+QString const proxyKey = QStringLiteral("Proxy");
+QString const typeKey = QStringLiteral("proxyType");
+QString const addressKey = QStringLiteral("proxyAddress");
+QString const portKey = QStringLiteral("proxyPort");
+
+// A whole JSON number within the bounds, or none.
+std::optional<int> wholeNumber(QJsonValue const& value, int low, int high)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    double const number = value.toDouble();
+    if (!(number >= low && number <= high) || std::floor(number) != number)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// The stored proxy, when every member is one the application can use: the type SOCKS5 (1), no
+// proxy (2) or HTTP (3); a host text; a port of 0 to 65535. A missing host or port reads as
+// empty and 0, as the file has always been read.
+std::optional<QNetworkProxy> storedProxy(QJsonObject const& stored)
+{
+    std::optional<int> const type = wholeNumber(stored.value(typeKey), QNetworkProxy::Socks5Proxy, QNetworkProxy::HttpProxy);
+    QJsonValue const address = stored.value(addressKey);
+    QJsonValue const portValue = stored.value(portKey);
+    std::optional<int> const port = portValue.isUndefined() ? 0 : wholeNumber(portValue, 0, 65535);
+    if (!type || !port || !(address.isUndefined() || address.isString()))
+        return std::nullopt;
+    QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    proxy.setType(static_cast<QNetworkProxy::ProxyType>(*type));
+    proxy.setHostName(address.toString());
+    proxy.setPort(static_cast<quint16>(*port));
+    return proxy;
+}
+
+} // namespace
 
 SettingsFile::SettingsFile() : QFile(documentsFilePath(QStringLiteral("KOXSettings.json")))
 {
     open(QIODevice::ReadWrite | QIODevice::Text);
-    if (size() == 0)
+    if (isOpen() && size() == 0)
         write(Defaults);
 }
 
 QJsonObject SettingsFile::readDocument()
 {
+    if (!isOpen())
+        return {};
     seek(0);
     return QJsonDocument::fromJson(readAll()).object();
 }
 
 void SettingsFile::read(Mode const& mode)
 {
-    QJsonObject const document = readDocument();
-    if (mode != LoadProxy || !document.value(QStringLiteral("Proxy")).isObject())
+    if (mode != LoadProxy)
         return;
-    QJsonObject const stored = document.value(QStringLiteral("Proxy")).toObject();
-    QNetworkProxy proxy = QNetworkProxy::applicationProxy();
-    proxy.setType(static_cast<QNetworkProxy::ProxyType>(stored.value(QStringLiteral("proxyType")).toInt()));
-    proxy.setHostName(stored.value(QStringLiteral("proxyAddress")).toString());
-    proxy.setPort(static_cast<quint16>(stored.value(QStringLiteral("proxyPort")).toInt()));
-    QNetworkProxy::setApplicationProxy(proxy);
+    QJsonValue const stored = readDocument().value(proxyKey);
+    if (!stored.isObject())
+        return;
+    std::optional<QNetworkProxy> const proxy = storedProxy(stored.toObject());
+    if (!proxy) {
+        qWarning().noquote() << "The proxy stored in" << fileName() << "is not one the wallet can use, so none is set:"
+                             << QJsonDocument(stored.toObject()).toJson(QJsonDocument::Compact);
+        return;
+    }
+    QNetworkProxy::setApplicationProxy(*proxy);
 }
 
 void SettingsFile::write(Mode const& mode)
 {
-    QJsonObject document = readDocument();
-    if (mode != Defaults)
+    if (!isOpen())
         return;
-    document.insert(QStringLiteral("Dummy"), 0);
-    QFile::write(QJsonDocument(document).toJson(QJsonDocument::Indented));
-    seek(0);
+    QJsonObject document = readDocument();
+    if (mode == Defaults) {
+        document.insert(QStringLiteral("Dummy"), 0);
+    } else if (mode == SaveProxy) {
+        QNetworkProxy const proxy = QNetworkProxy::applicationProxy();
+        document.insert(proxyKey, QJsonObject{{typeKey, static_cast<int>(proxy.type())},
+                                              {addressKey, proxy.hostName()},
+                                              {portKey, static_cast<int>(proxy.port())}});
+    } else {
+        return;
+    }
+    replace(QJsonDocument(document).toJson(QJsonDocument::Indented));
+}
+
+void SettingsFile::replace(QByteArray const& text)
+{
+    if (!replaceFileContent(fileName(), text, false))
+        qWarning().noquote() << "Unable to save the settings file" << fileName();
+    // The handle may still read a file that was replaced: it follows whichever one holds the name.
+    close();
+    open(QIODevice::ReadWrite | QIODevice::Text);
 }

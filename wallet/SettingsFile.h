@@ -3,20 +3,25 @@
 #include <QFile>
 #include <QJsonObject>
 
-// KOXSettings.json in the Documents folder, open for reading and writing for the whole run.
+// KOXSettings.json in the Documents folder, open for reading and writing for the whole run. Every
+// write replaces the file whole, so that a crash or a full disk leaves the old settings or the
+// new ones, never a truncated file.
 class SettingsFile : public QFile {
 public:
     enum Mode { Defaults = 1, SaveProxy = 2, LoadProxy = 3 };
 
     SettingsFile();
 
-    // LoadProxy: installs the stored "Proxy" as the application-wide proxy.
+    // LoadProxy: installs the stored "Proxy" as the application-wide proxy, when it is one the
+    // application can use; anything else is logged and leaves the proxy as it was.
     void read(Mode const& mode);
-    // Defaults: writes the default document {"Dummy": 0}.
+    // Defaults: sets "Dummy" to 0. SaveProxy: stores the application-wide proxy as "Proxy",
+    // without credentials. Every other member the file holds is kept.
     void write(Mode const& mode);
 
 private:
     QJsonObject readDocument();
+    void replace(QByteArray const& text);
 };
 
 // Built before main, so the proxy can be installed before the application object exists.

@@ -2,6 +2,8 @@
 
 #include "wallet/AboutDialog.h"
 #include "wallet/DisplayText.h"
+#include "wallet/ProxySettings.h"
+#include "wallet/SettingsFile.h"
 #include "wallet/SlotGuard.h"
 
 #include "ui_WalletMain.h"
@@ -104,5 +106,18 @@ void WalletMain::on_actionAbout_triggered()
     guardSlot([] {
         AboutDialog dialog;
         dialog.exec();
+    });
+}
+
+void WalletMain::on_actionProxy_triggered()
+{
+    guardSlot([this] {
+        ProxySettings dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        dialog.apply();
+        settingsFile.write(SettingsFile::SaveProxy);
+        // The connection is opened anew so that it runs through the proxy now set.
+        doReconnect();
     });
 }

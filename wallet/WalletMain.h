@@ -83,6 +83,7 @@ private slots:
     void on_actionAbout_triggered();
     void txItemClicked(int pnRow, int pnCol);
     void on_actionSwitch_account_triggered();
+    void on_actionProxy_triggered();
 
 private:
     void setupView();

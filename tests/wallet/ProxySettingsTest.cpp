@@ -1,0 +1,210 @@
+#include "support/qt/EventWait.h"
+#include "ModalScript.h"
+#include "ScriptedServer.h"
+#include "TestServers.h"
+#include "WalletFixture.h"
+#include "WindowProbe.h"
+
+#include "wallet/ProxySettings.h"
+#include "wallet/SettingsFile.h"
+#include "wallet/WalletMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkProxy>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace kox::test;
+
+namespace {
+
+class ProxyDialog : public ::testing::Test {
+protected:
+    void SetUp() override { QNetworkProxy::setApplicationProxy(QNetworkProxy()); }
+    void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy()); }
+};
+
+struct Form {
+    QString address;
+    QString port;
+    int type;
+};
+
+Form formOf(ProxySettings const& dialog)
+{
+    return {dialog.findChild<QLineEdit*>("lineProxyAddress")->text(), dialog.findChild<QLineEdit*>("lineProxyPort")->text(),
+            dialog.findChild<QComboBox*>("comboProxyType")->currentIndex()};
+}
+
+void fill(QWidget* dialog, Form const& form)
+{
+    dialog->findChild<QLineEdit*>("lineProxyAddress")->setText(form.address);
+    dialog->findChild<QLineEdit*>("lineProxyPort")->setText(form.port);
+    dialog->findChild<QComboBox*>("comboProxyType")->setCurrentIndex(form.type);
+}
+
+} // namespace
+
+TEST_F(ProxyDialog, FormTexts)
+{
+    ProxySettings dialog;
+    EXPECT_EQ(dialog.objectName(), "ProxySettings");
+    EXPECT_EQ(dialog.windowTitle(), "Options");
+    EXPECT_EQ(dialog.size(), QSize(480, 205));
+    EXPECT_EQ(dialog.minimumSize(), QSize(480, 205));
+    EXPECT_EQ(dialog.findChild<QLabel*>("label")->text(), "Proxy IP address");
+    EXPECT_EQ(dialog.findChild<QLabel*>("label_2")->text(), "Proxy IP port");
+    EXPECT_EQ(dialog.findChild<QLabel*>("label_3")->text(), "Proxy type");
+    auto* address = dialog.findChild<QLineEdit*>("lineProxyAddress");
+    EXPECT_EQ(address->toolTip(), "Put your proxy address here or set it to 0.0.0.0 to reset program proxy.");
+    auto* types = dialog.findChild<QComboBox*>("comboProxyType");
+    ASSERT_EQ(types->count(), 3);
+    EXPECT_EQ(types->itemText(0), "NoProxy");
+    EXPECT_EQ(types->itemText(1), "Socks5Proxy");
+    EXPECT_EQ(types->itemText(2), "HttpProxy");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(ProxyDialog, ApplyInstallsWhatTheFormShowsAndReopeningShowsIt)
+{
+    struct Case {
+        char const* what;
+        Form form;
+        QNetworkProxy::ProxyType type;
+        QString host;
+        quint16 port;
+        Form reopened;
+    };
+    Form const defaults{"0.0.0.0", "9050", 0};
+    Case const cases[] = {
+        {"SOCKS5 on a loopback port", {"127.0.0.1", "9050", 1}, QNetworkProxy::Socks5Proxy, "127.0.0.1", 9050, {"127.0.0.1", "9050", 1}},
+        {"HTTP", {"proxy.example", "3128", 2}, QNetworkProxy::HttpProxy, "proxy.example", 3128, {"proxy.example", "3128", 2}},
+        {"address 0.0.0.0 switches it off", {"0.0.0.0", "9050", 1}, QNetworkProxy::NoProxy, "", 0, defaults},
+        {"the first type switches it off", {"10.0.0.1", "8080", 0}, QNetworkProxy::NoProxy, "", 0, defaults},
+        {"a port that is no number", {"127.0.0.1", "abc", 1}, QNetworkProxy::Socks5Proxy, "127.0.0.1", 0, {"127.0.0.1", "0", 1}},
+        {"a port above 65535", {"127.0.0.1", "70000", 2}, QNetworkProxy::HttpProxy, "127.0.0.1", 0, {"127.0.0.1", "0", 2}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ProxySettings dialog;
+            fill(&dialog, c.form);
+            dialog.apply();
+        }
+        QNetworkProxy const proxy = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(proxy.type(), c.type);
+        EXPECT_EQ(proxy.hostName(), c.host);
+        EXPECT_EQ(proxy.port(), c.port);
+        EXPECT_TRUE(proxy.user().isEmpty());
+        EXPECT_TRUE(proxy.password().isEmpty());
+        ProxySettings reopened;
+        Form const shown = formOf(reopened);
+        EXPECT_EQ(shown.address, c.reopened.address);
+        EXPECT_EQ(shown.port, c.reopened.port);
+        EXPECT_EQ(shown.type, c.reopened.type);
+    }
+}
+
+TEST_F(ProxyDialog, TheTypeIsTheEntrysPlaceNotItsText)
+{
+    // A translated list keeps its order: the first entry is no proxy whatever it reads.
+    {
+        ProxySettings dialog;
+        auto* types = dialog.findChild<QComboBox*>("comboProxyType");
+        types->setItemText(0, "Kein Proxy");
+        types->setItemText(1, "NoProxy");
+        fill(&dialog, {"127.0.0.1", "9050", 1});
+        dialog.apply();
+    }
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+    {
+        ProxySettings dialog;
+        dialog.findChild<QComboBox*>("comboProxyType")->setItemText(0, "Kein Proxy");
+        fill(&dialog, {"127.0.0.1", "9050", 0});
+        dialog.apply();
+    }
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+}
+
+namespace {
+
+class ProxyCommand : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        writeStore(plainStore({a}, 0));
+    }
+    void TearDown() override
+    {
+        useServer(noServer());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    }
+
+    static QJsonObject storedProxy()
+    {
+        return QJsonDocument::fromJson(fileContent(documentsPath("KOXSettings.json"))).object().value("Proxy").toObject();
+    }
+
+    TestKey const a = testKey(1);
+};
+
+} // namespace
+
+TEST_F(ProxyCommand, AcceptingSavesAndReconnectsThroughTheNewProxyAndRejectingChangesNothing)
+{
+    ScriptedServer server;
+    useServer(server.url());
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 1 && server.texts().size() == 3; }));
+    QByteArray const before = fileContent(documentsPath("KOXSettings.json"));
+
+    // Rejected: nothing is saved, and the connection stays.
+    {
+        ModalScript script({[](QWidget* dialog) {
+            fill(dialog, {"127.0.0.1", "9050", 1});
+            static_cast<QDialog*>(dialog)->reject();
+        }});
+        child<QAction>(window, "actionProxy")->trigger();
+        ASSERT_EQ(script.seen().size(), 1u);
+        EXPECT_EQ(script.seen()[0].className, "ProxySettings");
+        EXPECT_EQ(script.seen()[0].title, "Options");
+    }
+    runEventsFor(500);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(fileContent(documentsPath("KOXSettings.json")), before);
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+
+    // Accepted without a change: saved as no proxy, and a new connection is made.
+    {
+        ModalScript script({ModalScript::accept()});
+        child<QAction>(window, "actionProxy")->trigger();
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 2; }));
+    EXPECT_EQ(storedProxy(), QJsonObject({{"proxyType", 2}, {"proxyAddress", ""}, {"proxyPort", 0}}));
+
+    // A SOCKS5 proxy: saved, installed, and reconnected (Qt reaches a loopback server without any
+    // proxy, so the test server still sees the new connection).
+    {
+        ModalScript script({[](QWidget* dialog) {
+            fill(dialog, {"127.0.0.1", "9050", 1});
+            static_cast<QDialog*>(dialog)->accept();
+        }});
+        child<QAction>(window, "actionProxy")->trigger();
+    }
+    EXPECT_EQ(storedProxy(), QJsonObject({{"proxyType", 1}, {"proxyAddress", "127.0.0.1"}, {"proxyPort", 9050}}));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 3; }));
+}
