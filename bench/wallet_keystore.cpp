@@ -96,6 +96,9 @@ void EncryptStore(benchmark::State& state)
 
 BENCHMARK(BareStretching)->Arg(700000)->Arg(2000000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(Unlock)->Arg(700000)->Arg(2000000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// One round: what an unlock costs beyond the stretching (the master key's AES, its PEM, the RSA
+// decryption and the key checks).
+BENCHMARK(Unlock)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncryptStore)->Arg(700000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 BENCHMARK_MAIN();

@@ -47,6 +47,14 @@ OperationResult load(QByteArray const& text, LoadedStore& store)
     if (!accountId)
         return conversionError(failure);
     if (document.contains(QStringLiteral("encrypted_private_key"))) {
+        // Its salt, ciphertext and count are checked before any pass phrase is asked for.
+        ondine::Blob salt;
+        ondine::Blob ciphertext;
+        int iterations = 0;
+        if (OperationResult const read = readLegacyEncryption(document, salt, ciphertext, iterations);
+            read != OperationResult::none)
+            return read;
+        FUZZ_CHECK(salt.size() == 8 && !ciphertext.empty() && iterations >= 1 && iterations <= 10000000);
         store.needsPassPhrase = true;
         return OperationResult::none;
     }
