@@ -79,6 +79,8 @@ TEST_F(Soak, WalletOutlastsAHostileServerAndThenShowsItsLastLedger)
     }, 30000)) << child<QLabel>(window, "latestLedgerHash")->text().toStdString();
     EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text(), "0.000010 KOX");
     EXPECT_EQ(child<QLabel>(window, "baseFeeValue")->text(), "0.000010 KOX");
-    EXPECT_EQ(statusTexts(window).value(0), "Balance: 1234.500000 KOX");
+    // The balance comes with the account_info reply, which may follow the ledger figures.
+    EXPECT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1234.500000 KOX"; }, 30000))
+        << statusTexts(window).value(0).toStdString();
     EXPECT_TRUE(script.seen().empty());
 }
