@@ -53,14 +53,25 @@ std::optional<QNetworkProxy> storedProxy(QJsonObject const& stored)
 
 SettingsFile::SettingsFile() : QFile(documentsFilePath(QStringLiteral("KOXSettings.json")))
 {
-    open(QIODevice::ReadWrite | QIODevice::Text);
-    if (isOpen() && size() == 0)
+    if (!reopen()) {
+        qWarning().noquote() << "Unable to open the settings file" << fileName();
+        return;
+    }
+    if (size() == 0)
         write(Defaults);
+}
+
+bool SettingsFile::reopen()
+{
+    close();
+    return open(QIODevice::ReadWrite | QIODevice::Text);
 }
 
 QJsonObject SettingsFile::readDocument()
 {
-    if (!isOpen())
+    // A file that could not be opened before, or again after a save, is tried once more: the
+    // fault may have passed, and a save must not be dropped without a word.
+    if (!isOpen() && !reopen())
         return {};
     seek(0);
     return QJsonDocument::fromJson(readAll()).object();
@@ -84,9 +95,11 @@ void SettingsFile::read(Mode const& mode)
 
 void SettingsFile::write(Mode const& mode)
 {
-    if (!isOpen())
-        return;
     QJsonObject document = readDocument();
+    if (!isOpen()) {
+        qWarning().noquote() << "Unable to save the settings file" << fileName();
+        return;
+    }
     if (mode == Defaults) {
         document.insert(QStringLiteral("Dummy"), 0);
     } else if (mode == SaveProxy) {
@@ -105,6 +118,5 @@ void SettingsFile::replace(QByteArray const& text)
     if (!replaceFileContent(fileName(), text, false))
         qWarning().noquote() << "Unable to save the settings file" << fileName();
     // The handle may still read a file that was replaced: it follows whichever one holds the name.
-    close();
-    open(QIODevice::ReadWrite | QIODevice::Text);
+    reopen();
 }

@@ -5,7 +5,8 @@
 
 // KOXSettings.json in the Documents folder, open for reading and writing for the whole run. Every
 // write replaces the file whole, so that a crash or a full disk leaves the old settings or the
-// new ones, never a truncated file.
+// new ones, never a truncated file. A file that cannot be opened, or a save that fails, is
+// logged; a file that could not be opened is tried again at the next read or write.
 class SettingsFile : public QFile {
 public:
     enum Mode { Defaults = 1, SaveProxy = 2, LoadProxy = 3 };
@@ -20,6 +21,8 @@ public:
     void write(Mode const& mode);
 
 private:
+    // Opens the file anew, on whatever now holds its name.
+    bool reopen();
     QJsonObject readDocument();
     void replace(QByteArray const& text);
 };

@@ -1,3 +1,4 @@
+#include "KillingWriter.h"
 #include "WalletFixture.h"
 #include "writer/Generations.h"
 
@@ -11,22 +12,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
-
-extern char** environ;
 
 using namespace kox::test;
 
@@ -266,108 +259,21 @@ TEST_F(KeyStoreSaveFaults, WipingSaveReportsSavedOnlyWhatTheFileHolds)
                  });
 }
 
-namespace {
-
-// The writer of the kill test, talked to through its standard input and output.
-class KillingWriter {
-public:
-    explicit KillingWriter(QString const& path)
-    {
-        int toWriter[2];
-        int fromWriter[2];
-        if (pipe(toWriter) != 0 || pipe(fromWriter) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toWriter[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, fromWriter[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, toWriter[1]);
-        posix_spawn_file_actions_addclose(&actions, fromWriter[0]);
-        std::string const file = path.toStdString();
-        char* const arguments[] = {const_cast<char*>(KOX_KEY_STORE_WRITER), const_cast<char*>(file.c_str()), nullptr};
-        if (posix_spawn(&process_, KOX_KEY_STORE_WRITER, &actions, nullptr, arguments, environ) != 0)
-            process_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(toWriter[0]);
-        close(fromWriter[1]);
-        commands_ = fdopen(toWriter[1], "w");
-        answers_ = fdopen(fromWriter[0], "r");
-    }
-
-    ~KillingWriter()
-    {
-        if (commands_)
-            fclose(commands_);
-        if (answers_)
-            fclose(answers_);
-        if (process_ > 0)
-            waitpid(process_, nullptr, 0);
-    }
-
-    bool running() const { return process_ > 0 && commands_ && answers_; }
-
-    // Saves from a generation on until killed; answers the last generation reported saved (-1
-    // for none), or -2 when the writer was not killed but ended by itself.
-    int killDuringSaves(int firstGeneration, bool duringFirstSave, unsigned seed)
-    {
-        std::fprintf(commands_, "%d %d %u\n", firstGeneration, duringFirstSave ? 1 : 0, seed);
-        std::fflush(commands_);
-        int reported = -1;
-        int killed = 0;
-        if (std::fscanf(answers_, "%d %d", &reported, &killed) != 2 || !killed)
-            return -2;
-        return reported;
-    }
-
-private:
-    pid_t process_ = -1;
-    FILE* commands_ = nullptr;
-    FILE* answers_ = nullptr;
-};
-
-} // namespace
-
 TEST(SaveKills, WriterKilledAtRandomPointsLeavesAWholeStoreNoOlderThanReported)
 {
-    // A few hundred kills, fewer on a machine whose disk syncs slowly; KOX_SAVE_KILLS asks for
-    // any number, whatever the time.
-    char const* const asked = std::getenv("KOX_SAVE_KILLS");
-    int const kills = asked ? std::atoi(asked) : 300;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(asked ? 1000000 : 20);
-    int const atLeast = asked ? kills : 100;
     QTemporaryDir folder;
     QString const path = folder.filePath("keyStore.json");
-    int current = 0;
-    ASSERT_TRUE(replaceFileContent(path, generationText(current), false));
-    KillingWriter writer(path);
-    ASSERT_TRUE(writer.running());
-    int inProgress = 0;
-    QSet<QString> leftovers;
-    int round = 0;
-    for (; round < kills && (round < atLeast || std::chrono::steady_clock::now() < deadline); ++round) {
-        SCOPED_TRACE("kill " + std::to_string(round));
-        // Most kills come in a writer's first save, over what the kill before left; some once a
-        // save has gone through.
-        int const reported = writer.killDuringSaves(current + 1, round % 4 != 0, static_cast<unsigned>(round));
-        ASSERT_NE(reported, -2) << "the writer failed a save by itself";
-        int const saved = reported == -1 ? current : reported;
-        QByteArray const content = fileContent(path);
-        if (content == generationText(saved + 1)) {
-            current = saved + 1;
-            ++inProgress;
-        } else {
-            ASSERT_EQ(content.toStdString(), generationText(saved).toStdString()) << "reported saved: " << saved;
-            current = saved;
-        }
-        std::vector<AccountRecord> records;
-        ASSERT_EQ(loadStore(content, records), OperationResult::none);
-        for (QString const& entry : entriesOf(folder.path()))
-            if (entry != "keyStore.json")
-                leftovers.insert(entry);
-    }
-    std::printf("%d kills survived: %d with the next generation in place but not yet reported, %d files left beside\n",
-                round, inProgress, leftovers.size());
+    ASSERT_TRUE(replaceFileContent(path, generationText(0), false));
+    // A few hundred kills, fewer on a machine whose disk syncs slowly.
+    KillRun const run = killRepeatedly({"key-store", path.toStdString()}, killBudget(300, 100, 20), path, 0, generationText,
+                                       [&](int generation) {
+                                           std::vector<AccountRecord> records;
+                                           EXPECT_EQ(loadStore(generationText(generation), records), OperationResult::none);
+                                       });
+    ASSERT_FALSE(HasFailure());
+    std::printf("%d kills survived: %d with the next generation in place but not yet reported, %zu files left beside\n",
+                run.kills, run.inProgress, run.leftovers.size());
     // Whatever the kills left beside the store, the next save wipes.
-    ASSERT_TRUE(replaceFileContent(path, generationText(current + 1), true));
+    ASSERT_TRUE(replaceFileContent(path, generationText(run.current + 1), true));
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
 }

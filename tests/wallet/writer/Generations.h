@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
 
 #include <cstdio>
 #include <vector>
@@ -25,6 +27,24 @@ inline QByteArray generationText(int generation)
         accounts.push_back({key, publicKey, {}, ondine::accountIdOf(publicKey)});
     }
     return QJsonDocument(keyStoreDocument(accounts, generation % 2, {})).toJson(QJsonDocument::Indented);
+}
+
+// The proxy that settings save number generation stores: SOCKS5 and HTTP in turn, each with a
+// host and port of its own.
+inline QNetworkProxy generationProxy(int generation)
+{
+    return QNetworkProxy(generation % 2 == 0 ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                         QStringLiteral("proxy-%1.example").arg(generation), static_cast<quint16>(1 + generation % 65535));
+}
+
+// The settings file as that save leaves it.
+inline QByteArray settingsGenerationText(int generation)
+{
+    QNetworkProxy const proxy = generationProxy(generation);
+    QJsonObject const stored{{"proxyAddress", proxy.hostName()},
+                             {"proxyPort", static_cast<int>(proxy.port())},
+                             {"proxyType", static_cast<int>(proxy.type())}};
+    return QJsonDocument(QJsonObject{{"Dummy", 0}, {"Proxy", stored}}).toJson(QJsonDocument::Indented);
 }
 
 } // namespace kox::test

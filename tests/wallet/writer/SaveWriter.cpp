@@ -1,16 +1,20 @@
-// Kills key store writers in the middle of their saves, for the test of crash-safe saves:
-//   key_store_writer <path>
+// Kills writers in the middle of their saves, for the tests of crash-safe saves:
+//   save_writer key-store <path>   saves key stores over the file, alternating plain and wiping
+//                                  saves, and reports each save that returned true;
+//   save_writer settings           saves a proxy into the settings file of the Documents folder,
+//                                  and reports each save that logged no failure.
 // For each line "<first generation> <kill during the first save: 0 or 1> <seed>" on the
-// standard input it forks a writer that saves generation after generation over the file
-// (alternating plain and wiping saves) and reports each one that returned true; it kills the
-// writer at a random moment, within one save's time, and answers with the last generation
-// reported saved (-1 for none). The kills run from this small single-threaded process, so each
-// costs a fork rather than the start of a program.
+// standard input it forks a writer that saves generation after generation; it kills the writer
+// at a random moment, within one save's time, and answers with the last generation reported
+// saved (-1 for none). The kills run from this small single-threaded process, so each costs a
+// fork rather than the start of a program.
 
 #include "Generations.h"
 
 #include "wallet/SafeFile.h"
+#include "wallet/SettingsFile.h"
 
+#include <QNetworkProxy>
 #include <QString>
 
 #include <signal.h>
@@ -25,14 +29,40 @@
 
 namespace {
 
-[[noreturn]] void saveWithoutEnd(QString const& path, int generation, int report)
+void report(int to, int generation)
+{
+    std::string const line = std::to_string(generation) + "\n";
+    if (::write(to, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        _exit(1);
+}
+
+[[noreturn]] void saveKeyStoresWithoutEnd(QString const& path, int generation, int to)
 {
     for (;; ++generation) {
         if (!replaceFileContent(path, kox::test::generationText(generation), generation % 2 == 1))
             _exit(1);
-        std::string const line = std::to_string(generation) + "\n";
-        if (::write(report, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        report(to, generation);
+    }
+}
+
+// A settings save reports nothing but a line in the log when it fails.
+bool failureLogged = false;
+
+void watchLog(QtMsgType type, QMessageLogContext const&, QString const&)
+{
+    failureLogged = failureLogged || type != QtDebugMsg;
+}
+
+[[noreturn]] void saveSettingsWithoutEnd(int generation, int to)
+{
+    qInstallMessageHandler(watchLog);
+    SettingsFile settings;
+    for (;; ++generation) {
+        QNetworkProxy::setApplicationProxy(kox::test::generationProxy(generation));
+        settings.write(SettingsFile::SaveProxy);
+        if (failureLogged)
             _exit(1);
+        report(to, generation);
     }
 }
 
@@ -62,9 +92,10 @@ int lastGeneration(std::string const& reports)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    bool const keyStores = argc == 3 && std::string(argv[1]) == "key-store";
+    if (!keyStores && !(argc == 2 && std::string(argv[1]) == "settings"))
         return 2;
-    QString const path = QString::fromLocal8Bit(argv[1]);
+    QString const path = keyStores ? QString::fromLocal8Bit(argv[2]) : QString();
     // The time of one save, measured on the first writer that gets through one.
     auto saveTime = std::chrono::microseconds(5000);
     int first = 0;
@@ -80,7 +111,9 @@ int main(int argc, char** argv)
             return 1;
         if (writer == 0) {
             ::close(ends[0]);
-            saveWithoutEnd(path, first, ends[1]);
+            if (keyStores)
+                saveKeyStoresWithoutEnd(path, first, ends[1]);
+            saveSettingsWithoutEnd(first, ends[1]);
         }
         ::close(ends[1]);
         std::string reports;
