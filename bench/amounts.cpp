@@ -2,46 +2,17 @@
 #include "protocol/Currency.h"
 #include "protocol/STAmount.h"
 
+#include "bench/AllocationCounting.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
 // Sums, products and quotients of native and issued amounts, and the 128-bit multiply-divide
 // beneath them, next to a bare 128-bit multiply and divide with no library code around it.
 // Each run also counts the heap allocations per operation, which should be none.
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-} // namespace
-
-// The replacements below pair malloc with free; GCC sees the library's new inlined beside them
-// and calls the pair mismatched.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -117,25 +88,24 @@ std::vector<Triple> const& triples()
     return list;
 }
 
-void reportAllocations(benchmark::State& state, std::uint64_t before)
+void reportAllocations(benchmark::State& state, bench::AllocationCounter const& allocations)
 {
     state.counters["amount_bytes"] = static_cast<double>(sizeof(STAmount));
-    state.counters["allocations_per_op"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocations_per_op"] = allocations.countPerIteration(state);
 }
 
 template <typename Operation>
 void run(benchmark::State& state, std::vector<STAmount> const& left, std::vector<STAmount> const& right,
          Operation operation)
 {
-    std::uint64_t const before = allocations.load();
+    bench::AllocationCounter const allocations;
     std::size_t i = 0;
     for (auto _ : state) {
         STAmount result = operation(left[i % setSize], right[(i * 7 + 3) % setSize]);
         benchmark::DoNotOptimize(result);
         ++i;
     }
-    reportAllocations(state, before);
+    reportAllocations(state, allocations);
 }
 
 void bareMulDiv(benchmark::State& state)

@@ -3,41 +3,12 @@
 
 #include "foundation/Logs.h"
 
+#include "bench/AllocationCounting.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <string>
-
-namespace {
-
-std::atomic<long> allocations{0};
-std::atomic<long> allocatedBytes{0};
-
-} // namespace
-
-// The replacements below pair malloc with free, which the compiler cannot see across them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    allocatedBytes.fetch_add(static_cast<long>(size), std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -57,15 +28,13 @@ void formatLine(benchmark::State& state, bool secrets)
 {
     std::string const text = message(static_cast<std::size_t>(state.range(0)), secrets);
     std::string line;
-    long const allocationsBefore = allocations.load();
-    long const bytesBefore = allocatedBytes.load();
+    bench::AllocationCounter const allocations;
     for (auto _ : state) {
         ondine::Logs::formatLine(line, text, gorm::warning, "Ledger");
         benchmark::DoNotOptimize(line.data());
     }
-    auto const iterations = static_cast<double>(state.iterations());
-    state.counters["allocs/line"] = static_cast<double>(allocations.load() - allocationsBefore) / iterations;
-    state.counters["heap B/line"] = static_cast<double>(allocatedBytes.load() - bytesBefore) / iterations;
+    state.counters["allocs/line"] = allocations.countPerIteration(state);
+    state.counters["heap B/line"] = allocations.bytesPerIteration(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 

@@ -7,44 +7,72 @@ namespace ondine {
 
 namespace {
 
+constexpr int unsupported = -1;
+constexpr std::size_t supportedAmendmentCount = 29;
+
+struct RegisteredAmendment {
+    char const* name;
+    // Its place in the list of supported amendments, which announces them in an order of its
+    // own; unsupported for the amendments this code does not support.
+    int supportedAt;
+};
+
 // Registry order: the position of a name here is its bit index, so names are only ever
 // appended.
-char const* const registeredNames[registeredAmendmentCount] = {
-    "MultiSign",
-    "Tickets",
-    "TrustSetAuth",
-    "FeeEscalation",
-    "OwnerPaysFee",
-    "CompareFlowV1V2",
-    "SHAMapV2",
-    "PayChan",
-    "Flow",
-    "CompareTakerFlowCross",
-    "FlowCross",
-    "CryptoConditions",
-    "TickSize",
-    "fix1368",
-    "Escrow",
-    "CryptoConditionsSuite",
-    "fix1373",
-    "EnforceInvariants",
-    "SortedDirectories",
-    "fix1201",
-    "fix1512",
-    "fix1513",
-    "fix1523",
-    "fix1528",
-    "DepositAuth",
-    "Checks",
-    "fix1571",
-    "fix1543",
-    "fix1623",
-    "DepositPreauth",
-    "fix1515",
-    "fix1578",
-    "MultiSignReserve",
-    "fixTakerDryOfferRemoval",
+constexpr RegisteredAmendment registered[registeredAmendmentCount] = {
+    {"MultiSign", 0},
+    {"Tickets", unsupported},
+    {"TrustSetAuth", 1},
+    {"FeeEscalation", 2},
+    {"OwnerPaysFee", unsupported},
+    {"CompareFlowV1V2", unsupported},
+    {"SHAMapV2", unsupported},
+    {"PayChan", 3},
+    {"Flow", 4},
+    {"CompareTakerFlowCross", unsupported},
+    {"FlowCross", 12},
+    {"CryptoConditions", 5},
+    {"TickSize", 6},
+    {"fix1368", 7},
+    {"Escrow", 8},
+    {"CryptoConditionsSuite", 9},
+    {"fix1373", 10},
+    {"EnforceInvariants", 11},
+    {"SortedDirectories", 13},
+    {"fix1201", 14},
+    {"fix1512", 15},
+    {"fix1513", 16},
+    {"fix1523", 17},
+    {"fix1528", 18},
+    {"DepositAuth", 19},
+    {"Checks", 20},
+    {"fix1571", 21},
+    {"fix1543", 22},
+    {"fix1623", 23},
+    {"DepositPreauth", 24},
+    {"fix1515", 25},
+    {"fix1578", 26},
+    {"MultiSignReserve", 27},
+    {"fixTakerDryOfferRemoval", 28},
 };
+
+// Every place of the supported list is taken by exactly one amendment.
+constexpr bool everySupportedPlaceTakenOnce()
+{
+    bool taken[supportedAmendmentCount] = {};
+    std::size_t count = 0;
+    for (RegisteredAmendment const& amendment : registered) {
+        if (amendment.supportedAt == unsupported)
+            continue;
+        auto const place = static_cast<std::size_t>(amendment.supportedAt);
+        if (amendment.supportedAt < 0 || place >= supportedAmendmentCount || taken[place])
+            return false;
+        taken[place] = true;
+        ++count;
+    }
+    return count == supportedAmendmentCount;
+}
+static_assert(everySupportedPlaceTakenOnce());
 
 // Every name asked for here is in the table above.
 Bits256 registeredId(std::string const& name)
@@ -60,7 +88,7 @@ AmendmentRegistry::AmendmentRegistry()
     indexOfId_.reserve(registeredAmendmentCount);
     idOfName_.reserve(registeredAmendmentCount);
     for (std::size_t i = 0; i < registeredAmendmentCount; ++i) {
-        std::string const name = registeredNames[i];
+        std::string const name = registered[i].name;
         Bits256 const id = truncatedSha512(Slice(name.data(), name.size()));
         ids_.push_back(id);
         indexOfId_[id] = i;
@@ -114,37 +142,14 @@ Bits256 amendmentAtBitIndex(std::size_t index)
 
 std::vector<std::string> const& supportedAmendmentNames()
 {
-    static std::vector<std::string> const names{
-        "MultiSign",
-        "TrustSetAuth",
-        "FeeEscalation",
-        "PayChan",
-        "Flow",
-        "CryptoConditions",
-        "TickSize",
-        "fix1368",
-        "Escrow",
-        "CryptoConditionsSuite",
-        "fix1373",
-        "EnforceInvariants",
-        "FlowCross",
-        "SortedDirectories",
-        "fix1201",
-        "fix1512",
-        "fix1513",
-        "fix1523",
-        "fix1528",
-        "DepositAuth",
-        "Checks",
-        "fix1571",
-        "fix1543",
-        "fix1623",
-        "DepositPreauth",
-        "fix1515",
-        "fix1578",
-        "MultiSignReserve",
-        "fixTakerDryOfferRemoval",
-    };
+    static std::vector<std::string> const names = [] {
+        std::vector<std::string> list(supportedAmendmentCount);
+        for (RegisteredAmendment const& amendment : registered) {
+            if (amendment.supportedAt != unsupported)
+                list[static_cast<std::size_t>(amendment.supportedAt)] = amendment.name;
+        }
+        return list;
+    }();
     return names;
 }
 
