@@ -3,6 +3,7 @@
 #include "protocol/Tokens.h"
 
 #include "bench/AllocationCounting.h"
+#include "bench/Payments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,17 +23,7 @@ STTx signedPayment()
     AccountIdentifier const destination = accountIdOf(makeRandomKeyPair().first);
     Bits256 invoice;
     invoice.parseHex("0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF");
-    STTx tx(TxType::Payment, [&](STObject& object) {
-        object[fdAccount] = accountIdOf(keys.first);
-        object[fdFee] = STAmount(fdGeneric, std::uint64_t{12});
-        object[fdFlags] = tfFullyCanonicalSig;
-        object[fdSequence] = 7u;
-        object[fdSigningPubKey] = keys.first.slice();
-        object[fdAmount] = STAmount(fdGeneric, std::uint64_t{25000000});
-        object[fdDestination] = destination;
-        object[fdDestinationTag] = 1234567u;
-        object[fdInvoiceID] = invoice;
-    });
+    STTx tx = bench::assemblePayment(keys.first, destination, 7, 1234567, invoice);
     tx.sign(keys.first, keys.second);
     return tx;
 }

@@ -2,6 +2,8 @@
 #include "protocol/STTx.h"
 #include "protocol/Tokens.h"
 
+#include "bench/Payments.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,17 +31,7 @@ AccountIdentifier const& destination()
 
 STTx assemble(std::uint32_t sequence)
 {
-    PublicKey const& key = keys().first;
-    return STTx(TxType::Payment, [&](STObject& object) {
-        object[fdAccount] = accountIdOf(key);
-        object[fdFee] = STAmount(fdGeneric, std::uint64_t{12});
-        object[fdFlags] = tfFullyCanonicalSig;
-        object[fdSequence] = sequence;
-        object[fdSigningPubKey] = key.slice();
-        object[fdAmount] = STAmount(fdGeneric, std::uint64_t{25000000});
-        object[fdDestination] = destination();
-        object[fdDestinationTag] = 99u;
-    });
+    return bench::assemblePayment(keys().first, destination(), sequence, 99);
 }
 
 STTx signedPayment(std::uint32_t sequence)
