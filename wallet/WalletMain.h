@@ -64,6 +64,7 @@ public:
     QJsonArray const& accountAddresses() const { return addresses; }
     std::size_t mainAccountIndex() const { return mainAccount; }
     std::vector<AccountRecord> const& accountRecords() const { return accounts; }
+    ServerConnection const& serverConnection() const { return connection; }
 
 private slots:
     void onConnected();

@@ -7,22 +7,26 @@
 #include "LedgerServer.h"
 #include "wallet/WalletMain.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 using namespace kox::test;
 
 namespace {
 
 // A wallet of the accounts a and b, online at a local ledger server that funds a with 1,000 KOX.
-class Send : public WalletTest {
+// A store encrypted in a test stretches its pass phrase a few rounds only.
+class Send : public EncryptingWalletTest {
 protected:
     void SetUp() override
     {
-        WalletTest::SetUp();
+        EncryptingWalletTest::SetUp();
         writeStore(plainStore({a}, 0));
         auto ledger = std::make_unique<ledger::Ledger>();
         QString failure;
@@ -40,6 +44,7 @@ protected:
         window.reset();
         server.reset();
         useServer(noServer());
+        EncryptingWalletTest::TearDown();
     }
 
     void fill(QString const& receiver, QString const& amount, QString const& fee = "", QString const& tag = "",
@@ -52,6 +57,12 @@ protected:
         child<QLineEdit>(*window, "invoiceIdEdit")->setText(invoice);
     }
     QString field(char const* name) { return child<QLineEdit>(*window, name)->text(); }
+    bool submitPending() const
+    {
+        auto const& pending = window->serverConnection().pendingRequests;
+        return std::any_of(pending.begin(), pending.end(), [](auto const& entry) { return entry.second == RequestKind::Submit; });
+    }
+    bool mainKeyIsZero() const { return window->accountRecords()[0].secretKey == zeroSecretKey(); }
 
     TestKey const a = testKey(1);
     TestKey const b = testKey(2);
@@ -130,20 +141,55 @@ TEST_F(Send, NoSendsNothingAndYesSubmitsThePaymentThatTheLedgerApplies)
 
 TEST_F(Send, APaymentAgreedToAfterTheConnectionDroppedIsNotSent)
 {
-    fill(b.address, "2");
+    quint16 const port = static_cast<quint16>(server->url().port());
+    fill(b.address, "2", "", "7");
     ModalScript script({[this](QWidget* box) {
-                            // The server goes away while the question is open.
-                            server.reset();
-                            waitUntil([&] { return window->windowTitle().endsWith(", offline]"); });
+                            // The server drops the wallet while the question is open and refuses it
+                            // coming back, but keeps its ledger and goes on closing.
+                            server->dropOffNetwork();
+                            EXPECT_TRUE(waitUntil([&] {
+                                return statusTexts(*window).value(2).contains("refused") && !window->serverConnection().isConnected();
+                            })) << statusTexts(*window).join(" | ").toStdString();
                             ModalScript::press(QMessageBox::Yes)(box);
                         },
                         ModalScript::press(QMessageBox::Ok)});
     child<QPushButton>(*window, "sendButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return script.seen().size() == 2; }));
+    ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Transaction error");
     EXPECT_EQ(script.seen()[1].text, "Not connected to the KOX network; the transaction was not sent.");
+    EXPECT_EQ(script.seen()[1].icon, QMessageBox::Warning);
     EXPECT_EQ(field("receiverAddressEdit"), b.address);
     EXPECT_EQ(field("amountToSend"), "2");
+    EXPECT_EQ(field("destinationTag"), "7");
+    EXPECT_FALSE(submitPending());
+
+    // The ledger never heard of it, though it kept closing.
+    std::uint32_t const closed = server->ledger().closedIndex();
+    ASSERT_TRUE(waitUntil([&] { return server->ledger().closedIndex() > closed; }));
+    EXPECT_EQ(server->requestsReceived("submit"), 0);
+    for (TestKey const* key : {&a, &b}) {
+        ledger::Account const* account = server->ledger().account(key->address);
+        ASSERT_NE(account, nullptr);
+        EXPECT_EQ(account->balance, key == &a ? 1000000000 : 50000000);
+        EXPECT_EQ(account->sequence, 1u);
+        EXPECT_TRUE(account->history.empty());
+    }
+
+    // Back on the network, the wallet shows the same ledger, and the form it kept sends once.
+    QString failure;
+    ASSERT_TRUE(server->listen(port, failure)) << failure.toStdString();
+    child<QAction>(*window, "actionReconnect")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(*window).value(0) == "Balance: 1000.000000 KOX"
+                                       && child<QPushButton>(*window, "sendButton")->isEnabled(); }));
+    EXPECT_EQ(child<QTableWidget>(*window, "txView")->rowCount(), 0);
+    ModalScript again({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return again.seen().size() == 2; }));
+    EXPECT_EQ(again.seen()[1].title, "Transaction applied");
+    ASSERT_TRUE(waitUntil([&] { return server->ledger().account(b.address)->history.size() == 1; }));
+    EXPECT_EQ(server->requestsReceived("submit"), 1);
+    EXPECT_EQ(server->ledger().account(b.address)->balance, 52000000);
+    EXPECT_EQ(server->ledger().account(a.address)->sequence, 2u);
 }
 
 TEST_F(Send, AnUnusuallyHighNetworkFeeIsPaidOnlyWhenTyped)
@@ -192,4 +238,60 @@ TEST_F(Send, PreviewShowsTheSignedJsonAndHexAndSubmitsWhenAccepted)
     EXPECT_EQ(field("sendTransactionFeeValue"), "0.000012");
     EXPECT_EQ(field("destinationTag"), "");
     ASSERT_TRUE(waitUntil([&] { return server->ledger().account(b.address)->balance == 53000000; }));
+}
+
+TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
+{
+    {
+        ModalScript encrypting({ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"),
+                                ModalScript::press(QMessageBox::Ok)});
+        child<QAction>(*window, "actionEncrypt_wallet")->trigger();
+        ASSERT_EQ(encrypting.seen().size(), 3u);
+        ASSERT_EQ(encrypting.seen()[2].icon, QMessageBox::Information) << encrypting.seen()[2].text.toStdString();
+    }
+    ASSERT_FALSE(window->accountRecords()[0].encryptedSecretKey.empty());
+    ASSERT_TRUE(mainKeyIsZero());
+
+    // Cancel at the pass phrase ends the payment quietly.
+    fill(b.address, "1,5");
+    {
+        ModalScript cancelled({ModalScript::reject()});
+        child<QPushButton>(*window, "sendButton")->click();
+        ASSERT_EQ(cancelled.seen().size(), 1u);
+        EXPECT_EQ(cancelled.seen()[0].className, "EnterPassword");
+        EXPECT_EQ(field("receiverAddressEdit"), b.address);
+        EXPECT_EQ(field("amountToSend"), "1,5");
+        EXPECT_TRUE(child<QPushButton>(*window, "sendButton")->isEnabled());
+        EXPECT_TRUE(mainKeyIsZero());
+        EXPECT_FALSE(submitPending());
+        EXPECT_EQ(server->requestsReceived("submit"), 0);
+    }
+
+    // A wrong pass phrase asks again; the right one signs, and the key is zero again before
+    // the user is even asked to agree.
+    bool wipedWhenAsked = false;
+    ModalScript script({ModalScript::passPhrase("wrong"), ModalScript::passPhrase("pass phrase"),
+                        [&](QWidget* box) {
+                            wipedWhenAsked = mainKeyIsZero();
+                            ModalScript::press(QMessageBox::Yes)(box);
+                        },
+                        ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_GE(script.seen().size(), 3u);
+    EXPECT_EQ(script.seen()[0].className, "EnterPassword");
+    EXPECT_EQ(script.seen()[1].className, "EnterPassword");
+    EXPECT_EQ(script.seen()[2].title, "Confirmation");
+    EXPECT_TRUE(wipedWhenAsked);
+    EXPECT_TRUE(mainKeyIsZero());
+    EXPECT_EQ(field("amountToSend"), "");
+    ASSERT_TRUE(waitUntil([&] { return script.seen().size() == 4; }));
+    EXPECT_EQ(script.seen()[3].title, "Transaction applied");
+
+    auto* table = child<QTableWidget>(*window, "txView");
+    ASSERT_TRUE(waitUntil([&] { return table->rowCount() == 1 && statusTexts(*window).value(0) == "Balance: 998.499990 KOX"; }));
+    EXPECT_EQ(table->item(0, 3)->text(), "-1.500000 KOX");
+    EXPECT_EQ(server->requestsReceived("submit"), 1);
+    EXPECT_EQ(server->ledger().account(b.address)->balance, 51500000);
+    EXPECT_EQ(server->ledger().account(a.address)->sequence, 2u);
+    EXPECT_TRUE(mainKeyIsZero());
 }

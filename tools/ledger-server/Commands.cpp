@@ -139,17 +139,19 @@ QJsonObject submit(QJsonObject const& request, Ledger& ledger)
 
 } // namespace
 
-QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription)
+QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription, QString* command)
 {
     QJsonParseError parseError;
     QJsonDocument const document = QJsonDocument::fromJson(requestText.toUtf8(), &parseError);
     if (!document.isObject())
         return failure({}, "jsonInvalid", QStringLiteral("Unable to parse request."));
     QJsonObject const request = document.object();
-    QJsonValue const command = request.value(QLatin1String("command"));
-    if (!command.isString())
+    QJsonValue const commandValue = request.value(QLatin1String("command"));
+    if (!commandValue.isString())
         return missingField(request, "command");
-    QString const name = command.toString();
+    QString const name = commandValue.toString();
+    if (command)
+        *command = name;
     if (name == QLatin1String("account_info"))
         return accountInfo(request, ledger);
     if (name == QLatin1String("account_tx"))

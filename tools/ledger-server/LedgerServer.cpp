@@ -21,14 +21,26 @@ LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
 
 LedgerServer::~LedgerServer()
 {
+    dropOffNetwork();
+}
+
+void LedgerServer::dropOffNetwork()
+{
+    server_.close();
     // Aborting a client reports its disconnection, which would change the table under the loop.
     std::map<QWebSocket*, Subscription> clients;
     clients.swap(clients_);
     for (auto const& client : clients) {
         client.first->disconnect(this);
         client.first->abort();
+        client.first->deleteLater();
     }
-    server_.close();
+}
+
+int LedgerServer::requestsReceived(QString const& command) const
+{
+    auto const found = requestCounts_.find(command);
+    return found == requestCounts_.end() ? 0 : found->second;
 }
 
 bool LedgerServer::listen(quint16 port, QString& failure)
@@ -61,8 +73,12 @@ void LedgerServer::accept()
 void LedgerServer::receive(QWebSocket* client, QString const& text)
 {
     auto const found = clients_.find(client);
-    if (found != clients_.end())
-        send(client, answer(text, *ledger_, found->second));
+    if (found == clients_.end())
+        return;
+    QString command;
+    QJsonObject const reply = answer(text, *ledger_, found->second, &command);
+    ++requestCounts_[command];
+    send(client, reply);
 }
 
 void LedgerServer::send(QWebSocket* client, QJsonObject const& message)

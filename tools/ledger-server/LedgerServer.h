@@ -30,6 +30,13 @@ public:
     // Closes the open ledger now and tells the clients.
     void closeLedger();
 
+    // Drops every client's connection and stops listening, as a server cut off the network
+    // would; the ledger is kept and goes on closing. listen takes clients again.
+    void dropOffNetwork();
+
+    // How many requests of that command the clients sent, answered or refused.
+    int requestsReceived(QString const& command) const;
+
     // From now on every message goes out through the hostility, or, with none, as it is.
     void setHostility(std::unique_ptr<Hostility> hostility) { hostility_ = std::move(hostility); }
     Hostility const* hostility() const { return hostility_.get(); }
@@ -43,6 +50,7 @@ private:
     QWebSocketServer server_;
     QTimer closing_;
     std::map<QWebSocket*, Subscription> clients_;
+    std::map<QString, int> requestCounts_;
     std::unique_ptr<Hostility> hostility_;
 };
 
