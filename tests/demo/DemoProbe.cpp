@@ -1,8 +1,12 @@
-// demo-probe: reads what a running wallet shows through the desktop's accessibility bus and
-// takes a screenshot of the display, for the test of the demo run command.
-//   demo-probe --expect REGEX... --timeout SECONDS --screenshot FILE
-// Exits 0 when every expression matched the accessible name of some widget within the time and
-// the screenshot shows a drawn window; prints the names it saw otherwise.
+// demo-probe: drives and reads a running wallet through the desktop's accessibility bus, as a
+// user would, and takes a screenshot of the display, for the test of the demo run command.
+//   demo-probe [--step STEP]... [--expect REGEX]... --timeout SECONDS --screenshot FILE
+// Steps run in order, each waiting up to the timeout for what it needs:
+//   expect|REGEX        some widget's accessible name matches
+//   type|NAME|TEXT      sets the text of the shown, enabled text field of that name (its label's)
+//   press|ROLE|NAME     presses the shown, enabled widget of that role and name ("push button")
+// Then every --expect must match within the timeout, and the screenshot must show a drawn
+// window. Exits 0 when all that held; prints the names it saw otherwise.
 #include <QCommandLineParser>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -20,6 +24,9 @@
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,21 +60,83 @@ namespace {
 
 char const* const accessible = "org.a11y.atspi.Accessible";
 
-// The accessible names below the object, depth first, within bounds.
-void collectNames(QDBusConnection& bus, Reference const& object, int depth, QStringList& names)
+// States of the accessibility protocol, by bit.
+constexpr int enabledState = 8;
+constexpr int showingState = 25;
+
+// One accessible object as the probe last saw it.
+struct Node {
+    Reference reference;
+    QString name;
+    QString role;
+    bool usable = false;   // enabled and shown
+};
+
+QVariant property(QDBusConnection& bus, Reference const& object, char const* name)
 {
-    if (depth > 40 || names.size() > 5000)
-        return;
     QDBusInterface properties(object.service, object.path.path(), "org.freedesktop.DBus.Properties", bus);
-    QDBusReply<QDBusVariant> const name = properties.call("Get", accessible, "Name");
-    if (name.isValid() && !name.value().variant().toString().isEmpty())
-        names << name.value().variant().toString();
+    QDBusReply<QDBusVariant> const reply = properties.call("Get", accessible, name);
+    return reply.isValid() ? reply.value().variant() : QVariant();
+}
+
+// The objects below this one, depth first, within bounds.
+void collect(QDBusConnection& bus, Reference const& object, int depth, std::vector<Node>& nodes)
+{
+    if (depth > 40 || nodes.size() > 5000)
+        return;
     QDBusInterface node(object.service, object.path.path(), accessible, bus);
+    Node seen{object, property(bus, object, "Name").toString(), QString(), false};
+    QDBusReply<QString> const role = node.call("GetRoleName");
+    seen.role = role.isValid() ? role.value() : QString();
+    QDBusMessage const state = node.call("GetState");
+    if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty()) {
+        QList<uint> words;
+        state.arguments().at(0).value<QDBusArgument>() >> words;
+        quint64 const bits = words.size() == 2 ? (quint64(words[1]) << 32 | words[0]) : 0;
+        seen.usable = (bits >> enabledState & 1) && (bits >> showingState & 1);
+    }
+    nodes.push_back(seen);
     QDBusReply<QList<Reference>> const children = node.call("GetChildren");
     if (!children.isValid())
         return;
     for (Reference const& child : children.value())
-        collectNames(bus, child, depth + 1, names);
+        collect(bus, child, depth + 1, nodes);
+}
+
+// Every application on the bus, afresh.
+std::vector<Node> snapshot(QDBusConnection& bus)
+{
+    std::vector<Node> nodes;
+    collect(bus, {"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")}, 0, nodes);
+    return nodes;
+}
+
+bool nameMatches(std::vector<Node> const& nodes, QString const& expression)
+{
+    QRegularExpression const whole("^(?:" + expression + ")$");
+    return std::any_of(nodes.begin(), nodes.end(), [&](Node const& node) { return whole.match(node.name).hasMatch(); });
+}
+
+// Runs one step once: false when what it needs is not there yet.
+bool attempt(QDBusConnection& bus, std::vector<Node> const& nodes, QStringList const& step)
+{
+    if (step.value(0) == "expect")
+        return nameMatches(nodes, step.value(1));
+    for (Node const& node : nodes) {
+        if (!node.usable)
+            continue;
+        if (step.value(0) == "type" && node.role == QLatin1String("text") && node.name == step.value(1)) {
+            QDBusInterface field(node.reference.service, node.reference.path.path(), "org.a11y.atspi.EditableText", bus);
+            QDBusReply<bool> const set = field.call("SetTextContents", step.value(2));
+            return set.isValid() && set.value();
+        }
+        if (step.value(0) == "press" && node.role == step.value(1) && node.name == step.value(2)) {
+            QDBusInterface action(node.reference.service, node.reference.path.path(), "org.a11y.atspi.Action", bus);
+            QDBusReply<bool> const done = action.call("DoAction", 0);
+            return done.isValid() && done.value();
+        }
+    }
+    return false;
 }
 
 int colourCount(QImage const& image)
@@ -88,10 +157,11 @@ int main(int argc, char** argv)
     qDBusRegisterMetaType<QList<Reference>>();
 
     QCommandLineParser parser;
-    QCommandLineOption const expectOption("expect", "A name to see (regular expression).", "regex");
+    QCommandLineOption const stepOption("step", "A step to take, in order (expect|REGEX, type|NAME|TEXT, press|ROLE|NAME).", "step");
+    QCommandLineOption const expectOption("expect", "A name to see at the end (regular expression).", "regex");
     QCommandLineOption const timeoutOption("timeout", "Seconds to wait.", "seconds", "30");
     QCommandLineOption const screenshotOption("screenshot", "Where to save the screenshot.", "file");
-    parser.addOptions({expectOption, timeoutOption, screenshotOption});
+    parser.addOptions({stepOption, expectOption, timeoutOption, screenshotOption});
     parser.process(application);
     QTextStream out(stdout);
 
@@ -103,23 +173,29 @@ int main(int argc, char** argv)
     }
     QDBusConnection bus = QDBusConnection::connectToBus(address.value(), "a11y");
 
-    QStringList names;
-    bool matched = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!matched && !clock.hasExpired(parser.value(timeoutOption).toInt() * 1000)) {
-        QThread::msleep(250);
-        names.clear();
-        collectNames(bus, {"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")}, 0, names);
-        matched = true;
-        for (QString const& expected : parser.values(expectOption))
-            if (names.filter(QRegularExpression("^" + expected + "$")).isEmpty())
-                matched = false;
-    }
-    out << "names seen:\n  " << names.join("\n  ") << Qt::endl;
-    if (!matched) {
-        out << "an expected name did not show" << Qt::endl;
-        return 1;
+    QStringList steps = parser.values(stepOption);
+    for (QString const& expected : parser.values(expectOption))
+        steps << "expect|" + expected;
+    int const timeoutMs = parser.value(timeoutOption).toInt() * 1000;
+    std::vector<Node> nodes;
+    for (QString const& text : steps) {
+        QStringList const step = text.split('|');
+        bool done = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && !clock.hasExpired(timeoutMs)) {
+            QThread::msleep(250);
+            nodes = snapshot(bus);
+            done = attempt(bus, nodes, step);
+        }
+        if (!done) {
+            out << "names seen:\n";
+            for (Node const& node : nodes)
+                out << "  " << node.name << " (" << node.role << (node.usable ? "" : ", unusable") << ")\n";
+            out << "this step did not succeed: " << text << Qt::endl;
+            return 1;
+        }
+        out << "done: " << text << Qt::endl;
     }
 
     QImage const shot = application.primaryScreen()->grabWindow(0).toImage();
