@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QTabWidget>
 
-#include <filesystem>
-
 using namespace kox::test;
 
 namespace {
@@ -159,7 +157,7 @@ TEST_F(KeyStoreSave, OverwritingFirstLeavesTheSameDocumentAndWipesTheOldBytes)
     QByteArray const plainSave = readStore();
 
     QString const observer = documentsPath("observer");
-    std::filesystem::create_hard_link(documentsPath("keyStore.json").toStdString(), observer.toStdString());
+    addHardLink(documentsPath("keyStore.json"), observer);
     ASSERT_EQ(window.saveKeyStore(true), OperationResult::none);
     EXPECT_EQ(readStore(), plainSave);
     QFile old(observer);

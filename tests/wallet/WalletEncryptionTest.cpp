@@ -17,8 +17,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <filesystem>
-
 using namespace kox::test;
 
 namespace {
@@ -252,7 +250,7 @@ TEST_F(WalletEncryption, RealCountsAndTheOldPlainBytesWipedWhileTheWindowKeepsPa
     WalletMain window;
     window.show();
     QString const observer = documentsPath("observer");
-    std::filesystem::create_hard_link(documentsPath("keyStore.json").toStdString(), observer.toStdString());
+    addHardLink(documentsPath("keyStore.json"), observer);
 
     // The window keeps handling events while the key pair and the stretching are made.
     int ticks = 0;

@@ -51,6 +51,7 @@ void writeFile(QString const& path, QByteArray const& content)
 void addHardLink(QString const& existing, QString const& link)
 {
     std::error_code error;
+    std::filesystem::remove(link.toStdString(), error);
     std::filesystem::create_hard_link(existing.toStdString(), link.toStdString(), error);
     ASSERT_FALSE(error) << error.message();
 }

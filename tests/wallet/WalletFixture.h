@@ -24,7 +24,8 @@ TestKey testKey(int scalar);
 // Whole files by path; a file that cannot be read reads as "<unreadable>".
 QByteArray fileContent(QString const& path);
 void writeFile(QString const& path, QByteArray const& content);
-// A second name for a file's bytes, so a test still sees them after the file is replaced.
+// A second name for a file's bytes, so a test still sees them after the file is replaced; a
+// leftover of that name, from an earlier test of the same process, goes first.
 void addHardLink(QString const& existing, QString const& link);
 
 // Paths and content of the files in the test's Documents folder.
