@@ -60,14 +60,45 @@ void ServerConnection::requestAccountTx(QJsonArray const& addresses)
         send(RequestKind::AccountTx, accountTxMembers(address.toString()));
 }
 
-bool ServerConnection::submitTransaction(QString const& txBlobHex)
+bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger)
 {
     if (!isConnected())
         return false;
     Sent const sent = send(RequestKind::Submit, submitMembers(txBlobHex));
     if (!sent.transmitted)
         pendingRequests.erase(sent.id);
+    else
+        submissionLedgers_[sent.id] = lastClosedLedger;
     return sent.transmitted;
+}
+
+int ServerConnection::forgetUnansweredSubmissions()
+{
+    return expireUnansweredSubmissions(-1);
+}
+
+int ServerConnection::expireUnansweredSubmissions(qint64 closedLedger)
+{
+    // -1 gives up every submission, whatever its ledger.
+    int expired = 0;
+    for (auto entry = submissionLedgers_.begin(); entry != submissionLedgers_.end();) {
+        auto const pending = pendingRequests.find(entry->first);
+        if (pending == pendingRequests.end() || pending->second != RequestKind::Submit) {
+            entry = submissionLedgers_.erase(entry);
+            continue;
+        }
+        // Sent before any ledger was known: the wait starts with the first that closes.
+        if (entry->second < 0 && closedLedger >= 0)
+            entry->second = closedLedger;
+        if (closedLedger >= 0 && closedLedger - entry->second < submissionReplyLedgers) {
+            ++entry;
+            continue;
+        }
+        pendingRequests.erase(pending);
+        entry = submissionLedgers_.erase(entry);
+        ++expired;
+    }
+    return expired;
 }
 
 void ServerConnection::subscribe(QJsonArray const& addresses)

@@ -58,8 +58,9 @@ public:
     void requestAccountInfo(QJsonArray const& addresses);
     void requestAccountTx(QJsonArray const& addresses);
     // A payment must never wait for a reply that cannot come: it is sent only over a connected
-    // socket, and when the text does not go out nothing stays pending for it.
-    bool submitTransaction(QString const& txBlobHex);
+    // socket, and when the text does not go out nothing stays pending for it. The ledger is the
+    // last one closed (-1 for none known): the reply's wait is counted in ledgers from there.
+    bool submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger);
     void subscribe(QJsonArray const& addresses);
 
     bool isConnected() const;
@@ -68,6 +69,15 @@ public:
     // Finds where a message goes and takes its id out of the pending table; writes the
     // diagnostics of messages that go nowhere.
     MessageRoute route(QJsonObject const& message, QString const& text);
+
+    // A payment whose reply does not come is never forgotten in silence. Once the connection it
+    // went out on is lost, its reply cannot come any more: every submission still waiting leaves
+    // the pending table, so a reply that comes later anyway is unrequested, and the number of
+    // them is answered for the caller to report.
+    int forgetUnansweredSubmissions();
+    // The same for submissions still waiting when the ledger that closed is the third after the
+    // one they were counted from: a server answers a submission long before that.
+    int expireUnansweredSubmissions(qint64 closedLedger);
 
     // The reconnection policy after an error: a run of errors reconnects at most four times,
     // and an error that does not reconnect stops automatic reconnection until the counter is
@@ -78,4 +88,11 @@ public:
     int reconnectCount = 0;
     int nextRequestId = 1;
     std::map<int, RequestKind> pendingRequests;
+
+private:
+    // The ledger each submission's wait is counted from, by id, while it may still be pending.
+    std::map<int, qint64> submissionLedgers_;
 };
+
+// Ledgers closed after a submission's before its reply is given up.
+constexpr qint64 submissionReplyLedgers = 3;

@@ -137,10 +137,27 @@ HistoryRow historyRow(int date, QString const& transactionType, QString const& h
     return {ledgerTimeText(date), transactionType, hash, amountText(drops, negative, nativeCurrency), transactionJson};
 }
 
+OperationResult const submissionCutOff{
+    QStringLiteral("The connection was lost before the network answered. The history shows whether the payment was applied."),
+    transactionError, 1};
+OperationResult const submissionUnanswered{
+    QStringLiteral("The network did not answer. The history shows whether the payment was applied."), transactionError, 1};
+OperationResult const submitReplyUnreadable{
+    QStringLiteral("The network's answer could not be read. The history shows whether the payment was applied."),
+    transactionError, 1};
+
 OperationResult submitOutcome(QJsonObject const& reply)
 {
-    QJsonObject const result = objectOf(reply, "result");
-    if (textOf(result, "status") == QLatin1String("error"))
+    // A reply that names no result says nothing of the payment: reading it as a failure could
+    // report an applied payment as refused.
+    QJsonValue const resultValue = reply.value(QLatin1String("result"));
+    if (!resultValue.isObject())
+        return submitReplyUnreadable;
+    QJsonObject const result = resultValue.toObject();
+    bool const failed = textOf(result, "status") == QLatin1String("error");
+    if (!failed && !result.value(QLatin1String("engine_result")).isString())
+        return submitReplyUnreadable;
+    if (failed)
         return {committingFailure + firstText({{&result, "error_message"}, {&reply, "error_message"}, {&result, "error"}}),
                 transactionError, 1};
     if (textOf(result, "engine_result") != success)

@@ -80,7 +80,13 @@ TransactionNews readTransaction(QJsonObject const& message);
 HistoryRow historyRow(int date, QString const& transactionType, QString const& hash, qint64 drops, bool negative,
                       QString const& transactionJson);
 
-// The message box a submit reply asks for.
+// The message box a submit reply asks for; submitReplyUnreadable for a reply that names no
+// engine result.
 OperationResult submitOutcome(QJsonObject const& reply);
+// The boxes of a submission whose outcome the wallet cannot know: its connection was lost
+// before the reply, no reply came in time, or the reply could not be read.
+extern OperationResult const submissionCutOff;
+extern OperationResult const submissionUnanswered;
+extern OperationResult const submitReplyUnreadable;
 // The message box of an error reply to a submit.
 OperationResult submitErrorOutcome(QJsonObject const& reply);

@@ -1,7 +1,10 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/ServerList.h"
+#include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
+
+#include <QTimer>
 
 void WalletMain::requestAccountInfo(QJsonArray const& accountList)
 {
@@ -15,7 +18,15 @@ void WalletMain::requestAccountTx(QJsonArray const& accountList)
 
 bool WalletMain::submitTransaction(QString const& txBlobHex)
 {
-    return connection.submitTransaction(txBlobHex);
+    return connection.submitTransaction(txBlobHex, ledgerIndex);
+}
+
+void WalletMain::reportLostSubmissions(int count)
+{
+    // Shown from the event loop, not from inside the socket's signal: the reconnection goes on
+    // while the box is open, and its replies bring the balance and the history.
+    if (count > 0)
+        QTimer::singleShot(0, this, [] { submissionCutOff.show(); });
 }
 
 void WalletMain::subscribe()
@@ -31,9 +42,11 @@ void WalletMain::connectToServer()
 void WalletMain::doReconnect()
 {
     logFailures("Reconnecting", [this] {
+        int const lost = connection.forgetUnansweredSubmissions();
         updateStatus(false, QStringLiteral("Reconnecting"));
         connection.closeIfConnected();
         connectToServer();
+        reportLostSubmissions(lost);
     });
 }
 
@@ -52,9 +65,11 @@ void WalletMain::onConnected()
 void WalletMain::onConnectionError(QAbstractSocket::SocketError psError)
 {
     logFailures("Handling a connection error", [this, psError] {
+        int const lost = connection.forgetUnansweredSubmissions();
         ErrorReaction const reaction = errorReaction(psError, connection.socket.errorString());
         updateStatus(false, reaction.statusText);
         connection.afterError(reaction, [this] { doReconnect(); });
+        reportLostSubmissions(lost);
     });
 }
 

@@ -97,6 +97,11 @@ private:
     bool submitTransaction(QString const& txBlobHex);
     void subscribe();
     void connectToServer();
+    // Tells the user once that the connection was lost before the network answered count
+    // submissions (nothing for none).
+    void reportLostSubmissions(int count);
+    // Asks for every account's balance and history again, when a payment's outcome is unknown.
+    void refreshAccounts();
 
     // The payment of the Send tab: read, checked, built and signed, confirmed (confirm) or
     // previewed, submitted (WalletSend.cpp).

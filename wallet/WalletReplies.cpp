@@ -82,8 +82,18 @@ void WalletMain::onAccountTx(QJsonObject const& reply)
 
 void WalletMain::onSubmitResult(QJsonObject const& reply)
 {
-    // The balance, sequence and history follow from the transaction stream.
-    submitOutcome(reply).show();
+    // The balance, sequence and history follow from the transaction stream; when the reply
+    // leaves the outcome unknown, they are asked for at once.
+    OperationResult const outcome = submitOutcome(reply);
+    if (outcome == submitReplyUnreadable)
+        refreshAccounts();
+    outcome.show();
+}
+
+void WalletMain::refreshAccounts()
+{
+    requestAccountInfo({});
+    requestAccountTx({});
 }
 
 void WalletMain::onSubscribed(QJsonObject const& reply)
@@ -114,6 +124,10 @@ void WalletMain::onLedgerClosed(QJsonObject const& message)
     ledgerTime = ledger.ledgerTime;
     txnCount = ledger.txnCount;
     updateStatus(true, QStringLiteral("ledger %1 closed").arg(ledgerHash.left(6)));
+    if (connection.expireUnansweredSubmissions(ledgerIndex) > 0) {
+        refreshAccounts();
+        submissionUnanswered.show();
+    }
 }
 
 void WalletMain::onTransaction(QJsonObject const& message)

@@ -1,4 +1,6 @@
 #include "QtLogCapture.h"
+#include "ScriptedServer.h"
+#include "support/qt/EventWait.h"
 
 #include "wallet/Requests.h"
 #include "wallet/ServerConnection.h"
@@ -63,8 +65,68 @@ TEST(ServerConnection, EveryRequestGetsTheNextIdAndStaysPendingWhileUnconnected)
     EXPECT_EQ(connection.nextRequestId, 7);
 
     // A payment is the one request that is not left waiting on a socket that cannot send it.
-    EXPECT_FALSE(connection.submitTransaction("ABCD"));
+    EXPECT_FALSE(connection.submitTransaction("ABCD", 100));
     EXPECT_EQ(connection.pendingRequests, expected);
+}
+
+TEST(ServerConnection, UnansweredSubmissionsAreGivenUpAfterThreeLedgersOrWithTheirConnection)
+{
+    ScriptedServer server;
+    ServerConnection connection;
+    connection.socket.open(server.url());
+    ASSERT_TRUE(waitUntil([&] { return connection.isConnected(); }));
+    auto submitted = [&](qint64 ledger) {
+        EXPECT_TRUE(connection.submitTransaction("ABCD", ledger));
+        return connection.nextRequestId - 1;
+    };
+    auto pendingIds = [&] {
+        std::vector<int> ids;
+        for (auto const& entry : connection.pendingRequests)
+            ids.push_back(entry.first);
+        return ids;
+    };
+
+    int const atHundred = submitted(100);
+    // Sent before any ledger was known: its wait starts with the first close.
+    int const beforeAnyLedger = submitted(-1);
+    int const answered = submitted(100);
+    connection.requestAccountInfo({"rA"});
+    int const accountInfo = connection.nextRequestId - 1;
+    EXPECT_EQ(connection.route(parsed(R"({"id": 3, "result": {"engine_result": "tesSUCCESS"}})"), "").action, MessageRoute::Reply);
+    ASSERT_EQ(answered, 3);
+
+    struct Step {
+        qint64 closed;
+        int expired;
+        std::vector<int> pendingAfter;
+    };
+    Step const steps[] = {
+        {101, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        {102, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        // A close the server repeats, or one from before, counts no further.
+        {102, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        {99, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        {103, 1, {beforeAnyLedger, accountInfo}},
+        {104, 1, {accountInfo}},
+        {200, 0, {accountInfo}},
+    };
+    for (Step const& step : steps) {
+        EXPECT_EQ(connection.expireUnansweredSubmissions(step.closed), step.expired) << step.closed;
+        EXPECT_EQ(pendingIds(), step.pendingAfter) << step.closed;
+    }
+
+    // With the connection lost, no submission can be answered any more; other requests stay.
+    int const first = submitted(200);
+    submitted(200);
+    EXPECT_EQ(pendingIds(), (std::vector<int>{accountInfo, first, first + 1}));
+    EXPECT_EQ(connection.forgetUnansweredSubmissions(), 2);
+    EXPECT_EQ(pendingIds(), std::vector<int>{accountInfo});
+    EXPECT_EQ(connection.forgetUnansweredSubmissions(), 0);
+    // A reply that comes anyway is one nobody asked for.
+    QtLogCapture log;
+    EXPECT_EQ(connection.route(parsed(R"({"id": 5, "result": {"engine_result": "tesSUCCESS"}})"), "late").action,
+              MessageRoute::Nothing);
+    EXPECT_EQ(log.lines(), QStringList{"Unrequested message received: late"});
 }
 
 TEST(ServerConnection, RoutesMessagesByIdThenByType)

@@ -247,6 +247,14 @@ TEST(ServerMessages, SubmitOutcomes)
          {committing + "Outer message.", "Transaction error", 1}},
         {R"({"id": 6, "result": {"status": "error", "error": "invalidTransaction"}})",
          {committing + "invalidTransaction", "Transaction error", 1}},
+        // A reply that names no engine result says nothing of the payment, applied or not.
+        {R"({"id": 6, "result": {"status": "success", "engine_result": 0, "engine_result_message": "The transaction was applied."}})",
+         submitReplyUnreadable},
+        {R"({"id": 6, "result": {"engine_result": ["tesSUCCESS"]}})", submitReplyUnreadable},
+        {R"({"id": 6, "result": {"status": "success"}})", submitReplyUnreadable},
+        {R"({"id": 6, "result": {}})", submitReplyUnreadable},
+        {R"({"id": 6, "result": [{"engine_result": "tesSUCCESS"}]})", submitReplyUnreadable},
+        {R"({"id": 6, "result": "tesSUCCESS"})", submitReplyUnreadable},
     };
     for (Case const& c : cases)
         EXPECT_EQ(submitOutcome(parsed(c.reply)), c.outcome) << c.reply;

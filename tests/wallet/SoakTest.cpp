@@ -1,4 +1,4 @@
-#include "ModalScript.h"
+#include "SoakPayments.h"
 #include "TestServers.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
@@ -6,14 +6,17 @@
 
 #include "Hostility.h"
 #include "LedgerServer.h"
+#include "wallet/DisplayText.h"
 #include "wallet/WalletMain.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 using namespace kox::test;
 
@@ -22,28 +25,57 @@ namespace {
 class Soak : public WalletTest {
 protected:
     void TearDown() override { useServer(noServer()); }
+
+    void soak(std::uint32_t seed, int seconds);
 };
 
-} // namespace
-
-TEST_F(Soak, WalletOutlastsAHostileServerAndThenShowsItsLastLedger)
+// The seeds of the run: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
+std::vector<std::uint32_t> soakSeeds()
 {
-    // A few seconds in the suite; KOX_SOAK_SECONDS asks for a longer run by hand.
-    char const* const asked = std::getenv("KOX_SOAK_SECONDS");
-    int const seconds = asked ? std::atoi(asked) : 8;
+    char const* const asked = std::getenv("KOX_SOAK_SEEDS");
+    std::vector<std::uint32_t> seeds;
+    for (QString const& seed : QString::fromLatin1(asked ? asked : "19,4").split(',', Qt::SkipEmptyParts))
+        seeds.push_back(seed.trimmed().toUInt());
+    return seeds;
+}
+
+// How often the ledger holds the successful payment of that hash from the account.
+int timesApplied(ledger::Ledger const& ledger, QString const& account, QString const& hash)
+{
+    int times = 0;
+    for (QJsonObject const& entry : ledger.account(account)->history)
+        times += !hash.isEmpty() && entry.value("tx").toObject().value("hash").toString() == hash
+                 && entry.value("meta").toObject().value("TransactionResult").toString() == "tesSUCCESS";
+    return times;
+}
+
+int historyRowsWith(QTableWidget const& table, QString const& hash)
+{
+    int rows = 0;
+    for (int row = 0; row < table.rowCount(); ++row)
+        rows += table.item(row, 2) && table.item(row, 2)->text() == hash;
+    return rows;
+}
+
+void Soak::soak(std::uint32_t seed, int seconds)
+{
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    WalletTest::SetUp();
     TestKey const account = testKey(1);
+    TestKey const receiver = testKey(2);
     writeStore(plainStore({account}, 0));
     auto ledger = std::make_unique<ledger::Ledger>();
     QString failure;
     ASSERT_TRUE(ledger->addAccount(account.address, 1234500000, 4, failure)) << failure.toStdString();
+    ASSERT_TRUE(ledger->addAccount(receiver.address, 100000000, 1, failure)) << failure.toStdString();
     ledger::LedgerServer server(std::move(ledger), 25);
-    server.setHostility(std::make_unique<ledger::Hostility>(19));
+    server.setHostility(std::make_unique<ledger::Hostility>(seed));
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
     useServer(server.url());
 
-    // No reply to a request of the wallet's opens a box: none may appear.
-    ModalScript script;
     WalletMain window;
+    // Payments go out whenever the window lets one go; every box that opens is one of theirs.
+    SoakPayments payments(window, receiver.address, seed);
     // Throughout, the window shows only figures of well-formed messages: the fees of the server
     // (or the defaults before the first), and ledgers the server closed.
     auto* const ledgerNumber = child<QLabel>(window, "latestLedgerNum");
@@ -61,26 +93,73 @@ TEST_F(Soak, WalletOutlastsAHostileServerAndThenShowsItsLastLedger)
     });
     sampling.start(5);
     runEventsFor(seconds * 1000);
+    payments.stop();
     sampling.stop();
     EXPECT_EQ(wrongFigures.mid(0, 5), QStringList());
     ledger::Hostility::Counts const counts = server.hostility()->counts();
-    std::printf("soak of %d s: %d messages, %d whole, %d malformed, %d truncated, %d oversized, %d duplicated, %d reordered, "
-                "%d wrongly typed, %d to ids never asked, %d stalled, %d disconnections\n",
-                seconds, counts.messages, counts.whole, counts.malformed, counts.truncated, counts.oversized, counts.duplicated,
-                counts.reordered, counts.wronglyTyped, counts.unaskedIds, counts.stalls, counts.disconnections);
     EXPECT_GT(counts.disconnections, 0);
-    EXPECT_TRUE(script.seen().empty());
 
-    // Once the server behaves, the wallet is back online and shows the ledgers it closes.
+    // Once the server behaves, the last payment is answered one way or another; the user
+    // reconnects, and the wallet shows the ledger as the server has it.
     server.setHostility(nullptr);
+    EXPECT_TRUE(waitUntil([&] { return payments.lastAnswered(); }, 30000));
+    child<QAction>(window, "actionReconnect")->trigger();
+    QString const balance = "Balance: " + amountText(server.ledger().account(account.address)->balance, false, "KOX");
     ASSERT_TRUE(waitUntil([&] {
         return child<QLabel>(window, "latestLedgerHash")->text() == server.ledger().closedHash() &&
-               child<QLabel>(window, "latestLedgerNum")->text() == QString::number(server.ledger().closedIndex());
-    }, 30000)) << child<QLabel>(window, "latestLedgerHash")->text().toStdString();
+               child<QLabel>(window, "latestLedgerNum")->text() == QString::number(server.ledger().closedIndex()) &&
+               statusTexts(window).value(0) == balance;
+    }, 30000)) << statusTexts(window).value(0).toStdString() << " for " << balance.toStdString();
     EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text(), "0.000010 KOX");
     EXPECT_EQ(child<QLabel>(window, "baseFeeValue")->text(), "0.000010 KOX");
-    // The balance comes with the account_info reply, which may follow the ledger figures.
-    EXPECT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1234.500000 KOX"; }, 30000))
-        << statusTexts(window).value(0).toStdString();
-    EXPECT_TRUE(script.seen().empty());
+    // The history comes with its own reply.
+    auto* const table = child<QTableWidget>(window, "txView");
+    std::vector<SoakPayment> const sent = payments.payments();
+    int applied = 0;
+    for (SoakPayment const& payment : sent)
+        applied += timesApplied(server.ledger(), account.address, payment.hash) == 1;
+    EXPECT_TRUE(waitUntil([&] { return table->rowCount() == applied; }, 30000)) << table->rowCount() << " rows";
+
+    // Each payment: applied once and shown, or reported as not sent; never both, never nothing.
+    EXPECT_TRUE(payments.boxesBeforeTheFirst().empty());
+    std::map<Told, int> told;
+    std::map<Told, int> toldOfApplied;
+    for (SoakPayment const& payment : sent) {
+        SCOPED_TRACE("payment of " + payment.amount.toStdString() + " KOX, " + payment.hash.toStdString());
+        int const times = timesApplied(server.ledger(), account.address, payment.hash);
+        Told const outcome = payment.told();
+        ++told[outcome];
+        toldOfApplied[outcome] += times;
+        EXPECT_LE(times, 1);
+        EXPECT_EQ(payment.boxes.size(), 1u);
+        EXPECT_NE(outcome, Told::Nothing);
+        EXPECT_NE(outcome, Told::Several);
+        if (outcome == Told::Applied) {
+            EXPECT_EQ(times, 1);
+        }
+        if (outcome == Told::NotSent || outcome == Told::Refused) {
+            EXPECT_EQ(times, 0);
+        }
+        EXPECT_EQ(historyRowsWith(*table, payment.hash), times);
+    }
+    EXPECT_EQ(server.ledger().account(account.address)->sequence, 4u + static_cast<unsigned>(applied));
+
+    std::printf("soak of %d s, seed %u: %d messages, %d whole, %d malformed, %d truncated, %d oversized, %d duplicated, "
+                "%d reordered, %d wrongly typed, %d to ids never asked, %d stalled, %d disconnections; %zu payments: "
+                "%d applied (%d told applied, %d told not known), %d not sent, %d refused, %d not known and not applied\n",
+                seconds, seed, counts.messages, counts.whole, counts.malformed, counts.truncated, counts.oversized,
+                counts.duplicated, counts.reordered, counts.wronglyTyped, counts.unaskedIds, counts.stalls,
+                counts.disconnections, sent.size(), applied, toldOfApplied[Told::Applied], toldOfApplied[Told::Unknown],
+                told[Told::NotSent], told[Told::Refused], told[Told::Unknown] - toldOfApplied[Told::Unknown]);
+}
+
+} // namespace
+
+TEST_F(Soak, WalletOutlastsAHostileServerAndItsPaymentsAreAppliedOnceOrReportedNotSent)
+{
+    // A few seconds per seed in the suite; KOX_SOAK_SECONDS asks for a longer run by hand.
+    char const* const asked = std::getenv("KOX_SOAK_SECONDS");
+    int const seconds = asked ? std::atoi(asked) : 8;
+    for (std::uint32_t const seed : soakSeeds())
+        soak(seed, seconds);
 }

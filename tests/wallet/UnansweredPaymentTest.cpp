@@ -1,0 +1,217 @@
+#include "ModalScript.h"
+#include "QtLogCapture.h"
+#include "ScriptedServer.h"
+#include "TestServers.h"
+#include "WalletFixture.h"
+#include "WindowProbe.h"
+#include "support/qt/EventWait.h"
+
+#include "wallet/ServerMessages.h"
+#include "wallet/WalletMain.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace kox::test;
+
+namespace {
+
+QString compact(QJsonObject const& message)
+{
+    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject const applied{{"engine_result", "tesSUCCESS"}, {"engine_result_code", 0},
+                          {"engine_result_message", "The transaction was applied."}};
+
+QJsonObject ledgerClosed(qint64 index)
+{
+    return {{"type", "ledgerClosed"}, {"ledger_index", index}, {"ledger_hash", "ABCDEF"}, {"fee_base", 10},
+            {"fee_ref", 10}, {"reserve_base", 20000000}, {"ledger_time", 604303682}, {"txn_count", 0}};
+}
+
+// A wallet of account a, online at a scripted server that answers the session's requests (1,000
+// KOX, ledger 100) and does with a submission what the test says.
+class UnansweredPayment : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({a}, 0));
+        server.onRequest = [this](QWebSocket& client, QJsonObject const& request) {
+            QString const command = request.value("command").toString();
+            QJsonObject result;
+            if (command == "account_info")
+                result = {{"account_data", QJsonObject{{"Account", a.address}, {"Balance", "1000000000"}, {"Sequence", 1}}}};
+            else if (command == "account_tx")
+                result = {{"account", a.address}, {"transactions", QJsonArray()}};
+            else if (command == "subscribe")
+                result = {{"fee_base", 10}, {"fee_ref", 10}, {"ledger_index", 100}, {"reserve_base", 20000000}};
+            if (command == "submit") {
+                submit = request;
+                if (onSubmit)
+                    onSubmit(client);
+            } else {
+                client.sendTextMessage(compact(replyTo(request, result)));
+            }
+        };
+        useServer(server.url());
+        window = std::make_unique<WalletMain>();
+        ASSERT_TRUE(waitUntil([&] { return statusTexts(*window).value(0) == "Balance: 1000.000000 KOX"
+                                           && child<QPushButton>(*window, "sendButton")->isEnabled()
+                                           && server.texts().size() == 3; }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        useServer(noServer());
+    }
+
+    // Sends 1 KOX to b from the Send tab and agrees; answers the boxes that opened after the
+    // question, once no more come.
+    std::vector<SeenModal> sendAndWatch(std::function<void()> const& afterSending, std::size_t boxes)
+    {
+        ModalScript script({ModalScript::press(QMessageBox::Yes)});
+        submit = {};
+        child<QLineEdit>(*window, "receiverAddressEdit")->setText(b.address);
+        child<QLineEdit>(*window, "amountToSend")->setText("1");
+        child<QPushButton>(*window, "sendButton")->click();
+        EXPECT_TRUE(waitUntil([&] { return !submit.isEmpty(); }));
+        afterSending();
+        EXPECT_TRUE(waitUntil([&] { return script.seen().size() >= 1 + boxes; }));
+        runEventsFor(300);
+        return {script.seen().begin() + 1, script.seen().end()};
+    }
+
+    // Requests of this command that the server received after the last submission.
+    int askedAfterSubmit(QString const& command) const
+    {
+        int asked = 0;
+        for (QJsonObject const& request : server.requests()) {
+            if (request.value("command") == "submit")
+                asked = 0;
+            asked += request.value("command") == command;
+        }
+        return asked;
+    }
+
+    void reply(QWebSocket& client, QJsonObject const& result) { client.sendTextMessage(compact(replyTo(submit, result))); }
+
+    TestKey const a = testKey(1);
+    TestKey const b = testKey(2);
+    ScriptedServer server;
+    std::unique_ptr<WalletMain> window;
+    QJsonObject submit;
+    std::function<void(QWebSocket&)> onSubmit;
+};
+
+QStringList textsOf(std::vector<SeenModal> const& boxes)
+{
+    QStringList texts;
+    for (SeenModal const& box : boxes)
+        texts << box.title + ": " + box.text;
+    return texts;
+}
+
+QString boxText(OperationResult const& result)
+{
+    return result.title + ": " + result.text;
+}
+
+} // namespace
+
+TEST_F(UnansweredPayment, AReplyThatNeverComesIsReportedOnceTheThirdLedgerClosesAndTheAccountsAreAskedForAgain)
+{
+    auto const boxes = sendAndWatch([&] {
+        server.sendToAll(ledgerClosed(101));
+        server.sendToAll(ledgerClosed(102));
+        runEventsFor(300);
+        EXPECT_EQ(askedAfterSubmit("account_info"), 0);
+        server.sendToAll(ledgerClosed(103));
+    }, 1);
+    EXPECT_EQ(textsOf(boxes), QStringList{boxText(submissionUnanswered)});
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(askedAfterSubmit("account_info"), 1);
+    EXPECT_EQ(askedAfterSubmit("account_tx"), 1);
+    // A reply that comes after all is one nobody waits for any more.
+    QtLogCapture log;
+    server.sendToAll(replyTo(submit, applied));
+    runEventsFor(300);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("Unrequested message received: ")) << log.lines()[0].toStdString();
+}
+
+TEST_F(UnansweredPayment, TheConnectionLostBeforeTheReplyIsReportedOnceAndTheReconnectionAsksForTheAccounts)
+{
+    struct Case {
+        char const* name;
+        // The server drops the connection as the submission arrives; or the user reconnects.
+        bool serverDrops;
+        // A reply to the submission, over the new connection.
+        bool lateReply;
+    };
+    Case const cases[] = {
+        {"dropped after the text went out", true, false},
+        {"dropped, then a reply after all", true, true},
+        {"the user reconnects", false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int const connections = server.connections();
+        onSubmit = [&](QWebSocket&) {
+            if (c.serverDrops)
+                QTimer::singleShot(0, &server, [this] { server.abortAll(); });
+        };
+        auto const boxes = sendAndWatch([&] {
+            if (!c.serverDrops)
+                child<QAction>(*window, "actionReconnect")->trigger();
+            EXPECT_TRUE(waitUntil([&] { return server.connections() == connections + 1
+                                               && askedAfterSubmit("subscribe") == 1; }));
+            if (c.lateReply)
+                server.sendToAll(replyTo(submit, applied));
+        }, 1);
+        EXPECT_EQ(textsOf(boxes), QStringList{boxText(submissionCutOff)});
+        EXPECT_EQ(askedAfterSubmit("account_info"), 1);
+        EXPECT_EQ(askedAfterSubmit("account_tx"), 1);
+        // Online again: the next payment can go.
+        EXPECT_TRUE(waitUntil([&] { return child<QPushButton>(*window, "sendButton")->isEnabled(); }));
+    }
+}
+
+TEST_F(UnansweredPayment, EachReplyIsShownOnceAndOneThatNamesNoResultAsksForTheAccounts)
+{
+    struct Case {
+        char const* name;
+        std::vector<QJsonObject> replies;
+        QString box;
+        bool refreshed;
+    };
+    QJsonObject retyped = applied;
+    retyped.insert("engine_result", 0);
+    Case const cases[] = {
+        {"a reply", {applied}, "Transaction applied: The transaction was applied.", false},
+        {"a reply twice", {applied, applied}, "Transaction applied: The transaction was applied.", false},
+        {"a reply whose result is of another type", {retyped}, boxText(submitReplyUnreadable), true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        onSubmit = [&](QWebSocket& client) {
+            for (QJsonObject const& result : c.replies)
+                reply(client, result);
+        };
+        auto const boxes = sendAndWatch([] {}, 1);
+        EXPECT_EQ(textsOf(boxes), QStringList{c.box});
+        EXPECT_EQ(askedAfterSubmit("account_info") > 0, c.refreshed);
+        EXPECT_EQ(askedAfterSubmit("account_tx") > 0, c.refreshed);
+        // The next online update lets the next payment go.
+        server.sendToAll(ledgerClosed(101));
+        ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(*window, "sendButton")->isEnabled(); }));
+    }
+}
