@@ -38,7 +38,10 @@ QUrl pickServer(QList<QUrl> const& servers)
     return servers.at(index);
 }
 
-ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Version13) {}
+ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Version13)
+{
+    QObject::connect(&socket, &QWebSocket::connected, [this] { endAccountedFor_ = false; });
+}
 
 ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject const& members)
 {
@@ -113,8 +116,10 @@ bool ServerConnection::isConnected() const
 
 void ServerConnection::closeIfConnected()
 {
-    if (isConnected())
-        socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    if (!isConnected())
+        return;
+    endAccountedFor_ = true;
+    socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 MessageRoute ServerConnection::route(QJsonObject const& message, QString const& text)
@@ -157,6 +162,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
 
 void ServerConnection::afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect)
 {
+    endAccountedFor_ = true;
     if (!reaction.reconnects) {
         reconnectCount = reconnectCount > INT_MAX - 4 ? INT_MAX : reconnectCount + 4;
         return;

@@ -65,6 +65,12 @@ public:
 
     bool isConnected() const;
     void closeIfConnected();
+    // A server that ends the connection with a closing handshake (going away, say) is reported
+    // by the socket as a disconnection alone, with no error. Unless that end is handled like a
+    // connection closed by the remote host, the window stays online for ever, never reconnects,
+    // and a payment's reply is awaited in silence. This tells such an end from the wallet's own
+    // close and from the disconnection that follows an error, both already handled.
+    bool closedByServer() const { return !endAccountedFor_; }
 
     // Finds where a message goes and takes its id out of the pending table; writes the
     // diagnostics of messages that go nowhere.
@@ -92,6 +98,8 @@ public:
 private:
     // The ledger each submission's wait is counted from, by id, while it may still be pending.
     std::map<int, qint64> submissionLedgers_;
+    // False while a connection is open and nothing has yet answered for its end.
+    bool endAccountedFor_ = true;
 };
 
 // Ledgers closed after a submission's before its reply is given up.

@@ -73,6 +73,12 @@ void WalletMain::onConnectionError(QAbstractSocket::SocketError psError)
     });
 }
 
+void WalletMain::onDisconnected()
+{
+    if (connection.closedByServer())
+        onConnectionError(QAbstractSocket::RemoteHostClosedError);
+}
+
 void WalletMain::on_actionReconnect_triggered()
 {
     connection.reconnectCount = 0;

@@ -35,6 +35,7 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         connect(&connection.socket, &QWebSocket::connected, this, &WalletMain::onConnected);
         connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                 &WalletMain::onConnectionError);
+        connect(&connection.socket, &QWebSocket::disconnected, this, &WalletMain::onDisconnected);
         // The first connection is opened from the event loop, once the window shows.
         QTimer::singleShot(500, this, &WalletMain::doReconnect);
         return;

@@ -70,6 +70,9 @@ private slots:
     void onConnected();
     void doReconnect();
     void onConnectionError(QAbstractSocket::SocketError psError);
+    // A connection the server ended with a closing handshake: handled as one the remote host
+    // closed.
+    void onDisconnected();
     void onTextMessageReceived(QString const& psMsg);
     void on_clearButton_clicked();
     void on_previewButton_clicked();

@@ -57,6 +57,8 @@ TEST_F(Network, ConnectingSendsTheSessionRequestsAndEachConnectionAgainWithNewId
 
     child<QAction>(window, "actionReconnect")->trigger();
     EXPECT_EQ(status(window), "Network status: Reconnecting");
+    // The wallet's own close is no end to react to: it counts no reconnection.
+    EXPECT_EQ(window.serverConnection().reconnectCount, 0);
     ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 10; }));
     EXPECT_EQ(server.texts().mid(5), sessionRequests(6, a.address, b.address));
     EXPECT_EQ(server.connections(), 2);
@@ -96,21 +98,33 @@ TEST_F(Network, ARefusedConnectionStopsReconnectingUntilTheReconnectCommand)
     EXPECT_EQ(server.texts().first(), requestText(1, RequestKind::AccountInfo, accountInfoMembers(a.address)));
 }
 
-TEST_F(Network, ARunOfDroppedConnectionsReconnectsFourTimes)
+TEST_F(Network, ARunOfEndedConnectionsReconnectsFourTimes)
 {
-    ScriptedServer server;
-    server.onConnection = [&server](QWebSocket&) { QTimer::singleShot(0, &server, [&server] { server.abortAll(); }); };
-    useServer(server.url());
-    WalletMain window;
-    ASSERT_TRUE(waitUntil([&] { return server.connections() == 5 && status(window) == closedStatus; }));
-    runEventsFor(1500);
-    EXPECT_EQ(server.connections(), 5);
-    EXPECT_EQ(status(window), closedStatus);
+    // Dropped without a word, or ended with a closing handshake (a server going away): the
+    // socket reports the first as an error and the second as a disconnection alone.
+    struct Case {
+        char const* name;
+        void (ScriptedServer::*end)();
+    };
+    for (Case const& c : {Case{"dropped", &ScriptedServer::abortAll}, Case{"closed", &ScriptedServer::closeAll}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server;
+        server.onConnection = [&server, &c](QWebSocket&) {
+            QTimer::singleShot(0, &server, [&server, &c] { (server.*c.end)(); });
+        };
+        useServer(server.url());
+        WalletMain window;
+        ASSERT_TRUE(waitUntil([&] { return server.connections() == 5 && status(window) == closedStatus; }));
+        runEventsFor(1500);
+        EXPECT_EQ(server.connections(), 5);
+        EXPECT_EQ(status(window), closedStatus);
+        EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
 
-    // The command starts a new run.
-    server.onConnection = nullptr;
-    child<QAction>(window, "actionReconnect")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return server.connections() == 6; }));
+        // The command starts a new run.
+        server.onConnection = nullptr;
+        child<QAction>(window, "actionReconnect")->trigger();
+        ASSERT_TRUE(waitUntil([&] { return server.connections() == 6; }));
+    }
 }
 
 TEST_F(Network, AnOnlineUpdateStartsTheRunOfReconnectionsAgain)

@@ -98,6 +98,12 @@ void ScriptedServer::abortAll()
         client->abort();
 }
 
+void ScriptedServer::closeAll()
+{
+    for (QWebSocket* client : std::vector<QWebSocket*>(clients_))
+        client->close(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
 QJsonObject replyTo(QJsonObject const& request, QJsonObject const& result)
 {
     return {{"id", request.value("id")}, {"result", result}, {"status", "success"}, {"type", "response"}};

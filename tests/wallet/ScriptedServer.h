@@ -40,6 +40,9 @@ public:
     void sendToAll(QJsonObject const& message);
     // Drops every connection without a closing handshake: clients see the host close it.
     void abortAll();
+    // Ends every connection with a closing handshake, as a server going away does: clients see
+    // a disconnection and no error.
+    void closeAll();
 
 private:
     void listen();

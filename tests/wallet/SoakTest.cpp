@@ -145,11 +145,12 @@ void Soak::soak(std::uint32_t seed, int seconds)
     EXPECT_EQ(server.ledger().account(account.address)->sequence, 4u + static_cast<unsigned>(applied));
 
     std::printf("soak of %d s, seed %u: %d messages, %d whole, %d malformed, %d truncated, %d oversized, %d duplicated, "
-                "%d reordered, %d wrongly typed, %d to ids never asked, %d stalled, %d disconnections; %zu payments: "
+                "%d reordered, %d wrongly typed, %d to ids never asked, %d stalled, %d disconnections (%d with a closing handshake); "
+                "%zu payments: "
                 "%d applied (%d told applied, %d told not known), %d not sent, %d refused, %d not known and not applied\n",
                 seconds, seed, counts.messages, counts.whole, counts.malformed, counts.truncated, counts.oversized,
                 counts.duplicated, counts.reordered, counts.wronglyTyped, counts.unaskedIds, counts.stalls,
-                counts.disconnections, sent.size(), applied, toldOfApplied[Told::Applied], toldOfApplied[Told::Unknown],
+                counts.disconnections, counts.closings, sent.size(), applied, toldOfApplied[Told::Applied], toldOfApplied[Told::Unknown],
                 told[Told::NotSent], told[Told::Refused], told[Told::Unknown] - toldOfApplied[Told::Unknown]);
 }
 

@@ -152,25 +152,27 @@ TEST_F(UnansweredPayment, TheConnectionLostBeforeTheReplyIsReportedOnceAndTheRec
 {
     struct Case {
         char const* name;
-        // The server drops the connection as the submission arrives; or the user reconnects.
-        bool serverDrops;
+        // The server ends the connection as the submission arrives (dropping it or with a
+        // closing handshake); else the user reconnects.
+        void (ScriptedServer::*serverEnds)();
         // A reply to the submission, over the new connection.
         bool lateReply;
     };
     Case const cases[] = {
-        {"dropped after the text went out", true, false},
-        {"dropped, then a reply after all", true, true},
-        {"the user reconnects", false, false},
+        {"dropped after the text went out", &ScriptedServer::abortAll, false},
+        {"dropped, then a reply after all", &ScriptedServer::abortAll, true},
+        {"closed by the server going away", &ScriptedServer::closeAll, false},
+        {"the user reconnects", nullptr, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         int const connections = server.connections();
         onSubmit = [&](QWebSocket&) {
-            if (c.serverDrops)
-                QTimer::singleShot(0, &server, [this] { server.abortAll(); });
+            if (c.serverEnds)
+                QTimer::singleShot(0, &server, [this, &c] { (server.*c.serverEnds)(); });
         };
         auto const boxes = sendAndWatch([&] {
-            if (!c.serverDrops)
+            if (!c.serverEnds)
                 child<QAction>(*window, "actionReconnect")->trigger();
             EXPECT_TRUE(waitUntil([&] { return server.connections() == connections + 1
                                                && askedAfterSubmit("subscribe") == 1; }));

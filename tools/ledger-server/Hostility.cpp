@@ -102,8 +102,10 @@ Hostility::Outgoing Hostility::distort(QJsonObject const& message)
         out.texts.push_back({text, 50 + below(250)});
     } else if (roll < 97) {
         ++counts_.disconnections;
+        ++counts_.closings;
         out.texts.push_back({text});
         out.disconnect = true;
+        out.closes = true;
     } else {
         ++counts_.disconnections;
         out.disconnect = true;

@@ -19,7 +19,8 @@ public:
     explicit Hostility(std::uint32_t seed);
 
     // What goes out in place of one message: the texts in order, each after its delay in
-    // milliseconds, then the connection is dropped when disconnect is set.
+    // milliseconds, then the connection ends when disconnect is set: with a closing handshake
+    // when closes is set too (a server going away), else dropped without one.
     struct Outgoing {
         struct Text {
             QString text;
@@ -27,6 +28,7 @@ public:
         };
         std::vector<Text> texts;
         bool disconnect = false;
+        bool closes = false;
     };
     Outgoing distort(QJsonObject const& message);
 
@@ -43,6 +45,8 @@ public:
         int unaskedIds = 0;
         int stalls = 0;
         int disconnections = 0;
+        // Of the disconnections, those with a closing handshake.
+        int closings = 0;
     };
     Counts const& counts() const { return counts_; }
 

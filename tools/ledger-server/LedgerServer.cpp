@@ -99,7 +99,10 @@ void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
             });
     }
     // Later, from the event loop: the client may be in the middle of the list being sent to.
-    if (out.disconnect)
+    if (out.disconnect && out.closes)
+        QMetaObject::invokeMethod(client, [client] { client->close(QWebSocketProtocol::CloseCodeGoingAway); },
+                                  Qt::QueuedConnection);
+    else if (out.disconnect)
         QMetaObject::invokeMethod(client, &QWebSocket::abort, Qt::QueuedConnection);
 }
 
