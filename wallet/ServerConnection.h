@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 // Where a message from the server goes, once the pending table has been consulted.
 struct MessageRoute {
@@ -69,8 +70,9 @@ public:
     // by the socket as a disconnection alone, with no error. Unless that end is handled like a
     // connection closed by the remote host, the window stays online for ever, never reconnects,
     // and a payment's reply is awaited in silence. This tells such an end from the wallet's own
-    // close and from the disconnection that follows an error, both already handled.
-    bool closedByServer() const { return !endAccountedFor_; }
+    // close and from the disconnection that follows an error, both already handled; a server's
+    // close is answered true once, for the caller to handle.
+    bool claimServerClose() { return !std::exchange(endAccountedFor_, true); }
 
     // Finds where a message goes and takes its id out of the pending table; writes the
     // diagnostics of messages that go nowhere.

@@ -68,14 +68,17 @@ void WalletMain::onConnectionError(QAbstractSocket::SocketError psError)
         int const lost = connection.forgetUnansweredSubmissions();
         ErrorReaction const reaction = errorReaction(psError, connection.socket.errorString());
         updateStatus(false, reaction.statusText);
-        connection.afterError(reaction, [this] { doReconnect(); });
+        // The reconnection waits for the event loop: closed and opened again from inside its
+        // own error signal, a socket whose server has just closed it can lose the new attempt,
+        // which then neither connects nor fails, and the window says "Reconnecting" for ever.
+        connection.afterError(reaction, [this] { QTimer::singleShot(0, this, &WalletMain::doReconnect); });
         reportLostSubmissions(lost);
     });
 }
 
 void WalletMain::onDisconnected()
 {
-    if (connection.closedByServer())
+    if (connection.claimServerClose())
         onConnectionError(QAbstractSocket::RemoteHostClosedError);
 }
 

@@ -34,7 +34,7 @@ std::vector<std::uint32_t> soakSeeds()
 {
     char const* const asked = std::getenv("KOX_SOAK_SEEDS");
     std::vector<std::uint32_t> seeds;
-    for (QString const& seed : QString::fromLatin1(asked ? asked : "19,4").split(',', Qt::SkipEmptyParts))
+    for (QString const& seed : QString::fromLatin1(asked ? asked : "19,4,2").split(',', Qt::SkipEmptyParts))
         seeds.push_back(seed.trimmed().toUInt());
     return seeds;
 }
@@ -103,10 +103,14 @@ void Soak::soak(std::uint32_t seed, int seconds)
     // reconnects, and the wallet shows the ledger as the server has it.
     server.setHostility(nullptr);
     EXPECT_TRUE(waitUntil([&] { return payments.lastAnswered(); }, 30000));
+    // A payment the server took counts against the balance and the sequence at once, but is in
+    // the histories only once the ledger it went into has closed.
+    std::uint32_t const closedWhenAnswered = server.ledger().closedIndex();
     child<QAction>(window, "actionReconnect")->trigger();
     QString const balance = "Balance: " + amountText(server.ledger().account(account.address)->balance, false, "KOX");
     ASSERT_TRUE(waitUntil([&] {
-        return child<QLabel>(window, "latestLedgerHash")->text() == server.ledger().closedHash() &&
+        return server.ledger().closedIndex() > closedWhenAnswered &&
+               child<QLabel>(window, "latestLedgerHash")->text() == server.ledger().closedHash() &&
                child<QLabel>(window, "latestLedgerNum")->text() == QString::number(server.ledger().closedIndex()) &&
                statusTexts(window).value(0) == balance;
     }, 30000)) << statusTexts(window).value(0).toStdString() << " for " << balance.toStdString();
