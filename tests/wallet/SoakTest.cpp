@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 using namespace kox::test;
 
@@ -49,6 +50,21 @@ int timesApplied(ledger::Ledger const& ledger, QString const& account, QString c
     return times;
 }
 
+// The balance texts the window may show for the account: none known (offline, or before the
+// first reply), the balance it started with, and each balance a transaction in its history left.
+std::set<QString> balancesItHad(ledger::Ledger const& ledger, QString const& account, qint64 initial)
+{
+    auto const text = [](qint64 drops) { return "Balance: " + amountText(drops, false, "KOX"); };
+    std::set<QString> balances{text(0), text(initial)};
+    for (QJsonObject const& entry : ledger.account(account)->history)
+        for (QJsonValue const node : entry.value("meta").toObject().value("AffectedNodes").toArray()) {
+            QJsonObject const fields = node.toObject().value("ModifiedNode").toObject().value("FinalFields").toObject();
+            if (fields.value("Account").toString() == account)
+                balances.insert(text(fields.value("Balance").toString().toLongLong()));
+        }
+    return balances;
+}
+
 int historyRowsWith(QTableWidget const& table, QString const& hash)
 {
     int rows = 0;
@@ -66,7 +82,8 @@ void Soak::soak(std::uint32_t seed, int seconds)
     writeStore(plainStore({account}, 0));
     auto ledger = std::make_unique<ledger::Ledger>();
     QString failure;
-    ASSERT_TRUE(ledger->addAccount(account.address, 1234500000, 4, failure)) << failure.toStdString();
+    qint64 const initialBalance = 1234500000;
+    ASSERT_TRUE(ledger->addAccount(account.address, initialBalance, 4, failure)) << failure.toStdString();
     ASSERT_TRUE(ledger->addAccount(receiver.address, 100000000, 1, failure)) << failure.toStdString();
     ledger::LedgerServer server(std::move(ledger), 25);
     server.setHostility(std::make_unique<ledger::Hostility>(seed));
@@ -77,13 +94,16 @@ void Soak::soak(std::uint32_t seed, int seconds)
     // Payments go out whenever the window lets one go; every box that opens is one of theirs.
     SoakPayments payments(window, receiver.address, seed);
     // Throughout, the window shows only figures of well-formed messages: the fees of the server
-    // (or the defaults before the first), and ledgers the server closed.
+    // (or the defaults before the first), ledgers the server closed, and balances the account had
+    // (checked at the end, once the ledger holding the last payment has closed).
     auto* const ledgerNumber = child<QLabel>(window, "latestLedgerNum");
     auto* const referenceFee = child<QLabel>(window, "feeRefValue");
     auto* const baseFee = child<QLabel>(window, "baseFeeValue");
     QStringList wrongFigures;
+    std::set<QString> shownBalances;
     QTimer sampling;
     QObject::connect(&sampling, &QTimer::timeout, [&] {
+        shownBalances.insert(statusTexts(window).value(0));
         qint64 const shown = ledgerNumber->text().toLongLong();
         if (shown != -1 && (shown < server.ledger().firstIndex() || shown > server.ledger().closedIndex()))
             wrongFigures << "ledger " + ledgerNumber->text();
@@ -114,6 +134,12 @@ void Soak::soak(std::uint32_t seed, int seconds)
                child<QLabel>(window, "latestLedgerNum")->text() == QString::number(server.ledger().closedIndex()) &&
                statusTexts(window).value(0) == balance;
     }, 30000)) << statusTexts(window).value(0).toStdString() << " for " << balance.toStdString();
+    std::set<QString> const had = balancesItHad(server.ledger(), account.address, initialBalance);
+    QStringList balancesNeverHad;
+    for (QString const& shown : shownBalances)
+        if (had.count(shown) == 0)
+            balancesNeverHad << shown;
+    EXPECT_EQ(balancesNeverHad.mid(0, 5), QStringList());
     EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text(), "0.000010 KOX");
     EXPECT_EQ(child<QLabel>(window, "baseFeeValue")->text(), "0.000010 KOX");
     // The history comes with its own reply.
