@@ -1,9 +1,9 @@
 #include "wallet/ServerConnection.h"
 
 #include "wallet/JsonRead.h"
+#include "wallet/LogExcerpt.h"
 
 #include <QDebug>
-#include <QWebSocketProtocol>
 
 #include <climits>
 #include <random>
@@ -20,6 +20,13 @@ ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& e
     default:
         return {QStringLiteral("The following error occurred: %1.").arg(errorText), true};
     }
+}
+
+ErrorReaction closeReaction(QWebSocketProtocol::CloseCode code)
+{
+    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+        return {QStringLiteral("The server sent a message larger than the wallet takes."), true};
+    return errorReaction(QAbstractSocket::RemoteHostClosedError, QString());
 }
 
 QUrl pickServer(QList<QUrl> const& servers)
@@ -40,6 +47,10 @@ QUrl pickServer(QList<QUrl> const& servers)
 
 ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Version13)
 {
+    // Past these the socket ends the connection itself, before the message is whole: a frame
+    // over the limit as soon as its header claims it, a message once its frames pass it.
+    socket.setMaxAllowedIncomingFrameSize(largestServerMessage);
+    socket.setMaxAllowedIncomingMessageSize(largestServerMessage);
     QObject::connect(&socket, &QWebSocket::connected, [this] { endAccountedFor_ = false; });
 }
 
@@ -127,7 +138,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
     bool const hasId = message.contains(QStringLiteral("id"));
     bool const hasType = message.contains(QStringLiteral("type"));
     if (!hasId && !hasType) {
-        qDebug().noquote() << "Malformed JSON message received:" << text;
+        qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(text);
         return {};
     }
     if (hasId) {
@@ -150,7 +161,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
             pendingRequests.erase(pending);
             return reply;
         }
-        qDebug().noquote().nospace() << "Unrequested message received: " << text;
+        qDebug().noquote().nospace() << "Unrequested message received: " << logExcerpt(text);
     }
     QString const type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("transaction"))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebSocket>
+#include <QWebSocketProtocol>
 
 #include <functional>
 #include <map>
@@ -35,6 +36,19 @@ struct ErrorReaction {
 };
 
 ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& errorText);
+// The same for a connection that ended with no socket error, by its close code: a server's
+// closing handshake, or the socket's own end once the server sent more than the limits below.
+ErrorReaction closeReaction(QWebSocketProtocol::CloseCode code);
+
+// The largest message the wallet takes from a server, and so the largest frame: anything larger
+// ends the connection before it is held whole. Qt's own limits are about 2 GB a message, which
+// a server fills in seconds over a fast link while the socket holds the message three times
+// over (its frames, its UTF-16 text, then the JSON tree).
+// The largest reply an account brings is its account_tx reply, its whole history. The local
+// ledger server writes about 940 bytes an entry (a native payment with its metadata, measured
+// over a history of 2,000 payments: a reply of 1.9 MB). Eight MiB holds a reply of some 8,900
+// such payments, years of a person's use, and is a small part of what the wallet may use.
+constexpr qint64 largestServerMessage = 8 * 1024 * 1024;
 
 // One server of the list, each with the same chance, drawn afresh on every call.
 QUrl pickServer(QList<QUrl> const& servers);

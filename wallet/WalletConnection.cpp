@@ -1,9 +1,11 @@
 #include "wallet/WalletMain.h"
 
+#include "wallet/LogExcerpt.h"
 #include "wallet/ServerList.h"
 #include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
 
+#include <QDebug>
 #include <QTimer>
 
 void WalletMain::requestAccountInfo(QJsonArray const& accountList)
@@ -64,22 +66,33 @@ void WalletMain::onConnected()
 
 void WalletMain::onConnectionError(QAbstractSocket::SocketError psError)
 {
-    logFailures("Handling a connection error", [this, psError] {
-        int const lost = connection.forgetUnansweredSubmissions();
-        ErrorReaction const reaction = errorReaction(psError, connection.socket.errorString());
-        updateStatus(false, reaction.statusText);
-        // The reconnection waits for the event loop: closed and opened again from inside its
-        // own error signal, a socket whose server has just closed it can lose the new attempt,
-        // which then neither connects nor fails, and the window says "Reconnecting" for ever.
-        connection.afterError(reaction, [this] { QTimer::singleShot(0, this, &WalletMain::doReconnect); });
-        reportLostSubmissions(lost);
-    });
+    logFailures("Handling a connection error",
+                [this, psError] { handleConnectionEnd(errorReaction(psError, connection.socket.errorString())); });
 }
 
 void WalletMain::onDisconnected()
 {
-    if (connection.claimServerClose())
-        onConnectionError(QAbstractSocket::RemoteHostClosedError);
+    logFailures("Handling the end of the connection", [this] {
+        if (!connection.claimServerClose())
+            return;
+        QWebSocketProtocol::CloseCode const code = connection.socket.closeCode();
+        if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+            qWarning().noquote().nospace() << "The connection was ended: the server sent more than the "
+                                           << largestServerMessage << " bytes a message may have ("
+                                           << logExcerpt(connection.socket.closeReason()) << ")";
+        handleConnectionEnd(closeReaction(code));
+    });
+}
+
+void WalletMain::handleConnectionEnd(ErrorReaction const& reaction)
+{
+    int const lost = connection.forgetUnansweredSubmissions();
+    updateStatus(false, reaction.statusText);
+    // The reconnection waits for the event loop: closed and opened again from inside its own
+    // error signal, a socket whose server has just closed it can lose the new attempt, which
+    // then neither connects nor fails, and the window says "Reconnecting" for ever.
+    connection.afterError(reaction, [this] { QTimer::singleShot(0, this, &WalletMain::doReconnect); });
+    reportLostSubmissions(lost);
 }
 
 void WalletMain::on_actionReconnect_triggered()

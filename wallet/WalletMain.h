@@ -70,8 +70,9 @@ private slots:
     void onConnected();
     void doReconnect();
     void onConnectionError(QAbstractSocket::SocketError psError);
-    // A connection the server ended with a closing handshake: handled as one the remote host
-    // closed.
+    // A connection that ended with no socket error: the server's closing handshake, handled as
+    // one the remote host closed, or the socket's own end of a connection whose server sent
+    // more than a message may have.
     void onDisconnected();
     void onTextMessageReceived(QString const& psMsg);
     void on_clearButton_clicked();
@@ -100,6 +101,9 @@ private:
     bool submitTransaction(QString const& txBlobHex);
     void subscribe();
     void connectToServer();
+    // The end of a connection, however it was reported: the status, the submissions that can no
+    // longer be answered and the reconnection policy.
+    void handleConnectionEnd(ErrorReaction const& reaction);
     // Tells the user once that the connection was lost before the network answered count
     // submissions (nothing for none).
     void reportLostSubmissions(int count);

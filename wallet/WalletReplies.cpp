@@ -1,5 +1,6 @@
 #include "wallet/WalletMain.h"
 
+#include "wallet/LogExcerpt.h"
 #include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
 #include "wallet/TransactionView.h"
@@ -47,7 +48,7 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
         }
     } catch (...) {
         // The handlers read the whole message before they change anything.
-        qDebug().noquote() << "Malformed JSON message received:" << psMsg;
+        qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(psMsg);
     }
 }
 
@@ -113,7 +114,8 @@ void WalletMain::onLedgerClosed(QJsonObject const& message)
 {
     ClosedLedger const ledger = readLedgerClosed(message);
     if (!ledger.wellFormed) {
-        qDebug().noquote() << "Malformed ledger message received:" << QJsonDocument(message).toJson(QJsonDocument::Compact);
+        qDebug().noquote() << "Malformed ledger message received:"
+                            << logExcerpt(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
         return;
     }
     ledgerIndex = ledger.ledgerIndex;

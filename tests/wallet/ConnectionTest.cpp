@@ -208,6 +208,22 @@ TEST(ServerConnection, ErrorsNameTheirCauseAndSayWhetherToReconnect)
         EXPECT_EQ(reaction.statusText.toStdString(), c.status);
         EXPECT_EQ(reaction.reconnects, c.reconnects) << c.status;
     }
+
+    // Ends that no socket error reports, by their close code.
+    struct Close {
+        QWebSocketProtocol::CloseCode code;
+        char const* status;
+    };
+    Close const closes[] = {
+        {QWebSocketProtocol::CloseCodeTooMuchData, "The server sent a message larger than the wallet takes."},
+        {QWebSocketProtocol::CloseCodeGoingAway, "Connection was closed by remote host."},
+        {QWebSocketProtocol::CloseCodeNormal, "Connection was closed by remote host."},
+    };
+    for (Close const& c : closes) {
+        ErrorReaction const reaction = closeReaction(c.code);
+        EXPECT_EQ(reaction.statusText.toStdString(), c.status);
+        EXPECT_TRUE(reaction.reconnects) << c.status;
+    }
 }
 
 TEST(ServerConnection, ReconnectsAtMostFourTimesInARow)

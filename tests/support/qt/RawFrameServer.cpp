@@ -1,0 +1,134 @@
+#include "support/qt/RawFrameServer.h"
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace kox::test {
+
+namespace {
+
+// Bytes waiting in the socket before more of a payload is made.
+constexpr qint64 queuedEnough = 1 << 20;
+constexpr qint64 fillerChunk = 256 * 1024;
+
+QByteArray frameHeader(bool final, bool continuation, qint64 length)
+{
+    QByteArray header;
+    header.append(static_cast<char>((final ? 0x80 : 0x00) | (continuation ? 0x0 : 0x1)));
+    if (length < 126) {
+        header.append(static_cast<char>(length));
+    } else if (length <= 0xFFFF) {
+        header.append(static_cast<char>(126));
+        header.append(static_cast<char>(length >> 8));
+        header.append(static_cast<char>(length & 0xFF));
+    } else {
+        header.append(static_cast<char>(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header.append(static_cast<char>((length >> shift) & 0xFF));
+    }
+    return header;
+}
+
+} // namespace
+
+RawFrameConnection::RawFrameConnection(QTcpSocket* socket) : QObject(socket), socket_(socket)
+{
+    connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
+    connect(socket, &QTcpSocket::bytesWritten, this, &RawFrameConnection::pump);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        disconnected_ = true;
+        pieces_.clear();
+    });
+}
+
+void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength)
+{
+    qint64 sent = 0;
+    QByteArray headLeft = head.left(static_cast<int>(std::min<qint64>(head.size(), length)));
+    do {
+        qint64 const frame = std::min(frameLength, length - sent);
+        Piece piece{frameHeader(sent + frame == length, sent > 0, frame), 0};
+        qint64 const fromHead = std::min<qint64>(headLeft.size(), frame);
+        piece.bytes.append(headLeft.left(static_cast<int>(fromHead)));
+        headLeft.remove(0, static_cast<int>(fromHead));
+        piece.filler = frame - fromHead;
+        pieces_.push_back(piece);
+        sent += frame;
+    } while (sent < length);
+    pump();
+}
+
+void RawFrameConnection::sendText(QByteArray const& message)
+{
+    sendText(message, message.size(), std::max(message.size(), 1));
+}
+
+void RawFrameConnection::pump()
+{
+    while (!disconnected_ && !pieces_.empty() && socket_->bytesToWrite() < queuedEnough) {
+        Piece& piece = pieces_.front();
+        if (!piece.bytes.isEmpty()) {
+            socket_->write(piece.bytes);
+            piece.bytes.clear();
+            continue;
+        }
+        if (piece.filler == 0) {
+            pieces_.pop_front();
+            continue;
+        }
+        qint64 const chunk = std::min(piece.filler, fillerChunk);
+        socket_->write(QByteArray(static_cast<int>(chunk), 'x'));
+        piece.filler -= chunk;
+        payloadWritten_ += chunk;
+    }
+}
+
+RawFrameServer::RawFrameServer()
+{
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, &RawFrameServer::accept);
+}
+
+QUrl RawFrameServer::url() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort()));
+}
+
+void RawFrameServer::accept()
+{
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            // The request stays unread in the socket until the whole of it is there.
+            QByteArray const request = socket->peek(socket->bytesAvailable());
+            if (request.contains("\r\n\r\n")) {
+                socket->disconnect(this);
+                socket->readAll();
+                handshake(socket, request);
+            }
+        });
+    }
+}
+
+void RawFrameServer::handshake(QTcpSocket* socket, QByteArray const& request)
+{
+    QByteArray key;
+    for (QByteArray const& line : request.split('\n')) {
+        int const colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-key")
+            key = line.mid(colon + 1).trimmed();
+    }
+    QByteArray const accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept
+                  + "\r\n\r\n");
+    auto* connection = new RawFrameConnection(socket);
+    ++connections_;
+    if (onConnection)
+        onConnection(*connection, connections_);
+}
+
+} // namespace kox::test

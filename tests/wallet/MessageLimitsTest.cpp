@@ -1,0 +1,113 @@
+#include "QtLogCapture.h"
+#include "TestServers.h"
+#include "WalletFixture.h"
+#include "WindowProbe.h"
+#include "support/qt/EventWait.h"
+#include "support/qt/RawFrameServer.h"
+
+#include "wallet/ServerConnection.h"
+#include "wallet/WalletMain.h"
+
+#include <QAction>
+
+using namespace kox::test;
+
+namespace {
+
+class MessageLimits : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({a}, 0));
+    }
+    void TearDown() override { useServer(noServer()); }
+
+    TestKey const a = testKey(1);
+};
+
+QByteArray const ledgerClosed = R"({"type": "ledgerClosed", "ledger_index": 4321, "ledger_hash": "ABCDEF0123", "txn_count": 2})";
+QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";
+// What an over-long message starts with: a ledger close, as the wallet would take it whole.
+QByteArray const oversizedHead = R"({"type": "ledgerClosed", "ledger_index": 9999, "padding": ")";
+
+struct Oversized {
+    char const* name;
+    qint64 length;
+    qint64 frameLength;
+};
+// Eight times the limit: as a message of frames each well within it, and as one frame.
+Oversized const oversized[] = {
+    {"a message of small frames", 8 * largestServerMessage, 1 << 20},
+    {"one frame", 8 * largestServerMessage, 8 * largestServerMessage},
+};
+
+bool loggedTheEnd(QStringList const& lines)
+{
+    return lines.filter("The connection was ended: the server sent more than the 8388608 bytes a message may have").size() == 1;
+}
+
+} // namespace
+
+TEST_F(MessageLimits, AMessageOrFrameFarOverTheLimitEndsTheConnectionAndTheWalletComesBack)
+{
+    for (Oversized const& c : oversized) {
+        SCOPED_TRACE(c.name);
+        RawFrameServer server;
+        RawFrameConnection* first = nullptr;
+        server.onConnection = [&](RawFrameConnection& connection, int number) {
+            if (number == 1) {
+                first = &connection;
+                connection.sendText(oversizedHead, c.length, c.frameLength);
+            } else {
+                connection.sendText(ledgerClosed);
+            }
+        };
+        useServer(server.url());
+        QtLogCapture log;
+        WalletMain window;
+        ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
+
+        // The wallet ended the first connection long before the message was whole, and took
+        // the next server's ledger.
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->disconnected());
+        EXPECT_LT(first->payloadWritten(), c.length / 2);
+        EXPECT_EQ(server.connections(), 2);
+        EXPECT_EQ(statusTexts(window).value(1), "Current ledger: 4321");
+        EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + "]");
+        // The end is in the log, and nothing of the message's text.
+        EXPECT_TRUE(loggedTheEnd(log.lines())) << log.lines().join('\n').left(2000).toStdString();
+        for (QString const& line : log.lines()) {
+            EXPECT_FALSE(line.contains("9999")) << line.left(200).toStdString();
+            EXPECT_LT(line.size(), 300);
+        }
+    }
+}
+
+TEST_F(MessageLimits, AServerThatKeepsSendingTooMuchIsTriedFourTimesMoreAndTheWalletStaysUsable)
+{
+    RawFrameServer server;
+    bool behaves = false;
+    server.onConnection = [&](RawFrameConnection& connection, int) {
+        if (behaves)
+            connection.sendText(ledgerClosed);
+        else
+            connection.sendText(oversizedHead, 8 * largestServerMessage, 8 * largestServerMessage);
+    };
+    useServer(server.url());
+    QtLogCapture log;
+    WalletMain window;
+    QString const endedStatus = "Network status: The server sent a message larger than the wallet takes.";
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 5 && statusTexts(window).value(2) == endedStatus; }));
+    runEventsFor(1000);
+    EXPECT_EQ(server.connections(), 5);
+    EXPECT_EQ(statusTexts(window).value(2), endedStatus);
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
+    EXPECT_EQ(log.lines().filter("The connection was ended").size(), 5);
+
+    behaves = true;
+    child<QAction>(window, "actionReconnect")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
+    EXPECT_EQ(server.connections(), 6);
+}

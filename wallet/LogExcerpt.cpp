@@ -1,0 +1,31 @@
+#include "wallet/LogExcerpt.h"
+
+QString logExcerpt(QString const& text)
+{
+    int cut = text.size();
+    if (cut > logExcerptLength) {
+        cut = logExcerptLength;
+        // Half a surrogate pair is no character.
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+    }
+    QString shown;
+    shown.reserve(cut + 32);
+    for (int index = 0; index < cut; ++index) {
+        QChar const c = text.at(index);
+        if (c == QLatin1Char('\n'))
+            shown += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            shown += QLatin1String("\\t");
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                 || c.category() == QChar::Separator_Paragraph)
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (cut < text.size())
+        shown += QStringLiteral("... (%1 characters)").arg(text.size());
+    return shown;
+}
