@@ -52,6 +52,14 @@ void runWhileBusy(QWidget* parent, QString const& text, std::function<void()> co
         done = true;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
+    // Over the window it keeps waiting: a top-level widget that is no dialog is put nowhere in
+    // particular, which may be a corner of another screen.
+    if (parent) {
+        indicator.adjustSize();
+        QRect frame = indicator.frameGeometry();
+        frame.moveCenter(parent->window()->frameGeometry().center());
+        indicator.move(frame.topLeft());
+    }
     indicator.show();
     // Something else may end the loop early (the application quitting): the work still has to
     // finish before anything it uses goes away.

@@ -2,6 +2,7 @@
 
 #include "ui_SwitchAccount.h"
 
+#include <QScrollBar>
 #include <QStringListModel>
 
 SwitchAccount::SwitchAccount(QWidget* parent, QJsonArray const& addresses, int currentRow)
@@ -14,6 +15,10 @@ SwitchAccount::SwitchAccount(QWidget* parent, QJsonArray const& addresses, int c
     auto* model = new QStringListModel(texts, this);
     ui->accountsList->setModel(model);
     ui->accountsList->setCurrentIndex(model->index(currentRow, 0));
+    // An address cut short, or one that has to be scrolled to, is easily taken for another: the
+    // list is as wide as its widest address, with room for a scroll bar of the rows.
+    QListView* list = ui->accountsList;
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
 }
 
 SwitchAccount::~SwitchAccount() = default;

@@ -77,8 +77,11 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     balanceLabel.setText(QStringLiteral("Balance: %1").arg(amountText(balances[mainAccount], false, nativeCurrency)));
     ledgerLabel.setText(QStringLiteral("Current ledger: %1").arg(ledgerIndex));
     networkStatusLabel.setText(QStringLiteral("Network status: %1").arg(statusText));
+    networkStatusLabel.setToolTip(networkStatusLabel.text());
 
     ui->latestLedgerHash->setText(ledgerHash);
+    // Sixty-four digits may be wider than the window: the whole of them on hover.
+    ui->latestLedgerHash->setToolTip(ledgerHash);
     ui->latestLedgerNum->setText(QStringLiteral("%1").arg(ledgerIndex));
     ui->transactionsCount->setText(QStringLiteral("%1").arg(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));

@@ -29,7 +29,10 @@ void WalletMain::setupView()
 
     ui->statusBar->addWidget(&balanceLabel);
     ui->statusBar->addWidget(&ledgerLabel);
-    ui->statusBar->addWidget(&networkStatusLabel);
+    // The status takes the rest of the bar and wraps within it: beyond the window's edge the end
+    // of a long one, the part that says what to do, would be cut off.
+    networkStatusLabel.setWordWrap(true);
+    ui->statusBar->addWidget(&networkStatusLabel, 1);
 
     ui->txView->verticalHeader()->hide();
     ui->txView->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -170,7 +170,9 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
     Case const cases[] = {
         {"not JSON", "not json", "Malformed JSON message received: not json"},
         {"neither id nor type", R"({"result": {}})", R"(Malformed JSON message received: {"result": {}})"},
-        {"unrequested id", unrequested, "Unrequested message received: " + unrequested},
+        // Longer than the log shows of a server's text.
+        {"unrequested id", unrequested,
+         "Unrequested message received: " + unrequested.left(120) + QString("... (%1 characters)").arg(unrequested.size())},
         {"null result", R"({"id": 1, "result": null})", "Something went wrong, NULL data received instead of proper response"},
         {"error", R"({"id": 5, "error": "noNetwork"})", ""},
         {"unknown stream", R"({"type": "serverStatus"})", ""},
