@@ -14,17 +14,7 @@ using namespace kox::test;
 
 namespace {
 
-class MessageLimits : public WalletTest {
-protected:
-    void SetUp() override
-    {
-        WalletTest::SetUp();
-        writeStore(plainStore({a}, 0));
-    }
-    void TearDown() override { useServer(noServer()); }
-
-    TestKey const a = testKey(1);
-};
+class MessageLimits : public OneAccountWalletTest {};
 
 QByteArray const ledgerClosed = R"({"type": "ledgerClosed", "ledger_index": 4321, "ledger_hash": "ABCDEF0123", "txn_count": 2})";
 QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";

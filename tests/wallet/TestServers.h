@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WalletFixture.h"
+
 #include <QUrl>
 
 namespace kox::test {
@@ -13,5 +15,18 @@ void useServer(QUrl const& url);
 QUrl noServer();
 
 bool isLoopbackUrl(QUrl const& url);
+
+// A wallet test whose store holds one account, a, and that leaves the wallet with no server.
+class OneAccountWalletTest : public WalletTest {
+protected:
+    void SetUp() override
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({a}, 0));
+    }
+    void TearDown() override { useServer(noServer()); }
+
+    TestKey const a = testKey(1);
+};
 
 } // namespace kox::test

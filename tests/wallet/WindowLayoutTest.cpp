@@ -24,17 +24,7 @@ using namespace kox::test;
 
 namespace {
 
-class WindowLayout : public WalletTest {
-protected:
-    void SetUp() override
-    {
-        WalletTest::SetUp();
-        writeStore(plainStore({a}, 0));
-    }
-    void TearDown() override { useServer(noServer()); }
-
-    TestKey const a = testKey(1);
-};
+class WindowLayout : public OneAccountWalletTest {};
 
 // The label's whole text shows within it, wrapped where it wraps, and the label within the
 // window.
