@@ -1,0 +1,99 @@
+// Peak memory of the process while a server sends a message, or one frame, far over the wallet's
+// limit: through the wallet's server connection, and through a socket with Qt's own limits (the
+// peer) that handles what it receives as the wallet would, parsing it and routing it. The
+// server streams its payload as the socket drains, so the figures are the client's. Each case
+// runs once; "peak_MiB" is how far the process's peak resident size rose above where it stood
+// before the connection was opened, "sent_MiB" how much of the payload the server got out.
+//
+//     build/bench/bench_wallet_message_limits
+#include "support/qt/RawFrameServer.h"
+
+#include "wallet/ServerConnection.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray const head = R"({"type": "ledgerClosed", "ledger_index": 9999, "padding": ")";
+
+// A /proc/self/status figure, in KiB.
+qint64 statusKiB(QByteArray const& name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray const& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// From here on the peak resident size is measured anew.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void receive(benchmark::State& state, bool walletLimits, qint64 length, qint64 frameLength)
+{
+    for (auto _ : state) {
+        kox::test::RawFrameServer server;
+        kox::test::RawFrameConnection* sending = nullptr;
+        server.onConnection = [&](kox::test::RawFrameConnection& connection, int) {
+            sending = &connection;
+            connection.sendText(head, length, frameLength);
+        };
+        ServerConnection wallet;
+        QWebSocket peer;
+        QWebSocket& socket = walletLimits ? wallet.socket : peer;
+        QEventLoop loop;
+        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [&](QString const& text) {
+            QJsonObject const message = QJsonDocument::fromJson(text.toUtf8()).object();
+            benchmark::DoNotOptimize(wallet.route(message, text));
+            loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+
+        resetPeak();
+        qint64 const before = statusKiB("VmRSS");
+        socket.open(server.url());
+        loop.exec();
+        state.counters["peak_MiB"] = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
+        state.counters["sent_MiB"] = sending ? static_cast<double>(sending->payloadWritten()) / (1 << 20) : 0.0;
+        socket.abort();
+    }
+}
+
+constexpr qint64 MiB = 1 << 20;
+
+} // namespace
+
+BENCHMARK_CAPTURE(receive, wallet_256MiB_in_1MiB_frames, true, 256 * MiB, MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(receive, qt_limits_256MiB_in_1MiB_frames, false, 256 * MiB, MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(receive, wallet_256MiB_in_16MiB_frames, true, 256 * MiB, 16 * MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(receive, qt_limits_256MiB_in_16MiB_frames, false, 256 * MiB, 16 * MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(receive, wallet_256MiB_one_frame, true, 256 * MiB, 256 * MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(receive, qt_limits_256MiB_one_frame, false, 256 * MiB, 256 * MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Qt's socket cannot hold these (a text of 2^30 characters or more ends it with bad_alloc): the
+// peer is left out.
+BENCHMARK_CAPTURE(receive, wallet_1GiB_one_frame, true, 1024 * MiB, 1024 * MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(receive, wallet_1100MB_in_16MiB_frames, true, 1100000000, 16 * MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
