@@ -109,6 +109,56 @@ TEST(Submission, AClosedLedgerRecordsThePaymentAndStreamsIt)
     EXPECT_TRUE(ledger->close(604303685).empty());
 }
 
+TEST(Submission, APaymentWhoseFeeIsClaimedIsRecordedAndStreamedWithItsResult)
+{
+    struct Case {
+        char const* name;
+        LedgerSetup setup;
+        char const* result;
+        // The receiver is in the ledger and so has a history.
+        bool receiverHistory;
+    };
+    Case const cases[] = {
+        {"unfunded", {30000000, 7}, "tecUNFUNDED_PAYMENT", true},
+        {"new account below the reserve", {1000000000, 7, false, 10, 30000000}, "tecNO_DST_INSUF_QIV", false},
+    };
+    for (Case const& c : cases) {
+        auto ledger = ledgerOf(c.setup);
+        ASSERT_EQ(ledger::submitTransaction(*ledger, goldenBlob()).result.token, c.result) << c.name;
+        std::vector<QJsonObject> const messages = ledger->close(604303682);
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        QJsonObject const& message = messages[0];
+        EXPECT_EQ(message.value("type"), "transaction") << c.name;
+        EXPECT_EQ(message.value("engine_result"), c.result) << c.name;
+        EXPECT_EQ(message.value("transaction").toObject().value("hash"), QString::fromStdString(golden::plainPayment().id)) << c.name;
+        QJsonObject const meta = message.value("meta").toObject();
+        EXPECT_EQ(meta.value("TransactionResult"), c.result) << c.name;
+        // Only the sender's root changed: the fee and the sequence number.
+        QJsonArray const nodes = meta.value("AffectedNodes").toArray();
+        ASSERT_EQ(nodes.size(), 1) << c.name;
+        QJsonObject const senderFields = nodes[0].toObject().value("ModifiedNode").toObject().value("FinalFields").toObject();
+        EXPECT_EQ(senderFields.value("Account"), golden::senderAddress) << c.name;
+        EXPECT_EQ(senderFields.value("Balance"), QString::number(c.setup.senderBalance - 12)) << c.name;
+        EXPECT_EQ(senderFields.value("Sequence"), 8) << c.name;
+        EXPECT_EQ(ledger->closedTxnCount(), 1) << c.name;
+
+        std::vector<QJsonObject> const& sent = ledger->account(golden::senderAddress)->history;
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].value("meta").toObject().value("TransactionResult"), c.result) << c.name;
+        EXPECT_EQ(sent[0].value("tx").toObject().value("hash"), QString::fromStdString(golden::plainPayment().id)) << c.name;
+        EXPECT_EQ(sent[0].value("validated"), true) << c.name;
+        ledger::Account const* receiver = ledger->account(golden::destinationAddress);
+        if (c.receiverHistory) {
+            ASSERT_NE(receiver, nullptr) << c.name;
+            ASSERT_EQ(receiver->history.size(), 1u) << c.name;
+            EXPECT_EQ(receiver->history[0], sent[0]) << c.name;
+            EXPECT_EQ(receiver->balance, 5000000) << c.name;
+        } else {
+            EXPECT_EQ(receiver, nullptr) << c.name;
+        }
+    }
+}
+
 TEST(Submission, BlobsThatAreNoSignedTransactionGetAnErrorReply)
 {
     ondine::Blob tampered = goldenBlob();
