@@ -127,8 +127,11 @@ void Soak::soak(std::uint32_t seed, int seconds)
     // the histories only once the ledger it went into has closed.
     std::uint32_t const closedWhenAnswered = server.ledger().closedIndex();
     child<QAction>(window, "actionReconnect")->trigger();
-    QString const balance = "Balance: " + amountText(server.ledger().account(account.address)->balance, false, "KOX");
+    // Read at each look: a submission the server got just before it closed the connection may be
+    // taken after the wallet counted that payment as answered.
+    QString balance;
     ASSERT_TRUE(waitUntil([&] {
+        balance = "Balance: " + amountText(server.ledger().account(account.address)->balance, false, "KOX");
         return server.ledger().closedIndex() > closedWhenAnswered &&
                child<QLabel>(window, "latestLedgerHash")->text() == server.ledger().closedHash() &&
                child<QLabel>(window, "latestLedgerNum")->text() == QString::number(server.ledger().closedIndex()) &&
