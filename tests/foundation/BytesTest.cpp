@@ -25,7 +25,7 @@ TEST(Slice, advanceMovesForwardAndThrowsPastTheEndLeavingTheViewAlone)
 
     ondine::Slice partly(bytes, 3);
     partly.advance(1).advance(1);
-    EXPECT_EQ(partly.size(), 1u);
+    ASSERT_EQ(partly.size(), 1u);
     EXPECT_EQ(partly[0], 3);
 
     ScopedDiagnosticCapture capture(gorm::warning);

@@ -197,7 +197,9 @@ TEST(Logs, partitionsAreFoundWhateverTheirCaseAndShareOneLevel)
 
     logs.setMinLevel(gorm::debug);
     EXPECT_EQ(logs.sinkFor("new").minLevel(), gorm::debug);
-    EXPECT_EQ(logs.partitionLevels().front().second, "Debug");
+    Levels const levels = logs.partitionLevels();
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front().second, "Debug");
 }
 
 TEST(Logs, writesAcceptedMessagesToTheFileAndDropsTheRest)

@@ -55,7 +55,7 @@ TEST(TxFormats, everyFormatByNameAndType)
         EXPECT_EQ(static_cast<int>(formats.typeForName(c.name)), c.type);
         TxFormats::Entry const& entry = requireTxFormat(c.type);
         EXPECT_EQ(entry.name, c.name);
-        EXPECT_EQ(entry.fields.size(), 14 + c.ownFields) << c.name;
+        ASSERT_EQ(entry.fields.size(), 14 + c.ownFields) << c.name;
         EXPECT_EQ(entry.fields[0].field, &fdTransactionType);
         EXPECT_EQ(txFormatName(c.type), std::optional<std::string>(c.name));
     }

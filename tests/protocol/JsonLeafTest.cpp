@@ -249,6 +249,7 @@ TEST(JsonLeaf, pathSets)
     EXPECT_EQ(set[1][0].type(), ondine::PathElement::CurrencyBit);
     EXPECT_TRUE(set[1][0].currency().isZero());
     // Forty hex digits are read as the bytes themselves, in either case.
+    ASSERT_EQ(set[2].size(), 1u);
     EXPECT_EQ(set[2][0].type(), ondine::PathElement::AccountBit | ondine::PathElement::CurrencyBit);
     EXPECT_EQ(set[2][0].account(), accountOf(0xFE));
     EXPECT_EQ(ondine::toHex(set[2][0].currency()), usdHex);

@@ -251,6 +251,7 @@ TEST(STPathSet, zeroAccountWithCurrencyKeepsOnlyTheNamedValues)
     // currency step.
     STPathSet const set = readBack<STPathSet>("11" + std::string(40, '0') + toHex(currencyFromText("USD")) + "00");
     ASSERT_EQ(set.size(), 1u);
+    ASSERT_EQ(set[0].size(), 1u);
     EXPECT_EQ(set[0][0].type(), PathElement::CurrencyBit);
     EXPECT_TRUE(set[0][0].accountIsZero());
     STPathSet const again = readBack<STPathSet>(wireHex(set));

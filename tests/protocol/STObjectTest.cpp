@@ -79,7 +79,7 @@ TEST(FieldTemplate, positionsFollowTheEntries)
     twice.add(fdAccount, FieldPresence::Required);
     twice.add(fdFee, FieldPresence::Optional);
     twice.add(fdAccount, FieldPresence::Optional);
-    EXPECT_EQ(twice.size(), 3u);
+    ASSERT_EQ(twice.size(), 3u);
     EXPECT_EQ(twice.positionOf(fdAccount), 2);
     EXPECT_EQ(twice.positionOf(fdFee), 1);
     EXPECT_EQ(twice.positionOf(fdDestination), -1);

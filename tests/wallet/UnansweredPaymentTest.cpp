@@ -87,7 +87,11 @@ protected:
         afterSending();
         EXPECT_TRUE(waitUntil([&] { return script.seen().size() >= 1 + boxes; }));
         runEventsFor(300);
-        return {script.seen().begin() + 1, script.seen().end()};
+        std::vector<SeenModal> const& seen = script.seen();
+        // Without the question there is nothing after it; the wait above has already failed.
+        if (seen.empty())
+            return {};
+        return {seen.begin() + 1, seen.end()};
     }
 
     // Requests of this command that the server received after the last submission.
@@ -137,6 +141,7 @@ TEST_F(UnansweredPayment, AReplyThatNeverComesIsReportedOnceTheThirdLedgerCloses
         server.sendToAll(ledgerClosed(103));
     }, 1);
     EXPECT_EQ(textsOf(boxes), QStringList{boxText(submissionUnanswered)});
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(askedAfterSubmit("account_info"), 1);
     EXPECT_EQ(askedAfterSubmit("account_tx"), 1);

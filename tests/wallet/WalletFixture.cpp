@@ -27,6 +27,8 @@ TestKey testKey(int scalar)
     std::snprintf(hex, sizeof hex, "%064X", scalar);
     auto const secret = ondine::secretKeyFromHex(hex);
     EXPECT_TRUE(secret) << scalar;
+    if (!secret)
+        return {hex, {}, {}, {}};
     ondine::PublicKey const publicKey = ondine::derivePublicKey(*secret);
     ondine::Blob payload(secret->data(), secret->data() + secret->size());
     payload.push_back(0x01);
