@@ -3,6 +3,7 @@
 #include "protocol/ObjectSigning.h"
 #include "protocol/STArray.h"
 #include "protocol/STTx.h"
+#include "tests/support/CryptoReference.h"
 #include "tests/support/GoldenPayment.h"
 #include "tests/support/ReadCases.h"
 #include "tests/support/Signatures.h"
@@ -85,6 +86,54 @@ TEST(GoldenPayment, bytesIdentifierAndJson)
         EXPECT_EQ(back.verifySignatures(true).error, "");
         EXPECT_TRUE(checkSignature(derivePublicKey(secretOf(golden::secretKeyHex)), Slice(txSigningBytes(back)),
                                    Slice(back.signatureBytes()), true));
+    }
+}
+
+// The same signatures through OpenSSL's own SHA-512 and ECDSA, apart from this library's digests
+// and curve code: a hashing fault that signing and checking share passes the test above, and
+// would have been baked into its blobs, but not this one.
+TEST(GoldenPayment, signaturesHoldUnderAnIndependentVerifier)
+{
+    using kox::test::referenceSha512Half;
+    using kox::test::referenceVerifies;
+    Blob const goldenKey = bytesOf(golden::publicKeyHex);
+    PublicKey const otherKey = derivePublicKey(numberedSecret(2));
+    for (bool tagged : {false, true}) {
+        SCOPED_TRACE(tagged ? "tagged" : "plain");
+        golden::Form const& form = tagged ? golden::taggedPayment() : golden::plainPayment();
+        // What is signed, laid out by hand: "STX", 0 and the blob without its TxnSignature field.
+        Blob const signingData = bytesOf("53545800" + form.unsignedHex);
+        Blob const signature = bytesOf(form.signature);
+        EXPECT_TRUE(referenceVerifies(goldenKey, signingData, signature));
+        EXPECT_EQ(toHex(referenceSha512Half(bytesOf("54584E00" + form.hex))), form.id);
+
+        // The reference refuses too: another message, another key.
+        Blob changed = signingData;
+        changed.back() ^= 0x01;
+        EXPECT_FALSE(referenceVerifies(goldenKey, changed, signature));
+        EXPECT_FALSE(referenceVerifies(goldenKey, bytesOf(form.hex), signature));
+        EXPECT_FALSE(referenceVerifies(otherKey, signingData, signature));
+    }
+
+    // Signatures made now, for other keys and messages than the golden ones.
+    std::string nextPayment = golden::plainPayment().unsignedHex;
+    nextPayment.replace(nextPayment.find("2400000007"), 10, "2400000008");
+    struct Case {
+        char const* name;
+        SecretKey secret;
+        Blob message;
+    };
+    Case const cases[] = {
+        {"key 1, no bytes", numberedSecret(1), {}},
+        {"key 2, one byte", numberedSecret(2), {0x00}},
+        {"golden key, the next sequence's payment", secretOf(golden::secretKeyHex), bytesOf("53545800" + nextPayment)},
+        {"key 3, more than one block of SHA-512", numberedSecret(3), Blob(1000, 0xA5)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublicKey const key = derivePublicKey(c.secret);
+        ByteBuffer const signature = sign(key, c.secret, Slice(c.message));
+        EXPECT_TRUE(referenceVerifies(key, c.message, signature));
     }
 }
 

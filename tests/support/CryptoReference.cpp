@@ -2,9 +2,14 @@
 #include "tests/support/CryptoReference.h"
 
 #include <openssl/bio.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/sha.h>
+
+#include <memory>
 
 namespace kox::test {
 
@@ -24,6 +29,29 @@ ondine::Blob runAes(bool encrypt, ReferenceKey const& key, ondine::Blob const& i
         return {};
     out.resize(static_cast<std::size_t>(produced + last));
     return out;
+}
+
+template <typename T, void (*release)(T*)>
+struct Freeing {
+    void operator()(T* p) const { release(p); }
+};
+template <typename T, void (*release)(T*)>
+using Owned = std::unique_ptr<T, Freeing<T, release>>;
+
+// The public key of these octets on secp256k1, or none when OpenSSL cannot read them.
+Owned<EVP_PKEY, EVP_PKEY_free> secp256k1PublicKey(ondine::Slice octets)
+{
+    Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> const build(OSSL_PARAM_BLD_new());
+    if (!build || OSSL_PARAM_BLD_push_utf8_string(build.get(), OSSL_PKEY_PARAM_GROUP_NAME, "secp256k1", 0) != 1 ||
+        OSSL_PARAM_BLD_push_octet_string(build.get(), OSSL_PKEY_PARAM_PUB_KEY, octets.data(), octets.size()) != 1)
+        return nullptr;
+    Owned<OSSL_PARAM, OSSL_PARAM_free> const params(OSSL_PARAM_BLD_to_param(build.get()));
+    Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free> const context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
+        return nullptr;
+    return Owned<EVP_PKEY, EVP_PKEY_free>(key);
 }
 
 RSA* readRsa(std::string const& pem, bool privateHalf)
@@ -170,6 +198,26 @@ ondine::Blob referenceRsaDecrypt(std::string const& privatePem, ondine::Blob con
         return {};
     out.resize(static_cast<std::size_t>(length));
     return out;
+}
+
+ondine::Blob referenceSha512Half(ondine::Slice message)
+{
+    ondine::Blob digest(SHA512_DIGEST_LENGTH);
+    SHA512(message.data(), message.size(), digest.data());
+    digest.resize(32);
+    return digest;
+}
+
+bool referenceVerifies(ondine::Slice publicKey, ondine::Slice message, ondine::Slice signature)
+{
+    Owned<EVP_PKEY, EVP_PKEY_free> const key = secp256k1PublicKey(publicKey);
+    if (!key)
+        return false;
+    // No digest is set on the context: it verifies the 32 bytes given as they are.
+    Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free> const context(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    ondine::Blob const digest = referenceSha512Half(message);
+    return context && EVP_PKEY_verify_init(context.get()) == 1 &&
+           EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
 }
 
 } // namespace kox::test

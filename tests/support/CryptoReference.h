@@ -6,9 +6,10 @@
 
 namespace kox::test {
 
-// Reference forms of the key store's cryptography, written apart from the wallet's own code and
-// over other OpenSSL interfaces (the SHA-512 chain by hand, the RSA calls of the older API), so
-// fixtures made with them check the wallet's reading and writing against an independent side.
+// Reference forms of the key store's and the signatures' cryptography, written apart from the
+// project's own code and over other OpenSSL interfaces (the SHA-512 chain by hand, the RSA calls
+// of the older API, OpenSSL's own curve code), so fixtures made with them check the wallet's
+// reading and writing, and the ledger library's signing, against an independent side.
 
 // D = SHA-512(pass phrase | salt), then D = SHA-512(D) iterations - 1 times; key D[0..32),
 // IV D[32..48).
@@ -33,5 +34,13 @@ ReferenceKeyPair const& referenceMasterKeyPair();
 // RSA with PKCS#1 v1.5 padding; empty on any failure.
 ondine::Blob referenceRsaEncrypt(std::string const& publicPem, ondine::Blob const& plaintext);
 ondine::Blob referenceRsaDecrypt(std::string const& privatePem, ondine::Blob const& ciphertext);
+
+// The first 32 bytes of SHA-512, by OpenSSL.
+ondine::Blob referenceSha512Half(ondine::Slice message);
+
+// True when the DER signature is OpenSSL's ECDSA verification's yes for the first half of
+// SHA-512 of message under the public key (33 or 65 octets) on secp256k1. OpenSSL takes a high
+// S as well as a low one; false for any key or signature it cannot read.
+bool referenceVerifies(ondine::Slice publicKey, ondine::Slice message, ondine::Slice signature);
 
 } // namespace kox::test

@@ -2,17 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace kox::test::golden {
 
 using namespace ondine;
 
+namespace {
+
+// The blob of the fields before the signature, the signature's field header and length, the
+// signature and the fields after it.
+Form signedForm(std::string const& before, std::string const& header, std::string const& signature,
+                std::string const& after, std::string id, std::string styledJson)
+{
+    return {before + header + signature + after, std::move(id), std::move(styledJson), signature, before + after};
+}
+
+} // namespace
+
 STTx signedPayment(bool tagged)
 {
     std::optional<SecretKey> const secret = secretKeyFromHex(secretKeyHex);
-    EXPECT_TRUE(secret);
-    PublicKey const key = derivePublicKey(*secret);
     std::optional<AccountIdentifier> const destination = accountFromText(destinationAddress);
+    EXPECT_TRUE(secret);
     EXPECT_TRUE(destination);
+    // An empty, unsigned Payment then fails every comparison, where signing with no key would
+    // end the program.
+    if (!secret || !destination)
+        return STTx(TxType::Payment, [](STObject&) {});
+    PublicKey const key = derivePublicKey(*secret);
     STTx tx(TxType::Payment, [&](STObject& object) {
         object[fdAccount] = accountIdOf(key);
         object[fdFee] = STAmount(fdGeneric, feeDrops);
@@ -50,16 +68,15 @@ char const destinationAddress[] = "1cMh228HTCiwS8ZsaakH8A8wze1JR5ZsP";
 
 Form const& plainPayment()
 {
-    static Form const form{
+    static Form const form = signedForm(
         "120000"
         "2280000000"
         "2400000007"
         "6140000000017D7840"
         "68400000000000000C"
-        "7321"
-        "0330E7FC9D56BB25D6893BA3F317AE5BCF33B3291BD63DB32654A313222F7FD020"
-        "7446"
-        "304402207EE794AE7B415C8F185C4FB17976C356166866A927D8CC5EAF3A7AF186D33F3F0220202378CF34BDD3C53031FAA2DACC579397B9B350726613A6A71E4885A6D5A7E6"
+        "7321" + std::string(publicKeyHex),
+        "7446",
+        "304402207EE794AE7B415C8F185C4FB17976C356166866A927D8CC5EAF3A7AF186D33F3F0220202378CF34BDD3C53031FAA2DACC579397B9B350726613A6A71E4885A6D5A7E6",
         "8114"
         "B5F762798A53D543A014CAF8B297CFF8F2F937E8"
         "8314"
@@ -77,14 +94,13 @@ Form const& plainPayment()
    "TxnSignature" : "304402207EE794AE7B415C8F185C4FB17976C356166866A927D8CC5EAF3A7AF186D33F3F0220202378CF34BDD3C53031FAA2DACC579397B9B350726613A6A71E4885A6D5A7E6",
    "hash" : "5ABB4DCE397CD486BF8F95DCFD0F8F8C770F2EE89252C473FDE7BEDC1F7C1B49"
 }
-)",
-    };
+)");
     return form;
 }
 
 Form const& taggedPayment()
 {
-    static Form const form{
+    static Form const form = signedForm(
         "120000"
         "2280000000"
         "2400000007"
@@ -93,10 +109,9 @@ Form const& taggedPayment()
         "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"
         "6140000000017D7840"
         "68400000000000000C"
-        "7321"
-        "0330E7FC9D56BB25D6893BA3F317AE5BCF33B3291BD63DB32654A313222F7FD020"
-        "7447"
-        "304502210097E7E783E56CA7F3705CB4DA83DAB9DADEB141E248CA0C6E941A05FC68D99DC702202234B0F8D810CCB5F0AF15561A8677EF9E74C8BDC5DBCCF2DB441BC7FD337E5A"
+        "7321" + std::string(publicKeyHex),
+        "7447",
+        "304502210097E7E783E56CA7F3705CB4DA83DAB9DADEB141E248CA0C6E941A05FC68D99DC702202234B0F8D810CCB5F0AF15561A8677EF9E74C8BDC5DBCCF2DB441BC7FD337E5A",
         "8114"
         "B5F762798A53D543A014CAF8B297CFF8F2F937E8"
         "8314"
@@ -116,8 +131,7 @@ Form const& taggedPayment()
    "TxnSignature" : "304502210097E7E783E56CA7F3705CB4DA83DAB9DADEB141E248CA0C6E941A05FC68D99DC702202234B0F8D810CCB5F0AF15561A8677EF9E74C8BDC5DBCCF2DB441BC7FD337E5A",
    "hash" : "38ABE4EB43544F42E807B9153A511F445A7209666EE1AABCC7D2D3A09583975C"
 }
-)",
-    };
+)");
     return form;
 }
 

@@ -10,8 +10,9 @@
 // (RFC 6979 nonces), so the blob is the same on every run and every machine.
 namespace kox::test::golden {
 
-// The sender's secret key, as the key store keeps it.
+// The sender's secret key, as the key store keeps it, and its compressed public key.
 inline constexpr char secretKeyHex[] = "1ACAAEDECE405B2A958212629E16F2EB46B153EEE94CDD350FDEFF52795525B7";
+inline constexpr char publicKeyHex[] = "0330E7FC9D56BB25D6893BA3F317AE5BCF33B3291BD63DB32654A313222F7FD020";
 inline constexpr std::uint32_t sequence = 7;
 inline constexpr std::uint64_t feeDrops = 12;
 inline constexpr std::uint64_t amountDrops = 25000000;
@@ -30,6 +31,10 @@ struct Form {
     std::string hex;
     std::string id;
     std::string styledJson;
+    // The DER signature in TxnSignature, and the blob without that field: what is signed,
+    // after "STX" and a zero byte. Upper-case hex.
+    std::string signature;
+    std::string unsignedHex;
 };
 
 // The Payment of these inputs, assembled through the typed fields and signed; with tagged,
