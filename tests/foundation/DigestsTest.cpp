@@ -1,5 +1,6 @@
 #include "foundation/Digests.h"
 #include "foundation/Hex.h"
+#include "tests/support/MachineSkip.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -403,7 +404,7 @@ TEST(BlockFunctions, acceleratedSha256AgreesWithThePortableCompression)
 {
     auto const accelerated = gorm::detail::sha256BlocksAccelerated();
     if (accelerated == nullptr)
-        GTEST_SKIP() << "no SHA extensions on this processor";
+        KOX_SKIP_ON_THIS_MACHINE("no SHA extensions on this processor");
     auto const bytes = patternBytes(64 * 40 + 3);
     for (std::size_t count : {0u, 1u, 2u, 3u, 17u, 40u}) {
         std::uint32_t portable[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au,

@@ -5,6 +5,7 @@
 
 #include "tests/support/CommaDecimalLocale.h"
 #include "tests/support/JsonBuilders.h"
+#include "tests/support/MachineSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(JsonText, realsIgnoreACommaDecimalLocale)
 {
     kox::test::ScopedCommaDecimalLocale commaLocale;
     if (!commaLocale.active())
-        GTEST_SKIP() << "no comma-decimal locale could be set or generated on this machine";
+        KOX_SKIP_ON_THIS_MACHINE("no comma-decimal locale could be set or generated");
     char printed[8];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     ASSERT_STREQ(printed, "1,5") << "the locale is not in force";

@@ -2,6 +2,7 @@
 
 #include "tests/support/CommaDecimalLocale.h"
 #include "tests/support/JsonBuilders.h"
+#include "tests/support/MachineSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST(TextFormat, numbersIgnoreACommaDecimalLocale)
 {
     kox::test::ScopedCommaDecimalLocale commaLocale;
     if (!commaLocale.active())
-        GTEST_SKIP() << "no comma-decimal locale could be set or generated on this machine";
+        KOX_SKIP_ON_THIS_MACHINE("no comma-decimal locale could be set or generated");
     ASSERT_EQ(printed("%.1f", 1.5), "1,5") << "the locale is not in force";
 
     Element const document =
