@@ -3,6 +3,7 @@
 #include "wallet/Payment.h"
 #include "wallet/Requests.h"
 #include "wallet/ServerList.h"
+#include "wallet/TypedAmount.h"
 
 #include "protocol/PublicKey.h"
 #include "protocol/STAmount.h"
@@ -52,14 +53,14 @@ void BM_WholeSend(benchmark::State& state)
     AccountRecord record = sender();
     QRegularExpression const invoicePattern(QStringLiteral("^[a-f0-9]{64}$"), QRegularExpression::CaseInsensitiveOption);
     for (auto _ : state) {
-        std::optional<qint64> const amount = dropsFromText(QStringLiteral("25"));
-        std::optional<qint64> const fee = dropsFromText(QStringLiteral("0,000012"));
+        qint64 const amount = readTypedAmount(QStringLiteral("25"), QLatin1Char(',')).drops;
+        qint64 const fee = readTypedAmount(QStringLiteral("0,000012"), QLatin1Char(',')).drops;
         QString const invoice;
         bool const invoiceOk = invoice.isEmpty() || invoicePattern.match(invoice).hasMatch();
-        bool const funded = 1000000000 - 20000000 - *fee >= *amount;
+        bool const funded = 1000000000 - 20000000 - fee >= amount;
         QString json;
         QString hex;
-        OperationResult const built = buildSignedPayment({receiver, *amount, *fee, 0, invoice}, record, 7, false,
+        OperationResult const built = buildSignedPayment({receiver, amount, fee, 0, invoice}, record, 7, false,
                                                          [] { return OperationResult::none; }, json, hex);
         benchmark::DoNotOptimize(invoiceOk && funded && built == OperationResult::none);
         benchmark::DoNotOptimize(requestText(6, RequestKind::Submit, submitMembers(hex)));

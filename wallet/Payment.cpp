@@ -6,7 +6,7 @@
 #include "protocol/Serializer.h"
 #include "protocol/Tokens.h"
 
-#include <QStringList>
+#include <optional>
 
 namespace {
 
@@ -27,36 +27,6 @@ struct SecretKeyWipe {
 };
 
 } // namespace
-
-std::optional<qint64> dropsFromText(QString const& text)
-{
-    QString whole;
-    QString fraction;
-    bool pointSeen = false;
-    for (QChar const c : text) {
-        bool const digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!digit) {
-            if (pointSeen)
-                return 0;
-            pointSeen = true;
-            continue;
-        }
-        (pointSeen ? fraction : whole).append(c);
-    }
-    if (whole.isEmpty() && fraction.isEmpty())
-        return 0;
-    // Leading zeros say nothing; more than the range's 12 whole digits cannot fit.
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
-        whole.remove(0, 1);
-    if (whole.size() > 12)
-        return std::nullopt;
-    qint64 const units = whole.isEmpty() ? 0 : whole.toLongLong();
-    qint64 const micros = fraction.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
-    qint64 const drops = units * 1000000 + micros;
-    if (drops > maxDrops)
-        return std::nullopt;
-    return drops;
-}
 
 OperationResult buildSignedPayment(PaymentOrder const& order, AccountRecord& sender, std::uint32_t sequence,
                                     bool encryptedStore, std::function<OperationResult()> const& unlock, QString& json,

@@ -7,16 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-
-// The most drops there can be: 100,000,000,000 KOX.
-inline constexpr qint64 maxDrops = 100000000000LL * 1000000LL;
-
-// Drops of an amount typed in whole units. Each character that is not an ASCII digit stands
-// for the decimal point, so "1.5" and "1,5" both give 1,500,000 drops; the text is read with
-// integer arithmetic and digits past the sixth decimal are cut. An empty or unreadable text
-// gives 0 ("1,000.5" has two points); one above the native range gives nothing.
-std::optional<qint64> dropsFromText(QString const& text);
 
 // A Payment as the send form asks for it.
 struct PaymentOrder {

@@ -1,11 +1,28 @@
 #include "wallet/Validators.h"
 
-QValidator::State DoubleValidator::validate(QString& input, int& pos) const
+#include "wallet/TypedAmount.h"
+
+QValidator::State DoubleValidator::validate(QString& input, int&) const
 {
-    State const state = QDoubleValidator::validate(input, pos);
-    if (state == Intermediate && input.toDouble() > top())
+    TypedAmount const typed = readTypedAmount(input, locale().decimalPoint());
+    switch (typed.reading) {
+    case TypedAmount::Reading::drops: {
+        int const separator = input.indexOf(locale().decimalPoint());
+        bool const tooPrecise = separator >= 0 && input.size() - separator - 1 > decimals();
+        return tooPrecise || static_cast<double>(typed.drops) / 1e6 > top() ? Invalid : Acceptable;
+    }
+    case TypedAmount::Reading::tooManyDecimals:
+    case TypedAmount::Reading::beyondRange:
         return Invalid;
-    return state;
+    case TypedAmount::Reading::empty:
+    case TypedAmount::Reading::notANumber:
+        break;
+    }
+    return Intermediate;
+}
+
+void DoubleValidator::fixup(QString&) const
+{
 }
 
 QValidator::State IntValidator::validate(QString& input, int& pos) const

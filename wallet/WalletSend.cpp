@@ -2,6 +2,7 @@
 
 #include "wallet/Payment.h"
 #include "wallet/TransactionPreview.h"
+#include "wallet/TypedAmount.h"
 
 #include "ui_WalletMain.h"
 
@@ -20,10 +21,22 @@ QString const fundsWarning = QStringLiteral(
 // A fee the network asks for beyond this is not paid without the user typing it.
 constexpr qint64 highestUntypedFee = 1000000;
 
-// Drops of an amount field; nothing when the text is beyond the native range.
-std::optional<qint64> readAmountField(QLineEdit const& field)
+// A typed amount that reads as no number at all is refused with a word about the field; one
+// beyond the native range is left to the funds check, which it cannot pass.
+bool refusedAsTyped(AmountField field, QString const& text, TypedAmount const& typed, QChar decimalSeparator)
 {
-    return dropsFromText(field.text());
+    if (typed.reading != TypedAmount::Reading::notANumber && typed.reading != TypedAmount::Reading::tooManyDecimals)
+        return false;
+    showMessageBox(QStringLiteral("Payment"), typedAmountRefusal(field, text, typed.reading, decimalSeparator), 1);
+    return true;
+}
+
+// The drops of a typed amount, nothing when it is beyond the native range; an empty field is 0.
+std::optional<qint64> dropsOf(TypedAmount const& typed)
+{
+    if (typed.reading == TypedAmount::Reading::beyondRange)
+        return std::nullopt;
+    return typed.drops;
 }
 
 } // namespace
@@ -65,9 +78,18 @@ void WalletMain::sendOrPreview(bool confirm)
             return;
         }
         QString const invoice = ui->invoiceIdEdit->text();
-        std::optional<qint64> const amount = readAmountField(*ui->amountToSend);
+        QChar const decimalSeparator = QLocale().decimalPoint();
+        QString const amountText = ui->amountToSend->text();
+        TypedAmount const typedAmount = readTypedAmount(amountText, decimalSeparator);
         qint64 const destinationTag = QLocale().toInt(ui->destinationTag->text());
-        std::optional<qint64> fee = readAmountField(*ui->sendTransactionFeeValue);
+        QString const feeText = ui->sendTransactionFeeValue->text();
+        TypedAmount const typedFee = readTypedAmount(feeText, decimalSeparator);
+        // Nothing is built from a text that does not read as exactly the number it shows.
+        if (refusedAsTyped(AmountField::amount, amountText, typedAmount, decimalSeparator)
+            || refusedAsTyped(AmountField::fee, feeText, typedFee, decimalSeparator))
+            return;
+        std::optional<qint64> const amount = dropsOf(typedAmount);
+        std::optional<qint64> fee = dropsOf(typedFee);
         bool const feeOfTheNetwork = fee && *fee == 0;
         if (feeOfTheNetwork)
             fee = feeRef;
@@ -103,7 +125,7 @@ void WalletMain::sendOrPreview(bool confirm)
         if (confirm) {
             auto question = std::make_unique<QMessageBox>(
                 QMessageBox::Information, QStringLiteral("Confirmation"),
-                QStringLiteral("I'm about to send ") + ui->amountToSend->text() + QStringLiteral(" KOX to ") + receiver
+                QStringLiteral("I'm about to send ") + amountText + QStringLiteral(" KOX to ") + receiver
                     + QStringLiteral(". Do you agree?"),
                 QMessageBox::Yes | QMessageBox::No, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
             question->setTextFormat(Qt::PlainText);

@@ -10,8 +10,8 @@
 void WalletMain::setupView()
 {
     // The validators are children of the window and live as long as it does. They take the
-    // locale's decimal separator and no group separator, so what they let through reads as
-    // shown: the amount conversion takes any non-digit for the decimal point.
+    // locale's decimal separator and no group separator; the payment reads the amounts with the
+    // same separator.
     QLocale numbers;
     numbers.setNumberOptions(numbers.numberOptions() | QLocale::RejectGroupSeparator);
     auto* amountValidator = new DoubleValidator(0.0, 10757000.0, 6, this);

@@ -31,35 +31,6 @@ bool isZero(ondine::SecretKey const& key)
 
 } // namespace
 
-TEST(Payment, TypedAmountsBecomeDropsExactly)
-{
-    struct Case {
-        char const* text;
-        std::optional<qint64> drops;
-    };
-    Case const cases[] = {
-        {"1.5", 1500000},
-        {"1,5", 1500000},
-        {"0,00001", 10},
-        {"0.000249", 249},
-        {"0.0000019", 1},
-        {"1.1234567", 1123456},
-        {".5", 500000},
-        {"5.", 5000000},
-        {"0", 0},
-        {"", 0},
-        {"1,000.5", 0},
-        {"abc", 0},
-        {"000000000000000012", 12000000},
-        {"100000000000", 100000000000000000LL},
-        {"100000000000.000001", std::nullopt},
-        {"100000000001", std::nullopt},
-        {"99999999999999999999999", std::nullopt},
-    };
-    for (Case const& c : cases)
-        EXPECT_EQ(dropsFromText(c.text), c.drops) << c.text;
-}
-
 TEST(Payment, TheSignedBlobAndJsonAreTheGoldenTransactions)
 {
     struct Case {

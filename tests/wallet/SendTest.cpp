@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <optional>
 
 using namespace kox::test;
 
@@ -44,7 +46,17 @@ protected:
         window.reset();
         server.reset();
         useServer(noServer());
+        QLocale::setDefault(QLocale::c());
         EncryptingWalletTest::TearDown();
+    }
+
+    // The wallet started again in another locale, online.
+    void restartIn(QLocale const& locale)
+    {
+        window.reset();
+        QLocale::setDefault(locale);
+        window = std::make_unique<WalletMain>();
+        ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(*window, "sendButton")->isEnabled(); }));
     }
 
     void fill(QString const& receiver, QString const& amount, QString const& fee = "", QString const& tag = "",
@@ -57,6 +69,14 @@ protected:
         child<QLineEdit>(*window, "invoiceIdEdit")->setText(invoice);
     }
     QString field(char const* name) { return child<QLineEdit>(*window, name)->text(); }
+    // Types the text into the field key by key, as a keyboard would, through its validator.
+    void type(char const* name, QString const& text)
+    {
+        auto* edit = child<QLineEdit>(*window, name);
+        edit->clear();
+        for (QChar const c : text)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     bool submitPending() const
     {
         auto const& pending = window->serverConnection().pendingRequests;
@@ -112,6 +132,8 @@ TEST_F(Send, ChecksComeInOrderEachWithItsMessage)
 
 TEST_F(Send, NoSendsNothingAndYesSubmitsThePaymentThatTheLedgerApplies)
 {
+    // In a locale with a decimal comma, the confirmation shows the amount as typed.
+    restartIn(QLocale(QLocale::German, QLocale::Germany));
     fill(b.address, "1,5");
     ModalScript refuse({ModalScript::press(QMessageBox::No)});
     child<QPushButton>(*window, "sendButton")->click();
@@ -253,14 +275,14 @@ TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
     ASSERT_TRUE(mainKeyIsZero());
 
     // Cancel at the pass phrase ends the payment quietly.
-    fill(b.address, "1,5");
+    fill(b.address, "1.5");
     {
         ModalScript cancelled({ModalScript::reject()});
         child<QPushButton>(*window, "sendButton")->click();
         ASSERT_EQ(cancelled.seen().size(), 1u);
         EXPECT_EQ(cancelled.seen()[0].className, "EnterPassword");
         EXPECT_EQ(field("receiverAddressEdit"), b.address);
-        EXPECT_EQ(field("amountToSend"), "1,5");
+        EXPECT_EQ(field("amountToSend"), "1.5");
         EXPECT_TRUE(child<QPushButton>(*window, "sendButton")->isEnabled());
         EXPECT_TRUE(mainKeyIsZero());
         EXPECT_FALSE(submitPending());
@@ -294,4 +316,133 @@ TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
     EXPECT_EQ(server->ledger().account(b.address)->balance, 51500000);
     EXPECT_EQ(server->ledger().account(a.address)->sequence, 2u);
     EXPECT_TRUE(mainKeyIsZero());
+}
+
+TEST_F(Send, WhatIsSignedIsTheNumberShownOrNothingInEveryLocale)
+{
+    QChar const arabicPoint(0x066B);
+    QString const arabicFive(QChar(0x0665));
+    struct Locale {
+        char const* name;
+        QLocale locale;
+    };
+    Locale const locales[] = {
+        {"C", QLocale::c()},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"German", QLocale(QLocale::German, QLocale::Germany)},
+        {"Arabic", QLocale(QLocale::Arabic, QLocale::Egypt)},
+    };
+    struct Case {
+        QString text;
+        // The one locale whose ASCII digits and decimal separator make it exactly this number.
+        QStringList signedIn;
+        qint64 drops;
+    };
+    Case const cases[] = {
+        {"+5", {}, 0},
+        {"1" + arabicFive, {}, 0},
+        {QString(QChar(0x0660)) + arabicPoint + arabicFive, {}, 0},
+        {"12,5", {"German"}, 12500000},
+        {"12.5", {"C", "English"}, 12500000},
+        {"1" + QString(arabicPoint) + "5", {"Arabic"}, 1500000},
+        {"1.2.3", {}, 0},
+        {" 5", {}, 0},
+        {"5 ", {}, 0},
+        {"1e3", {}, 0},
+    };
+    struct Field {
+        char const* name;
+        char const* label;
+        char const* jsonMember;
+    };
+    Field const fields[] = {
+        {"amountToSend", "Amount to send", "Amount"},
+        {"sendTransactionFeeValue", "Transaction fee", "Fee"},
+    };
+    for (Locale const& locale : locales) {
+        restartIn(locale.locale);
+        QString const separator = "\"" + QString(locale.locale.decimalPoint()) + "\"";
+        for (Case const& c : cases) {
+            bool const signs = c.signedIn.contains(locale.name);
+            for (Field const& f : fields) {
+                for (bool const confirm : {true, false}) {
+                    SCOPED_TRACE(std::string(locale.name) + ", " + f.name + " \"" + c.text.toStdString() + "\", " +
+                                 (confirm ? "Send" : "Preview"));
+                    fill(b.address, "1");
+                    type(f.name, c.text);
+                    // Every keystroke stays: no mark is dropped to make another number.
+                    ASSERT_EQ(field(f.name), c.text);
+                    std::optional<QString> json;
+                    ModalScript script({[&](QWidget* modal) {
+                        if (auto* browser = modal->findChild<QTextBrowser*>("txBrowser"))
+                            json = browser->toPlainText();
+                        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::No))
+                            ModalScript::press(QMessageBox::No)(modal);
+                        else
+                            ModalScript::reject()(modal);
+                    }});
+                    child<QPushButton>(*window, confirm ? "sendButton" : "previewButton")->click();
+                    ASSERT_EQ(script.seen().size(), 1u);
+                    SeenModal const& seen = script.seen()[0];
+                    if (!signs) {
+                        EXPECT_EQ(seen.title, "Payment");
+                        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+                        EXPECT_TRUE(seen.text.startsWith(QString(f.label) + ": \"" + c.text + "\" is not an amount."))
+                            << seen.text.toStdString();
+                        EXPECT_TRUE(seen.text.contains(separator)) << seen.text.toStdString();
+                    } else if (confirm) {
+                        EXPECT_EQ(seen.title, "Confirmation");
+                        EXPECT_EQ(seen.text, "I'm about to send " + field("amountToSend") + " KOX to " + b.address +
+                                                 ". Do you agree?");
+                    } else {
+                        ASSERT_TRUE(json.has_value()) << seen.className.toStdString();
+                        EXPECT_TRUE(json->contains(QString("\"%1\" : \"%2\"").arg(f.jsonMember).arg(c.drops)))
+                            << json->toStdString();
+                    }
+                    EXPECT_EQ(field(f.name), c.text);
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(submitPending());
+    EXPECT_EQ(server->requestsReceived("submit"), 0);
+}
+
+TEST_F(Send, ATypedFeeThatDoesNotReadIsRefusedNotReplacedByTheNetworksFee)
+{
+    struct Case {
+        char const* fee;
+        char const* shownFee;  // in the preview's JSON, or nothing when refused
+    };
+    // The reference fee is 10 drops.
+    Case const cases[] = {
+        {"+1.5", nullptr},
+        {"1,5", nullptr},
+        {"0.0000001", nullptr},
+        {"", "10"},
+        {"0", "10"},
+        {"0.000012", "12"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.fee);
+        fill(b.address, "1", c.fee);
+        std::optional<QString> json;
+        ModalScript script({[&](QWidget* modal) {
+            if (auto* browser = modal->findChild<QTextBrowser*>("txBrowser"))
+                json = browser->toPlainText();
+            ModalScript::reject()(modal);
+        }});
+        child<QPushButton>(*window, "previewButton")->click();
+        ASSERT_EQ(script.seen().size(), 1u);
+        if (c.shownFee == nullptr) {
+            EXPECT_EQ(script.seen()[0].title, "Payment");
+            EXPECT_TRUE(script.seen()[0].text.startsWith(QString("Transaction fee: \"") + c.fee + "\""))
+                << script.seen()[0].text.toStdString();
+            EXPECT_FALSE(json.has_value());
+        } else {
+            ASSERT_TRUE(json.has_value());
+            EXPECT_TRUE(json->contains(QString("\"Fee\" : \"%1\"").arg(c.shownFee))) << json->toStdString();
+        }
+    }
+    EXPECT_EQ(server->requestsReceived("submit"), 0);
 }

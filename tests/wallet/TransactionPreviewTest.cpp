@@ -57,8 +57,10 @@ QValidator::State check(QLineEdit const& field, QString text)
 
 class SendFieldValidators : public WalletTest {};
 
-TEST_F(SendFieldValidators, TakeTheLocalesDecimalSeparatorAndNoGroupSeparator)
+TEST_F(SendFieldValidators, TakeTheLocalesDecimalSeparatorAndLeaveOtherMarksVisible)
 {
+    // Only the locale's separator makes an amount; the other mark and a group separator stay
+    // visible, for Send and Preview to refuse.
     struct Case {
         QLocale locale;
         char const* amount;
@@ -69,11 +71,11 @@ TEST_F(SendFieldValidators, TakeTheLocalesDecimalSeparatorAndNoGroupSeparator)
     QLocale const german(QLocale::German, QLocale::Germany);
     Case const cases[] = {
         {QLocale::c(), "1.5", QValidator::Acceptable, "1000", QValidator::Acceptable},
-        {QLocale::c(), "1,5", QValidator::Invalid, "1,000", QValidator::Invalid},
-        {QLocale::c(), "1,000.5", QValidator::Invalid, "1,0", QValidator::Invalid},
+        {QLocale::c(), "1,5", QValidator::Intermediate, "1,000", QValidator::Invalid},
+        {QLocale::c(), "1,000.5", QValidator::Intermediate, "1,0", QValidator::Invalid},
         {german, "1,5", QValidator::Acceptable, "1000", QValidator::Acceptable},
-        {german, "1.5", QValidator::Invalid, "1.000", QValidator::Invalid},
-        {german, "1.000,5", QValidator::Invalid, "1.0", QValidator::Invalid},
+        {german, "1.5", QValidator::Intermediate, "1.000", QValidator::Invalid},
+        {german, "1.000,5", QValidator::Intermediate, "1.0", QValidator::Invalid},
     };
     for (Case const& c : cases) {
         QLocale::setDefault(c.locale);

@@ -17,7 +17,7 @@ QValidator::State check(QValidator const& validator, QString text)
 
 } // namespace
 
-TEST(Validators, AmountRefusesValuesAboveTheTopWhileTyping)
+TEST(Validators, AmountRefusesValuesAboveTheTopWhileTypingAndLeavesTheRestAsTyped)
 {
     QLocale::setDefault(QLocale::c());
     DoubleValidator validator(0.0, 10757000.0, 6, nullptr);
@@ -30,16 +30,31 @@ TEST(Validators, AmountRefusesValuesAboveTheTopWhileTyping)
         {"10757000", QValidator::Acceptable},
         {"10757000.000000", QValidator::Acceptable},
         {"1.5", QValidator::Acceptable},
+        {"5.", QValidator::Acceptable},
         {"", QValidator::Intermediate},
+        {".", QValidator::Intermediate},
         // The base validator would let these stand as unfinished input.
         {"10757001", QValidator::Invalid},
+        {"10757000.000001", QValidator::Invalid},
         {"99999999", QValidator::Invalid},
         {"1.1234567", QValidator::Invalid},
-        {"-1", QValidator::Invalid},
-        {"abc", QValidator::Invalid},
+        {"99999999999999999999", QValidator::Invalid},
+        // Texts that read as no number stay as typed, for the payment to refuse with a word:
+        // dropping the keystroke would change the number ("12,5" would stand as "125").
+        {"-1", QValidator::Intermediate},
+        {"abc", QValidator::Intermediate},
+        {"12,5", QValidator::Intermediate},
+        {"1.2.3", QValidator::Intermediate},
+        {"1e3", QValidator::Intermediate},
+        {" 5", QValidator::Intermediate},
     };
     for (Case const& c : cases)
         EXPECT_EQ(check(validator, c.text), c.expected) << c.text;
+
+    // Nor is anything put right behind the user's back.
+    QString text = "1,000";
+    validator.fixup(text);
+    EXPECT_EQ(text, "1,000");
 }
 
 TEST(Validators, DestinationTagTakesNoSignAndNothingAboveInt32)
