@@ -39,6 +39,14 @@ OperationResult WalletMain::loadKeyStore(QString& newAddress)
     QString const path = documentsFilePath(storeFileName);
     if (OperationResult const locked = lockKeyStore(path); locked != OperationResult::none)
         return locked;
+    // Locked, no other wallet is saving: what a save left beside the store was never finished,
+    // and may be an old plain copy of the keys.
+    for (QString const& leftover : clearInterruptedSave(path))
+        showMessageBox(QStringLiteral("Wallet"),
+                       QStringLiteral("An earlier save left a copy of your wallet file that could not be wiped or removed: %1. "
+                                      "It may hold your keys unencrypted; remove it yourself.")
+                           .arg(leftover),
+                       1);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -134,7 +142,7 @@ OperationResult WalletMain::firstRun(QString& newAddress)
     return added == OperationResult::none ? OperationResult::callRequestHandlers : added;
 }
 
-OperationResult WalletMain::saveKeyStore(bool overwriteFirst)
+OperationResult WalletMain::saveKeyStore(bool overwriteFirst, QString* unwipedCopy)
 {
     // After a refused load the window holds part of the store at best: writing it would destroy
     // the accounts that were not read.
@@ -145,9 +153,11 @@ OperationResult WalletMain::saveKeyStore(bool overwriteFirst)
         keyStoreDocument(accounts, mainAccount, {iterations, masterPublicKey, salt, encryptedMasterKey});
     QString const path = documentsFilePath(storeFileName);
     QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    bool const saved = replaceFileContent(path, text, overwriteFirst);
+    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
-    if (!saved)
+    if (!replaced.saved)
         return walletError(QStringLiteral("Unable to save your wallet file ") + path);
+    if (unwipedCopy != nullptr)
+        *unwipedCopy = replaced.unwipedCopy;
     return OperationResult::none;
 }

@@ -165,7 +165,8 @@ void WalletMain::encryptKeyStore()
         record.encryptedSecretKey = made.wrappedKeys[k];
         record.secretKey = zeroSecretKey();
     }
-    OperationResult const saved = saveKeyStore(true);
+    QString unwipedCopy;
+    OperationResult const saved = saveKeyStore(true, &unwipedCopy);
     if (saved != OperationResult::none) {
         // The file still holds the plain store; so must the window, or its next save would
         // write a store whose pass phrase the user was told nothing about.
@@ -175,6 +176,15 @@ void WalletMain::encryptKeyStore()
         iterations = 0;
         encryptedMasterKey.clear();
         saved.show();
+        return;
+    }
+    if (!unwipedCopy.isEmpty()) {
+        showMessageBox(QStringLiteral("Warning"),
+                       QStringLiteral("Your wallet file is encrypted, but its old plain copy could not be wiped and remains "
+                                      "at %1. It holds your keys unencrypted: the wallet tries to wipe it again at its next "
+                                      "start.")
+                           .arg(unwipedCopy),
+                       1);
         return;
     }
     showMessageBox(QStringLiteral("Information"), QStringLiteral("Your wallet file was successfully encrypted."), 0);

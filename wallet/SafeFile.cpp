@@ -79,6 +79,24 @@ bool clearLeftover(QString const& path, QString const& leftover)
     return QFile::remove(leftover);
 }
 
+// The file a save replaces: behind a link it is the file itself, whose old bytes get the second
+// name; a second name for the link would lead to the new content.
+QString fileBehind(QString const& linkOrPath)
+{
+    QFileInfo const info(linkOrPath);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
+}
+
+QString oldContentName(QString const& path)
+{
+    return path + QStringLiteral(".wipe");
+}
+
+QString newContentName(QString const& path)
+{
+    return path + QStringLiteral(".saving");
+}
+
 // A second name for the old file keeps its bytes reachable after the rename, so they can be
 // overwritten once the new file is safely in place.
 bool keepOldContentReachable(QString const& path, QString const& oldContent)
@@ -124,33 +142,47 @@ bool syncFolderOf(QString const& path)
 
 } // namespace
 
-bool replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent)
+FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent)
 {
-    // Behind a link it is the file itself that is replaced, and whose old bytes get the second
-    // name: a second name for the link would lead to the new content.
-    QFileInfo const info(linkOrPath);
-    QString const path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
-    QString const oldContent = path + QStringLiteral(".wipe");
-    QString const newContent = path + QStringLiteral(".saving");
+    QString const path = fileBehind(linkOrPath);
+    QString const oldContent = oldContentName(path);
+    QString const newContent = newContentName(path);
     bool const wipe = wipeOldContent && QFileInfo::exists(path);
     // A wiping save needs the second name free; any other save still clears what an earlier
     // one left, but does not fail for it. The new file's name must be free for every save.
     if (!clearLeftover(path, oldContent) && wipe)
-        return false;
+        return {};
     if (!clearLeftover(path, newContent) || !writeNewFile(newContent, content))
-        return false;
+        return {};
     if (wipe && !keepOldContentReachable(path, oldContent)) {
         QFile::remove(newContent);
-        return false;
+        return {};
     }
     if (std::rename(QFile::encodeName(newContent).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(newContent);
         if (wipe)
             QFile::remove(oldContent);
-        return false;
+        return {};
     }
-    bool const durable = syncFolderOf(path);
-    if (wipe && overwriteWithZeros(oldContent) == Overwrite::wiped)
-        QFile::remove(oldContent);
-    return durable;
+    FileReplacement replaced;
+    replaced.saved = syncFolderOf(path);
+    if (wipe) {
+        // Zeros that reached the disk leave nothing to report, even when their name stays: the
+        // next start or save removes it.
+        if (overwriteWithZeros(oldContent) == Overwrite::wiped)
+            QFile::remove(oldContent);
+        else
+            replaced.unwipedCopy = oldContent;
+    }
+    return replaced;
+}
+
+QStringList clearInterruptedSave(QString const& linkOrPath)
+{
+    QString const path = fileBehind(linkOrPath);
+    QStringList left;
+    for (QString const& leftover : {oldContentName(path), newContentName(path)})
+        if (!clearLeftover(path, leftover))
+            left << leftover;
+    return left;
 }

@@ -44,8 +44,10 @@ public:
 
     // Writes the whole store to keyStore.json. The old file stays whole until the new one has
     // replaced it; with overwriteFirst the old content is overwritten with '0' characters once
-    // the new file is in place. Answers OperationResult::none or the failure to show.
-    OperationResult saveKeyStore(bool overwriteFirst);
+    // the new file is in place. Answers OperationResult::none or the failure to show. A saved
+    // store whose old content could not be overwritten is still saved: unwipedCopy, when given,
+    // gets the name under which the old content remains (empty when it was wiped).
+    OperationResult saveKeyStore(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
     // Adds an account with a new random key, or one made from a secret-key text, and saves.
     OperationResult addRandomAccount(QString& newAddress);

@@ -1,5 +1,7 @@
 #include "KillingWriter.h"
+#include "ModalScript.h"
 #include "WalletFixture.h"
+#include "WindowProbe.h"
 #include "writer/Generations.h"
 
 #include "tests/support/FileFaults.h"
@@ -8,17 +10,21 @@
 #include "wallet/SafeFile.h"
 #include "wallet/WalletMain.h"
 
+#include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace kox::test;
@@ -96,7 +102,7 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
         {"wiping save beside older bytes", Start::leftover, true},
     };
     for (Case const& c : cases) {
-        auto const save = [&](QString const& folder) { return replaceFileContent(folder + "/keyStore.json", newText, c.wipe); };
+        auto const save = [&](QString const& folder) { return replaceFileContent(folder + "/keyStore.json", newText, c.wipe).saved; };
         std::vector<FileFaults::Call> const steps = callsOf([&](QString const& folder) { prepare(folder, c.start); }, save);
         ASSERT_GE(steps.size(), 4u) << c.what;
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -159,7 +165,7 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.limitSpace(budget);
-                saved = replaceFileContent(path, newText, wipe);
+                saved = replaceFileContent(path, newText, wipe).saved;
             }
             QByteArray const content = fileContent(path);
             EXPECT_TRUE(content == oldText || content == newText) << content.toStdString();
@@ -257,6 +263,217 @@ TEST_F(KeyStoreSaveFaults, WipingSaveReportsSavedOnlyWhatTheFileHolds)
                          EXPECT_EQ(file, after);
                      }
                  });
+}
+
+namespace {
+
+// A plain store beside a second name for its bytes, which shows what becomes of them after the
+// store is replaced.
+class PlainCopyWipe : public EncryptingWalletTest {
+protected:
+    void plantPlainStore()
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({testKey(1)}, 0));
+        addHardLink(store, oldBytes);
+        plainSize = fileContent(store).size();
+    }
+
+    // The encrypt action with the pass phrase given twice, the call at failing of those it makes
+    // in the Documents folder made to fail; calls gets them all.
+    std::vector<SeenModal> encrypt(std::optional<std::size_t> failing = std::nullopt, FileFaults::Step failingStep = {},
+                                   std::vector<FileFaults::Call>* calls = nullptr)
+    {
+        ModalScript script({ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"),
+                            ModalScript::press(QMessageBox::Ok)});
+        WalletMain window;
+        FileFaults faults(documents.toStdString());
+        if (failing)
+            faults.failCall(*failing, errorFor(failingStep));
+        child<QAction>(window, "actionEncrypt_wallet")->trigger();
+        EXPECT_EQ(faults.struck(), failing.has_value());
+        if (calls != nullptr)
+            *calls = faults.calls();
+        return script.seen();
+    }
+
+    // Starts the wallet and closes it again; the boxes the start showed, each answered Ok.
+    std::vector<SeenModal> start(std::optional<std::size_t> failing = std::nullopt, FileFaults::Step failingStep = {},
+                                 std::vector<FileFaults::Call>* calls = nullptr)
+    {
+        ModalScript script({ModalScript::press(QMessageBox::Ok), ModalScript::press(QMessageBox::Ok)});
+        FileFaults faults(documents.toStdString());
+        if (failing)
+            faults.failCall(*failing, errorFor(failingStep));
+        {
+            WalletMain window;
+            EXPECT_EQ(window.accountAddresses().size(), 1);
+            if (calls != nullptr)
+                *calls = faults.calls();
+        }
+        return script.seen();
+    }
+
+    bool oldBytesWiped() const { return fileContent(oldBytes) == QByteArray(plainSize, '0'); }
+    QStringList leftovers() const
+    {
+        return QDir(documents).entryList({"keyStore.json.wipe", "keyStore.json.saving"},
+                                         QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+    QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString const store = documentsPath("keyStore.json");
+    QString const oldBytes = documentsPath("old-bytes");
+    int plainSize = 0;
+};
+
+bool endsWith(std::string const& text, std::string const& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+TEST_F(PlainCopyWipe, AWipeThatFailsAtAnyStepIsToldWithThePathAndTheCopyGoesAtTheNextStart)
+{
+    plantPlainStore();
+    std::vector<FileFaults::Call> calls;
+    ASSERT_EQ(encrypt(std::nullopt, {}, &calls).size(), 3u);
+    // The wipe: the calls on the old bytes' second name once the new file has taken its place.
+    std::vector<std::size_t> wipeSteps;
+    bool renamed = false;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        renamed = renamed || calls[i].step == FileFaults::Step::Rename;
+        if (renamed && endsWith(calls[i].path, "/keyStore.json.wipe"))
+            wipeSteps.push_back(i);
+    }
+    ASSERT_GE(wipeSteps.size(), 4u);
+
+    QString const warning = "Your wallet file is encrypted, but its old plain copy could not be wiped and remains at " +
+                            store + ".wipe. It holds your keys unencrypted: the wallet tries to wipe it again at its "
+                                    "next start.";
+    for (std::size_t const i : wipeSteps) {
+        FileFaults::Step const step = calls[i].step;
+        SCOPED_TRACE(std::string("failing step ") + std::to_string(i) + ": " + stepName(step));
+        plantPlainStore();
+        std::vector<SeenModal> const seen = encrypt(i, step);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(readStoreObject().contains("encryption"));
+        // Zeros that did not reach the disk, or never were written, are no wipe: only a wipe
+        // that is done once the store is replaced may be reported.
+        bool const wipeFailed = step == FileFaults::Step::Open || step == FileFaults::Step::Write ||
+                                step == FileFaults::Step::Sync;
+        if (wipeFailed) {
+            EXPECT_EQ(seen[2].title, "Warning");
+            EXPECT_EQ(seen[2].icon, QMessageBox::Warning);
+            EXPECT_EQ(seen[2].text, warning);
+            EXPECT_TRUE(QFileInfo::exists(store + ".wipe"));
+        } else {
+            EXPECT_EQ(seen[2].text, "Your wallet file was successfully encrypted.");
+            EXPECT_TRUE(oldBytesWiped());
+        }
+        if (!oldBytesWiped()) {
+            EXPECT_EQ(seen[2].text, warning);
+        }
+
+        // The next start wipes what is left and says nothing; the store is still encrypted.
+        EXPECT_TRUE(start().empty());
+        EXPECT_TRUE(oldBytesWiped());
+        EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_TRUE(readStoreObject().contains("encryption"));
+    }
+}
+
+TEST_F(PlainCopyWipe, ALeftoverTheStartCannotClearIsToldAndGoesAtTheStartAfter)
+{
+    for (char const* suffix : {".wipe", ".saving"}) {
+        // What an interrupted save left: older plain bytes beside the store.
+        auto const plantLeftover = [&] {
+            plantPlainStore();
+            writeFile(store + suffix, plainStore({testKey(2)}, 0));
+            addHardLink(store + suffix, oldBytes);
+            plainSize = fileContent(oldBytes).size();
+        };
+        plantLeftover();
+        std::vector<FileFaults::Call> calls;
+        ASSERT_TRUE(start(std::nullopt, {}, &calls).empty());
+        std::vector<std::size_t> clearing;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (endsWith(calls[i].path, std::string("/keyStore.json") + suffix))
+                clearing.push_back(i);
+        ASSERT_GE(clearing.size(), 4u) << suffix;
+
+        for (std::size_t const i : clearing) {
+            FileFaults::Step const step = calls[i].step;
+            SCOPED_TRACE(std::string(suffix) + ", failing step " + std::to_string(i) + ": " + stepName(step));
+            plantLeftover();
+            std::vector<SeenModal> const seen = start(i, step);
+            bool const left = QFileInfo::exists(store + suffix);
+            ASSERT_EQ(seen.size(), left ? 1u : 0u);
+            if (left) {
+                EXPECT_EQ(seen[0].title, "Wallet");
+                EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+                EXPECT_EQ(seen[0].text, "An earlier save left a copy of your wallet file that could not be wiped or "
+                                        "removed: " + store + suffix + ". It may hold your keys unencrypted; remove it "
+                                        "yourself.");
+            } else {
+                EXPECT_TRUE(oldBytesWiped());
+            }
+
+            EXPECT_TRUE(start().empty());
+            EXPECT_TRUE(oldBytesWiped());
+            EXPECT_EQ(leftovers(), QStringList());
+        }
+    }
+}
+
+TEST_F(PlainCopyWipe, ALinkOrFolderAtALeftoverNameIsRemovedAtStartNeverFollowed)
+{
+    QTemporaryDir elsewhere;
+    QString const victim = elsewhere.filePath("victim");
+    QString const victimFolder = elsewhere.filePath("folder");
+    enum Kind { linkToAFile, linkToAFolder, danglingLink, emptyFolder, pipe };
+    for (char const* suffix : {".wipe", ".saving"}) {
+        for (Kind const kind : {linkToAFile, linkToAFolder, danglingLink, emptyFolder, pipe}) {
+            SCOPED_TRACE(std::string(suffix) + ", kind " + std::to_string(kind));
+            plantPlainStore();
+            writeFile(victim, "the victim's own bytes");
+            ASSERT_TRUE(QDir().mkpath(victimFolder));
+            writeFile(victimFolder + "/inside", "inside");
+            QString const leftover = store + suffix;
+            switch (kind) {
+            case linkToAFile:
+                ASSERT_TRUE(QFile::link(victim, leftover));
+                break;
+            case linkToAFolder:
+                ASSERT_TRUE(QFile::link(victimFolder, leftover));
+                break;
+            case danglingLink:
+                ASSERT_TRUE(QFile::link(elsewhere.filePath("nothing"), leftover));
+                break;
+            case emptyFolder:
+                ASSERT_TRUE(QDir().mkdir(leftover));
+                break;
+            case pipe:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(leftover).constData(), 0600), 0);
+                break;
+            }
+            EXPECT_TRUE(start().empty());
+            EXPECT_FALSE(QFileInfo::exists(leftover) || QFileInfo(leftover).isSymLink());
+            EXPECT_EQ(fileContent(victim), "the victim's own bytes");
+            EXPECT_EQ(fileContent(victimFolder + "/inside"), "inside");
+        }
+    }
+
+    // A folder that holds something is nothing a save made, and is not emptied: the start says so.
+    plantPlainStore();
+    QString const leftover = store + ".wipe";
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    writeFile(leftover + "/someone's", "someone's own bytes");
+    std::vector<SeenModal> const seen = start();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.contains(leftover)) << seen[0].text.toStdString();
+    EXPECT_EQ(fileContent(leftover + "/someone's"), "someone's own bytes");
 }
 
 TEST(SaveKills, WriterKilledAtRandomPointsLeavesAWholeStoreNoOlderThanReported)
