@@ -7,13 +7,14 @@
 EnterPassword::EnterPassword(QWidget* parent, bool confirm) : QDialog(parent), ui(std::make_unique<Ui::EnterPassword>())
 {
     ui->setupUi(this);
+    guardSecretField(*ui->passwordInput);
     if (confirm)
         ui->encryptedIntroLabel->setText(QStringLiteral("Confirm your password:"));
 }
 
 EnterPassword::~EnterPassword()
 {
-    blankSecretField(*ui->passwordInput);
+    wipeSecretField(*ui->passwordInput);
 }
 
 SecureString EnterPassword::passPhrase() const

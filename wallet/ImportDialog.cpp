@@ -7,11 +7,12 @@
 ImportDialog::ImportDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::ImportDialog>())
 {
     ui->setupUi(this);
+    guardSecretField(*ui->keyInput);
 }
 
 ImportDialog::~ImportDialog()
 {
-    blankSecretField(*ui->keyInput);
+    wipeSecretField(*ui->keyInput);
 }
 
 SecureString ImportDialog::keyText() const

@@ -5,12 +5,23 @@
 class QLineEdit;
 class QString;
 
-// The UTF-8 text of a field that holds a secret, up to its first zero character, in a container
-// that wipes itself; the temporary conversion buffer is wiped too.
+// The longest text a secret field takes, in characters.
+inline constexpr int longestSecretText = 1024;
+
+// Makes a line edit fit to hold a secret, before anything is typed into it. Its text gets one
+// buffer of room for the longest text it takes, so that typing never moves the text (a moved
+// text is freed with the characters typed so far in it); the field keeps no undo history (each
+// step of it holds a character typed); and input methods are not told its text, which Qt would
+// hand them even for a password field.
+void guardSecretField(QLineEdit& field);
+
+// The UTF-8 text of a field that holds a secret, whole (a zero character in it included), in a
+// container that wipes itself; the temporary conversion buffer is wiped too.
 SecureString secretFieldText(QLineEdit const& field);
 
-// Overwrites a secret field's text with as many blanks as it had characters.
-void blankSecretField(QLineEdit& field);
+// Overwrites the field's own text buffer in place, all of its room, then empties the field. For
+// the destructor of the dialog that owns the field: whatever shares that buffer sees it wiped.
+void wipeSecretField(QLineEdit& field);
 
 // Overwrites the characters of a text that held a secret, before it is freed. A text shared with
 // another copy gets its own buffer first, so only this copy is wiped.

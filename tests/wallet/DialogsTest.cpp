@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QInputMethodQueryEvent>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QListView>
@@ -14,20 +15,35 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The texts a dialog's secret field takes while the dialog is destroyed with "secret" in it.
-QStringList textsWhileDestroyed(QDialog* dialog, char const* field)
+// Types the text key by key, as a keyboard would.
+void type(QLineEdit& field, char const* text)
+{
+    for (char const* c = text; *c != '\0'; ++c)
+        QTest::keyClick(&field, *c);
+}
+
+// The field's text buffer, all of its room, as it is after the dialog owning the field is gone:
+// a copy that shares the buffer keeps it alive and shows what became of it.
+QString bufferAfterDestruction(QDialog* dialog, char const* field)
 {
     auto* input = dialog->findChild<QLineEdit*>(field);
-    input->setText("secret");
-    QStringList texts;
-    QObject::connect(input, &QLineEdit::textChanged, [&](QString const& text) { texts << text; });
+    type(*input, "secret");
+    QString const shared = input->text();
     delete dialog;
-    return texts;
+    return QString(shared.constData(), shared.capacity());
+}
+
+bool allZero(QString const& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() == 0; });
 }
 
 } // namespace
@@ -69,25 +85,73 @@ TEST(ImportDialog, ButtonsAcceptAndReject)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-TEST(ImportDialog, KeyTextStopsAtAZeroCharacter)
+TEST(ImportDialog, KeyTextIsTakenWholeEvenWithAZeroCharacter)
 {
     ImportDialog dialog;
     dialog.findChild<QLineEdit*>("keyInput")->setText(QString("abc") + QChar(0) + "def");
     SecureString const text = dialog.keyText();
-    EXPECT_EQ(std::string(text.data(), text.size()), "abc");
+    EXPECT_EQ(std::string(text.data(), text.size()), std::string("abc\0def", 7));
 }
 
-TEST(ImportDialog, BlanksTheKeyBeforeItsWidgetsGo)
+TEST(SecretInput, EachDialogWipesItsFieldsOwnBufferBeforeItsWidgetsGo)
 {
-    EXPECT_EQ(textsWhileDestroyed(new ImportDialog, "keyInput"), QStringList({"      "}));
+    struct Case {
+        char const* what;
+        QDialog* dialog;
+        char const* field;
+    };
+    Case const cases[] = {
+        {"import", new ImportDialog, "keyInput"},
+        {"pass phrase", new EnterPassword(nullptr, false), "passwordInput"},
+    };
+    for (Case const& c : cases) {
+        QString const buffer = bufferAfterDestruction(c.dialog, c.field);
+        EXPECT_GE(buffer.size(), longestSecretText) << c.what;
+        EXPECT_TRUE(allZero(buffer)) << c.what;
+    }
 }
 
-TEST(SecretInput, BlankingKeepsTheLengthAndDropsTheText)
+TEST(SecretInput, TypingNeverMovesTheTextAndLeavesNoHistory)
+{
+    for (QLineEdit::EchoMode const mode : {QLineEdit::Normal, QLineEdit::Password}) {
+        SCOPED_TRACE(mode);
+        QLineEdit field;
+        field.setEchoMode(mode);
+        guardSecretField(field);
+        EXPECT_EQ(field.maxLength(), longestSecretText);
+        QChar const* const buffer = field.text().constData();
+        type(field, "a pass phrase longer than the thirty characters Qt reserves");
+        QTest::keyClick(&field, Qt::Key_Left);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        type(field, "x");
+        EXPECT_EQ(field.text(), "a pass phrase longer than the thirty characters Qt reservxs");
+        EXPECT_EQ(field.cursorPosition(), field.text().size() - 1);
+        EXPECT_EQ(field.text().constData(), buffer);
+        EXPECT_FALSE(field.isUndoAvailable());
+        // A password field takes undo for clearing it; any other field has nothing to undo.
+        QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field.text(), mode == QLineEdit::Normal ? "a pass phrase longer than the thirty characters Qt reservxs" : "");
+
+        wipeSecretField(field);
+        EXPECT_EQ(field.text(), "");
+    }
+}
+
+TEST(SecretInput, InputMethodsAreNotToldTheText)
 {
     QLineEdit field;
-    field.setText("secret");
-    blankSecretField(field);
-    EXPECT_EQ(field.text(), "      ");
+    field.setEchoMode(QLineEdit::Password);
+    guardSecretField(field);
+    type(field, "secret");
+    QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection | Qt::ImTextBeforeCursor |
+                                 Qt::ImTextAfterCursor | Qt::ImCursorPosition | Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(&field, &query);
+    for (Qt::InputMethodQuery const text : {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor,
+                                            Qt::ImTextAfterCursor})
+        EXPECT_EQ(query.value(text).toString(), "") << text;
+    EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 0);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_TRUE(query.value(Qt::ImHints).toInt() & Qt::ImhHiddenText);
 }
 
 TEST(EnterPassword, FormTextsAndPassPhrase)
@@ -111,12 +175,12 @@ TEST(EnterPassword, FormTextsAndPassPhrase)
         buttons->button(QDialogButtonBox::Cancel)->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
 
+        // A pasted pass phrase is taken whole, a zero character in it too.
         input->setText(QString::fromUtf8("p\xC3\xA4ss") + QChar(0) + "rest");
         SecureString const text = dialog.passPhrase();
-        EXPECT_EQ(std::string(text.data(), text.size()), "p\xC3\xA4ss");
+        EXPECT_EQ(std::string(text.data(), text.size()), std::string("p\xC3\xA4ss\0rest", 10));
         EXPECT_GE(text.capacity(), 1024u);
     }
-    EXPECT_EQ(textsWhileDestroyed(new EnterPassword(nullptr, false), "passwordInput"), QStringList({"      "}));
 }
 
 TEST(SwitchAccount, ShowsTheAddressesAndAnswersOnlyAChosenRow)
