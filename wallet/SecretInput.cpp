@@ -90,11 +90,40 @@ void guardSecretField(QLineEdit& field)
 SecureString secretFieldText(QLineEdit const& field)
 {
     SecureString text;
-    // Large enough that the text lands on the heap, where the allocator wipes it.
-    text.reserve(longestSecretText);
-    QByteArray utf8 = field.text().toUtf8();
-    text.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    // Room for the longest text, on the heap, where the allocator wipes it: no UTF-16 unit makes
+    // more than three bytes.
+    text.reserve(3 * static_cast<std::size_t>(longestSecretText));
+    // Encoded here, one character at a time, rather than by QString::toUtf8: that would leave
+    // the bytes in a buffer of its own, and pieces of the text in the stack frames of its
+    // vector code. The bytes are the ones toUtf8 makes, a lone surrogate becoming '?', so that a
+    // pass phrase opens what it encrypted before.
+    QString const utf16 = field.text();
+    QChar const* const units = utf16.constData();
+    int const size = utf16.size();
+    for (int i = 0; i < size; ++i) {
+        char32_t code = units[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < size && units[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(code)) {
+            code = U'?';
+        }
+        if (code < 0x80) {
+            text.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | code >> 6));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            text.push_back(static_cast<char>(0xE0 | code >> 12));
+            text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            text.push_back(static_cast<char>(0xF0 | code >> 18));
+            text.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
     return text;
 }
 

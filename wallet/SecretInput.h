@@ -15,8 +15,8 @@ inline constexpr int longestSecretText = 1024;
 // hand them even for a password field.
 void guardSecretField(QLineEdit& field);
 
-// The UTF-8 text of a field that holds a secret, whole (a zero character in it included), in a
-// container that wipes itself; the temporary conversion buffer is wiped too.
+// The UTF-8 text of a field that holds a secret, whole (a zero character in it included), the
+// bytes QString::toUtf8 would make, written straight into a container that wipes itself.
 SecureString secretFieldText(QLineEdit const& field);
 
 // Overwrites the field's own text buffer in place, all of its room, then empties the field. For

@@ -93,6 +93,27 @@ TEST(ImportDialog, KeyTextIsTakenWholeEvenWithAZeroCharacter)
     EXPECT_EQ(std::string(text.data(), text.size()), std::string("abc\0def", 7));
 }
 
+TEST(SecretInput, TheTextIsTheUtf8ThatQtMakes)
+{
+    // The bytes must be those the store was encrypted under, whatever was typed.
+    QString const cases[] = {
+        "plain ascii",
+        QString::fromUtf8("p\xC3\xA4ss \xE2\x82\xAC \xF0\x9F\x98\x80"),
+        QString("a") + QChar(0xD800) + "b",
+        QString("a") + QChar(0xDC00) + QChar(0xD800),
+        QString("end") + QChar(0xD83D),
+        QString("zero") + QChar(0) + "inside",
+        QString(QChar(0x07FF)) + QChar(0x0800) + QChar(0xFFFF),
+    };
+    for (QString const& text : cases) {
+        QLineEdit field;
+        guardSecretField(field);
+        field.setText(text);
+        SecureString const utf8 = secretFieldText(field);
+        EXPECT_EQ(QByteArray(utf8.data(), static_cast<int>(utf8.size())), text.toUtf8()) << text.toStdString();
+    }
+}
+
 TEST(SecretInput, EachDialogWipesItsFieldsOwnBufferBeforeItsWidgetsGo)
 {
     struct Case {
