@@ -1,7 +1,10 @@
+#include "wallet/CoreDumps.h"
 #include "wallet/SettingsFile.h"
 #include "wallet/WalletMain.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 #ifdef KOX_STATIC_WINDOWS
 // A static Windows build carries its platform, style, image-format and bearer plugins inside
@@ -17,6 +20,9 @@ Q_IMPORT_PLUGIN(QGenericEnginePlugin)
 
 int main(int argc, char** argv)
 {
+    // Before any key or pass phrase is in memory.
+    if (!disableCoreDumps())
+        std::fputs("KOX Wallet: core dumps could not be turned off.\n", stderr);
     // The proxy must be in place before anything can open a connection.
     settingsFile.read(SettingsFile::LoadProxy);
     QApplication application(argc, argv);
