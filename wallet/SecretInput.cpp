@@ -129,15 +129,16 @@ SecureString secretFieldText(QLineEdit const& field)
 
 void wipeSecretField(QLineEdit& field)
 {
-    {
-        // This copy shares the field's buffer. Writing through it reaches that one buffer, which
-        // QString::data() would not: it would detach and wipe a fresh copy. Texts of no room of
-        // their own (empty, or literals) have nothing to wipe, and must not be written to.
-        QString const text = field.text();
-        if (text.capacity() > 0)
-            OPENSSL_cleanse(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.capacity() + 1) * sizeof(QChar));
-    }
+    QString text = field.text();
     field.setText(QString());
+    // Only a buffer the field alone held is wiped: one it shares with a text it was given is
+    // the giver's, and stays as it is. Once the field has let go, the copy holds the field's own
+    // buffer alone, and writing through it does not move it; resizing it to its room reaches the
+    // characters a deletion left past the end. Empty texts and literals have nothing to wipe.
+    if (!text.isDetached())
+        return;
+    text.resize(text.capacity());
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
 }
 
 void wipeText(QString& text)

@@ -19,8 +19,9 @@ void guardSecretField(QLineEdit& field);
 // bytes QString::toUtf8 would make, written straight into a container that wipes itself.
 SecureString secretFieldText(QLineEdit const& field);
 
-// Overwrites the field's own text buffer in place, all of its room, then empties the field. For
-// the destructor of the dialog that owns the field: whatever shares that buffer sees it wiped.
+// Empties the field, then overwrites the text buffer it held, all of its room, when nothing else
+// holds that buffer (a text set on the field, rather than typed into it, stays its giver's). For
+// the destructor of the dialog that owns the field.
 void wipeSecretField(QLineEdit& field);
 
 // Overwrites the characters of a text that held a secret, before it is freed. A text shared with

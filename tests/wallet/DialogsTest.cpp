@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,22 +26,6 @@ void type(QLineEdit& field, char const* text)
 {
     for (char const* c = text; *c != '\0'; ++c)
         QTest::keyClick(&field, *c);
-}
-
-// The field's text buffer, all of its room, as it is after the dialog owning the field is gone:
-// a copy that shares the buffer keeps it alive and shows what became of it.
-QString bufferAfterDestruction(QDialog* dialog, char const* field)
-{
-    auto* input = dialog->findChild<QLineEdit*>(field);
-    type(*input, "secret");
-    QString const shared = input->text();
-    delete dialog;
-    return QString(shared.constData(), shared.capacity());
-}
-
-bool allZero(QString const& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() == 0; });
 }
 
 } // namespace
@@ -114,21 +96,19 @@ TEST(SecretInput, TheTextIsTheUtf8ThatQtMakes)
     }
 }
 
-TEST(SecretInput, EachDialogWipesItsFieldsOwnBufferBeforeItsWidgetsGo)
+TEST(SecretInput, ATextSetOnTheFieldIsLeftToItsGiver)
 {
-    struct Case {
-        char const* what;
-        QDialog* dialog;
-        char const* field;
-    };
-    Case const cases[] = {
-        {"import", new ImportDialog, "keyInput"},
-        {"pass phrase", new EnterPassword(nullptr, false), "passwordInput"},
-    };
-    for (Case const& c : cases) {
-        QString const buffer = bufferAfterDestruction(c.dialog, c.field);
-        EXPECT_GE(buffer.size(), longestSecretText) << c.what;
-        EXPECT_TRUE(allZero(buffer)) << c.what;
+    // The wipe reaches the field's own buffer only (the memory probe shows it gone): a text the
+    // field shares with whoever set it is theirs, and must not turn into zeros under them.
+    for (QLineEdit::EchoMode const mode : {QLineEdit::Normal, QLineEdit::Password}) {
+        QLineEdit field;
+        field.setEchoMode(mode);
+        guardSecretField(field);
+        QString const given = QString("given ") + "text";
+        field.setText(given);
+        wipeSecretField(field);
+        EXPECT_EQ(given, "given text") << mode;
+        EXPECT_EQ(field.text(), "") << mode;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "WindowProbe.h"
 
 #include "wallet/EnterPassword.h"
+#include "wallet/ImportDialog.h"
 #include "wallet/WalletMain.h"
 
 #include <QAction>
@@ -125,6 +126,26 @@ TEST(PassPhraseTraces, NoneIsLeftOnceThePassPhraseDialogIsGone)
         std::vector<SecretTrace> const traces = tracesOfThePhrase();
         EXPECT_TRUE(traces.empty()) << describe(traces);
     }
+}
+
+TEST(PassPhraseTraces, TheImportDialogWipesItsKeyFieldToo)
+{
+    // Masked, so that only the field's own buffer holds the text: a shown text is laid out in
+    // buffers of Qt's that no program reaches.
+    auto* dialog = new ImportDialog(nullptr);
+    auto* field = dialog->findChild<QLineEdit*>("keyInput");
+    ASSERT_NE(field, nullptr);
+    field->setEchoMode(QLineEdit::Password);
+    dialog->show();
+    typeKeys(*field, phrase, 32);
+    {
+        SecureString const typed = dialog->keyText();
+        EXPECT_TRUE(isThePhrase(typed));
+    }
+    dialog->accept();
+    delete dialog;
+    std::vector<SecretTrace> const traces = tracesOfThePhrase();
+    EXPECT_TRUE(traces.empty()) << describe(traces);
 }
 
 namespace {
