@@ -62,8 +62,10 @@ void addRegion(Arena& arena, std::size_t& count, std::uintptr_t start, std::uint
 }
 
 // The writable mappings of no file, read from /proc/self/maps without a heap block, less the
-// arena itself (its mapping may have been merged with a neighbour's).
-std::size_t readRegions(Arena& arena)
+// arena itself (its mapping may have been merged with a neighbour's). Of this thread's stack
+// only the live frames count, from the caller's up: below them lie frames of calls that have
+// returned, whatever their code spilled there, overwritten by the next call as deep.
+std::size_t readRegions(Arena& arena, std::uintptr_t liveStack)
 {
     auto const arenaStart = reinterpret_cast<std::uintptr_t>(&arena);
     auto const arenaEnd = arenaStart + sizeof(Arena);
@@ -87,6 +89,8 @@ std::size_t readRegions(Arena& arena)
         int nameAt = 0;
         if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, permissions, &nameAt) >= 3) {
             char const* name = nameAt > 0 ? line + nameAt : "";
+            if (std::strcmp(name, "[stack]") == 0 && start <= liveStack && liveStack < end)
+                start = liveStack;
             if (permissions[0] == 'r' && permissions[1] == 'w' && belongsToNoFile(name) && end - start <= largestRegion) {
                 addRegion(arena, count, start, std::min<std::uintptr_t>(end, arenaStart), name);
                 addRegion(arena, count, std::max<std::uintptr_t>(start, arenaEnd), end, name);
@@ -152,7 +156,7 @@ std::vector<SecretTrace> findSecretTraces(char const* secret, std::size_t shorte
     if (mapped == MAP_FAILED)
         return {};
     auto& arena = *static_cast<Arena*>(mapped);
-    std::size_t const regions = readRegions(arena);
+    std::size_t const regions = readRegions(arena, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     std::size_t found = 0;
     int const memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     for (std::size_t r = 0; memory >= 0 && r < regions; ++r) {

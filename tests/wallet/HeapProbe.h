@@ -18,7 +18,8 @@ struct SecretTrace {
 
 // Every run of at least shortestRun consecutive characters of the secret, as UTF-8 or UTF-16,
 // in the writable memory of this process that belongs to no file: the heap, the anonymous
-// mappings (large blocks, other threads' stacks) and the stack. Freed blocks are read as well:
+// mappings (large blocks, other threads' stacks) and the live frames of the calling thread's
+// stack, from the caller's frame up. Freed blocks are read as well:
 // what a program frees unwiped is found. The secret must be ASCII without any character twice,
 // and must itself sit in read-only memory (a literal), where it is not looked for. Memory is
 // read through /proc/self/mem, so a mapping that goes meanwhile is skipped, never faulted on.
