@@ -18,9 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 // This program's server list: a loopback port where nothing listens.
 QList<QUrl> defaultServers()
@@ -169,7 +173,69 @@ void BM_HandleLedgerClosed(benchmark::State& state)
         feed(window, text);
 }
 
-// 10,000 messages, ledger closes and payments of the main account in turn.
+// Bytes the allocator hands out and has not had back: the heap the program's objects hold.
+double heapInUse()
+{
+    struct mallinfo2 const info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The resident set; trimmed, after the allocator gave back what it could.
+double residentBytes(bool trimmed)
+{
+    if (trimmed)
+        malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024.0;
+    return 0.0;
+}
+
+// The memory 10,000 history rows add to a window, from one account_tx reply (0) or from as
+// many streamed payments (1). The messages exist before the first measure and after the last.
+void BM_HistoryMemory(benchmark::State& state)
+{
+    int const rows = 10000;
+    bool const streamed = state.range(0) == 1;
+    std::vector<QString> messages;
+    if (streamed) {
+        for (int n = 0; n < rows; ++n)
+            messages.push_back(QString::fromUtf8(transaction(n)));
+    } else {
+        QByteArray text = accountTxReply(rows);
+        setId(text, 2);
+        messages.push_back(QString::fromUtf8(text));
+    }
+    writeStore();
+    double heap = 0;
+    double resident = 0;
+    double untrimmed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<WalletMain>();
+        QMetaObject::invokeMethod(window.get(), "onConnected", Qt::DirectConnection);
+        double const heapBefore = heapInUse();
+        double const residentBefore = residentBytes(true);
+        state.ResumeTiming();
+        for (QString const& message : messages)
+            feed(*window, message);
+        state.PauseTiming();
+        heap += heapInUse() - heapBefore;
+        untrimmed += residentBytes(false) - residentBefore;
+        resident += residentBytes(true) - residentBefore;
+        window.reset();
+        state.ResumeTiming();
+    }
+    double const runs = static_cast<double>(state.iterations());
+    state.counters["heap_MB"] = heap / runs / 1e6;
+    state.counters["rss_MB"] = resident / runs / 1e6;
+    state.counters["rss_untrimmed_MB"] = untrimmed / runs / 1e6;
+    state.counters["heap_bytes_per_row"] = heap / runs / rows;
+}
+
+// Ledger closes and payments of the main account in turn.
 void BM_HandleStream(benchmark::State& state)
 {
     int const count = static_cast<int>(state.range(0));
@@ -195,7 +261,8 @@ BENCHMARK(BM_ParseAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_HandleAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleLedgerClosed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HandleStream)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HandleStream)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HistoryMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -23,6 +23,14 @@ bool shown(OperationResult const& result)
     return result.code >= -1 && result.code <= 2;
 }
 
+// Every text of a row can be made, and its JSON reads back as the transaction's object.
+void checkRow(HistoryRow const& row)
+{
+    FUZZ_CHECK(row.text(HistoryRow::Hash) == row.hash());
+    FUZZ_CHECK(!row.text(HistoryRow::Date).isEmpty() && !row.text(HistoryRow::Amount).isEmpty());
+    FUZZ_CHECK(QJsonDocument::fromJson(row.text(HistoryRow::Json).toUtf8()).isObject());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
@@ -49,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             break;
         case RequestKind::AccountTx:
             for (HistoryRow const& row : readAccountTx(message).rows)
-                FUZZ_CHECK(row.size() == 5);
+                checkRow(row);
             break;
         case RequestKind::Submit:
             FUZZ_CHECK(shown(submitOutcome(message)));
@@ -67,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         break;
     case MessageRoute::Transaction: {
         TransactionNews const news = readTransaction(message);
-        (void)historyRow(news.date, news.transactionType, news.hash, news.amount, true, news.transactionJson);
+        checkRow(HistoryRow(news.date, news.transactionType, news.hash, news.amount, true, news.transaction));
         break;
     }
     case MessageRoute::Nothing:

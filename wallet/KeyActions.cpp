@@ -47,10 +47,7 @@ private:
 OperationResult WalletMain::addAccount(AccountRecord const& record)
 {
     accounts.push_back(record);
-    addresses.append(addressOf(record));
-    balances.push_back(0);
-    sequences.push_back(0);
-    histories.emplace_back();
+    book.add(addressOf(record));
     OperationResult const saved = saveKeyStore(false);
     // An account that is not in the file must not be shown or paid to: its key would be lost
     // with the next start.
@@ -62,10 +59,7 @@ OperationResult WalletMain::addAccount(AccountRecord const& record)
 void WalletMain::dropLastAccount()
 {
     accounts.pop_back();
-    addresses.removeLast();
-    balances.pop_back();
-    sequences.pop_back();
-    histories.pop_back();
+    book.removeLast();
 }
 
 bool WalletMain::protectNewKey(AccountRecord& record) const
@@ -102,7 +96,7 @@ OperationResult WalletMain::importSecretKey(SecureString const& keyText, QString
     newAddress = addressOf(record);
     if (!protectNewKey(record))
         return wrappingFailure(QStringLiteral("Key import"));
-    if (addresses.contains(newAddress))
+    if (book.indexOf(newAddress))
         return {QStringLiteral("This key already exists in your wallet"), QStringLiteral("Key import"), 1};
     return addAccount(record);
 }
@@ -215,7 +209,7 @@ void WalletMain::on_actionSwitch_account_triggered()
 
 void WalletMain::switchAccount()
 {
-    SwitchAccount dialog(nullptr, addresses, static_cast<int>(mainAccount));
+    SwitchAccount dialog(nullptr, book.addresses(), static_cast<int>(mainAccount));
     if (dialog.exec() != QDialog::Accepted)
         return;
     int const row = dialog.selectedRow();

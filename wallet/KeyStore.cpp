@@ -87,11 +87,8 @@ OperationResult WalletMain::loadAccounts(QJsonObject const& document)
         return read;
     accounts = std::move(records);
     for (AccountRecord const& record : accounts)
-        addresses.append(QString::fromStdString(ondine::accountToText(record.accountId)));
+        book.add(QString::fromStdString(ondine::accountToText(record.accountId)));
     mainAccount = index;
-    balances.assign(accounts.size(), 0);
-    sequences.assign(accounts.size(), 0);
-    histories.assign(accounts.size(), {});
     return OperationResult::none;
 }
 
@@ -113,10 +110,7 @@ OperationResult WalletMain::convertLegacyKeyStore(QJsonObject const& document)
     }
 
     accounts.push_back(*record);
-    addresses.append(QString::fromStdString(ondine::accountToText(accountId.value())));
-    balances.push_back(0);
-    sequences.push_back(0);
-    histories.emplace_back();
+    book.add(QString::fromStdString(ondine::accountToText(accountId.value())));
     mainAccount = 0;
     storeLoaded = true;
     return saveKeyStore(false);

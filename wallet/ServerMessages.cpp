@@ -1,15 +1,12 @@
 #include "wallet/ServerMessages.h"
 
-#include "wallet/DisplayText.h"
 #include "wallet/JsonRead.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 
 namespace {
 
-QString const nativeCurrency = QStringLiteral("KOX");
 QString const success = QStringLiteral("tesSUCCESS");
 QString const transactionError = QStringLiteral("Transaction error");
 QString const committingFailure = QStringLiteral("Failure while committing transaction to the KOX network: ");
@@ -22,11 +19,6 @@ QJsonObject objectOf(QJsonObject const& object, char const* key)
 QString textOf(QJsonObject const& object, char const* key)
 {
     return object.value(QLatin1String(key)).toString();
-}
-
-QString jsonText(QJsonObject const& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 // The first non-empty text among the members.
@@ -68,9 +60,9 @@ AccountHistory readAccountTx(QJsonObject const& reply)
             || textOf(objectOf(entry, "meta"), "TransactionResult") != success)
             continue;
         QJsonObject const tx = objectOf(entry, "tx");
-        history.rows.push_back(historyRow(int32Of(tx.value(QLatin1String("date"))), textOf(tx, "TransactionType"),
-                                          textOf(tx, "hash"), dropsOf(tx.value(QLatin1String("Amount"))),
-                                          textOf(tx, "Destination") != history.account, jsonText(tx)));
+        history.rows.emplace_back(int32Of(tx.value(QLatin1String("date"))), textOf(tx, "TransactionType"), textOf(tx, "hash"),
+                                  dropsOf(tx.value(QLatin1String("Amount"))), textOf(tx, "Destination") != history.account,
+                                  tx);
     }
     return history;
 }
@@ -127,14 +119,8 @@ TransactionNews readTransaction(QJsonObject const& message)
     news.date = int32Of(tx.value(QLatin1String("date")));
     news.transactionType = textOf(tx, "TransactionType");
     news.amount = dropsOf(tx.value(QLatin1String("Amount")));
-    news.transactionJson = jsonText(tx);
+    news.transaction = tx;
     return news;
-}
-
-HistoryRow historyRow(int date, QString const& transactionType, QString const& hash, qint64 drops, bool negative,
-                      QString const& transactionJson)
-{
-    return {ledgerTimeText(date), transactionType, hash, amountText(drops, negative, nativeCurrency), transactionJson};
 }
 
 OperationResult const submissionCutOff{

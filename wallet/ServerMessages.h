@@ -71,14 +71,10 @@ struct TransactionNews {
     int date = 0;
     QString transactionType;
     qint64 amount = 0;
-    QString transactionJson;
+    QJsonObject transaction;
     qint64 ledgerIndex = 0;
 };
 TransactionNews readTransaction(QJsonObject const& message);
-
-// The history row of a transaction: its date, type, hash, amount and indented JSON.
-HistoryRow historyRow(int date, QString const& transactionType, QString const& hash, qint64 drops, bool negative,
-                      QString const& transactionJson);
 
 // The message box a submit reply asks for; submitReplyUnreadable for a reply that names no
 // engine result.

@@ -1,6 +1,34 @@
 #include "wallet/TxTable.h"
 
+#include "wallet/HistoryRow.h"
+#include "wallet/TransactionHistory.h"
+
 #include <QMouseEvent>
+
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+// A cell of a history row. It keeps the row, not its text: the transaction's indented JSON is
+// made when a row is opened, and the other texts when the cell is painted.
+class HistoryCell : public QTableWidgetItem {
+public:
+    HistoryCell(HistoryRow row, int column) : row_(std::move(row)), column_(column) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return row_.text(column_);
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    HistoryRow row_;
+    int column_;
+};
+
+} // namespace
 
 TxTable::TxTable(QWidget* parent) : QTableWidget(parent)
 {
@@ -8,6 +36,43 @@ TxTable::TxTable(QWidget* parent) : QTableWidget(parent)
     setTabKeyNavigation(false);
     // Nothing listens to the request, so a right click opens no menu.
     setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TxTable::showHistory(TransactionHistory const& history)
+{
+    // One repaint for the whole table, not one per cell.
+    setUpdatesEnabled(false);
+    clearContents();
+    clearSelection();
+    setRowCount(static_cast<int>(history.size()));
+    for (int row = 0; row < rowCount(); ++row)
+        setRow(row, history);
+    setUpdatesEnabled(true);
+}
+
+void TxTable::showNewestRow(TransactionHistory const& history)
+{
+    // Before the row came, the table showed the rest of the history: all of it, or all but the
+    // oldest row that the history has just dropped. Anything else is shown afresh.
+    int const shown = rowCount();
+    int const rows = static_cast<int>(history.size());
+    bool const droppedOldest = shown == rows && history.size() == history.capacity();
+    if (shown + 1 != rows && !droppedOldest) {
+        showHistory(history);
+        return;
+    }
+    clearSelection();
+    insertRow(0);
+    setRow(0, history);
+    if (rowCount() > rows)
+        setRowCount(rows);
+}
+
+void TxTable::setRow(int row, TransactionHistory const& history)
+{
+    HistoryRow const& entry = history.at(static_cast<std::size_t>(row));
+    for (int column = 0; column < HistoryRow::columnCount; ++column)
+        setItem(row, column, new HistoryCell(entry, column));
 }
 
 void TxTable::mousePressEvent(QMouseEvent* event)

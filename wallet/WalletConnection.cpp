@@ -10,12 +10,12 @@
 
 void WalletMain::requestAccountInfo(QJsonArray const& accountList)
 {
-    connection.requestAccountInfo(accountList.isEmpty() ? addresses : accountList);
+    connection.requestAccountInfo(accountList.isEmpty() ? book.addresses() : accountList);
 }
 
 void WalletMain::requestAccountTx(QJsonArray const& accountList)
 {
-    connection.requestAccountTx(accountList.isEmpty() ? addresses : accountList);
+    connection.requestAccountTx(accountList.isEmpty() ? book.addresses() : accountList);
 }
 
 bool WalletMain::submitTransaction(QString const& txBlobHex)
@@ -33,7 +33,7 @@ void WalletMain::reportLostSubmissions(int count)
 
 void WalletMain::subscribe()
 {
-    connection.subscribe(addresses);
+    connection.subscribe(book.addresses());
 }
 
 void WalletMain::connectToServer()

@@ -55,7 +55,7 @@ WalletMain::~WalletMain()
 
 QString WalletMain::mainAddress() const
 {
-    return addresses.at(static_cast<int>(mainAccount)).toString();
+    return book.at(mainAccount).address;
 }
 
 void WalletMain::updateStatus(bool online, QString const& statusText)
@@ -65,7 +65,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
         connection.reconnectCount = 0;
     } else {
         ui->tabWidget->setCurrentIndex(0);
-        balances[mainAccount] = 0;
+        book.forgetBalance(mainAccount);
         ledgerIndex = -1;
     }
     ui->sendButton->setEnabled(online);
@@ -74,7 +74,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->tabWidget->setTabEnabled(2, online);
     ui->sendTransactionFeeValue->setPlaceholderText(QString::number(static_cast<double>(feeRef) / 1e6, 'f', 6));
 
-    balanceLabel.setText(QStringLiteral("Balance: %1").arg(amountText(balances[mainAccount], false, nativeCurrency)));
+    balanceLabel.setText(QStringLiteral("Balance: %1").arg(amountText(book.at(mainAccount).balance, false, nativeCurrency)));
     ledgerLabel.setText(QStringLiteral("Current ledger: %1").arg(ledgerIndex));
     networkStatusLabel.setText(QStringLiteral("Network status: %1").arg(statusText));
     networkStatusLabel.setToolTip(networkStatusLabel.text());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "wallet/AccountBook.h"
 #include "wallet/AccountRecord.h"
-#include "wallet/HistoryRow.h"
 #include "wallet/OperationResult.h"
 #include "wallet/SecureContainers.h"
 #include "wallet/ServerConnection.h"
@@ -63,7 +63,7 @@ public:
     // The main account's secret-key token, unlocked for it.
     OperationResult exportSecretKeyText(QString& text);
 
-    QJsonArray const& accountAddresses() const { return addresses; }
+    QJsonArray accountAddresses() const { return book.addresses(); }
     std::size_t mainAccountIndex() const { return mainAccount; }
     std::vector<AccountRecord> const& accountRecords() const { return accounts; }
     ServerConnection const& serverConnection() const { return connection; }
@@ -124,12 +124,7 @@ private:
     void onSubscribed(QJsonObject const& reply);
     void onLedgerClosed(QJsonObject const& message);
     void onTransaction(QJsonObject const& message);
-    bool historyContains(QString const& hash, std::size_t account) const;
     void fillHistoryTable();
-    // Shows the row just added at the front of the main account's history.
-    void showNewestHistoryRow();
-    // The index of an address among the store's accounts.
-    std::optional<std::size_t> accountIndexOf(QString const& address) const;
 
     OperationResult loadKeyStore(QString& newAddress);
     OperationResult lockKeyStore(QString const& path);
@@ -172,10 +167,8 @@ private:
     ondine::Blob encryptedMasterKey;
     std::size_t mainAccount = 0;
     std::vector<AccountRecord> accounts;
-    QJsonArray addresses;
-    std::vector<qint64> balances;
-    std::vector<std::int32_t> sequences;
-    std::vector<std::vector<HistoryRow>> histories;
+    // The network's side of each account, in the order of accounts.
+    AccountBook book;
     // Held for the window's life: a second wallet on the same store would erase the accounts
     // this one adds.
     std::unique_ptr<QLockFile> keyStoreLock;

@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 
-#include <algorithm>
 
 void WalletMain::onTextMessageReceived(QString const& psMsg)
 {
@@ -52,32 +51,16 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
     }
 }
 
-std::optional<std::size_t> WalletMain::accountIndexOf(QString const& address) const
-{
-    for (int index = 0; index < addresses.size(); ++index)
-        if (addresses.at(index).toString() == address)
-            return static_cast<std::size_t>(index);
-    return std::nullopt;
-}
-
 void WalletMain::onAccountInfo(QJsonObject const& reply)
 {
-    AccountState const state = readAccountInfo(reply);
-    if (auto const index = accountIndexOf(state.account)) {
-        sequences[*index] = state.sequence;
-        balances[*index] = state.balance;
-    }
+    book.applyAccountInfo(readAccountInfo(reply));
     updateStatus(true, QStringLiteral("Account info retrieved"));
 }
 
 void WalletMain::onAccountTx(QJsonObject const& reply)
 {
-    AccountHistory history = readAccountTx(reply);
-    if (auto const index = accountIndexOf(history.account)) {
-        histories[*index] = std::move(history.rows);
-        if (*index == mainAccount)
-            fillHistoryTable();
-    }
+    if (book.applyAccountTx(readAccountTx(reply)) == mainAccount)
+        fillHistoryTable();
     updateStatus(true, QStringLiteral("New transaction entry received"));
 }
 
@@ -141,23 +124,9 @@ void WalletMain::onTransaction(QJsonObject const& message)
         return;
     }
     if (news.nativePayment) {
-        for (AccountRootChange const& root : news.accountRoots) {
-            if (auto const index = accountIndexOf(root.account)) {
-                balances[*index] = root.balance;
-                sequences[*index] = root.sequence;
-            }
-        }
-        auto addRow = [&](std::optional<std::size_t> account, bool negative) {
-            if (!account || historyContains(news.hash, *account))
-                return;
-            std::vector<HistoryRow>& history = histories[*account];
-            history.insert(history.begin(), historyRow(news.date, news.transactionType, news.hash, news.amount, negative,
-                                                       news.transactionJson));
-            if (*account == mainAccount)
-                showNewestHistoryRow();
-        };
-        addRow(accountIndexOf(news.account), true);
-        addRow(accountIndexOf(news.destination), false);
+        for (std::size_t const account : book.applyPayment(news))
+            if (account == mainAccount)
+                ui->txView->showNewestRow(book.at(mainAccount).history);
     } else {
         // Only native payments can be applied here; the histories are read again instead.
         requestAccountTx({});
@@ -165,41 +134,9 @@ void WalletMain::onTransaction(QJsonObject const& message)
     ledgerLabel.setText(QStringLiteral("Current ledger: %1").arg(news.ledgerIndex));
 }
 
-bool WalletMain::historyContains(QString const& hash, std::size_t account) const
-{
-    std::vector<HistoryRow> const& history = histories[account];
-    return std::any_of(history.begin(), history.end(), [&](HistoryRow const& row) { return row[2] == hash; });
-}
-
 void WalletMain::fillHistoryTable()
 {
-    std::vector<HistoryRow> const& history = histories[mainAccount];
-    TxTable* table = ui->txView;
-    // One repaint for the whole table, not one per cell.
-    table->setUpdatesEnabled(false);
-    table->clearContents();
-    table->clearSelection();
-    table->setRowCount(static_cast<int>(history.size()));
-    for (int row = 0; row < static_cast<int>(history.size()); ++row)
-        for (int column = 0; column < 5; ++column)
-            table->setItem(row, column, new QTableWidgetItem(history[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
-    table->setUpdatesEnabled(true);
-}
-
-void WalletMain::showNewestHistoryRow()
-{
-    // The table shows the rest of the history already: one new row at the top gives what a
-    // refill would, without making every row again for each transaction that comes in.
-    std::vector<HistoryRow> const& history = histories[mainAccount];
-    TxTable* table = ui->txView;
-    if (table->rowCount() + 1 != static_cast<int>(history.size())) {
-        fillHistoryTable();
-        return;
-    }
-    table->clearSelection();
-    table->insertRow(0);
-    for (int column = 0; column < 5; ++column)
-        table->setItem(0, column, new QTableWidgetItem(history.front()[static_cast<std::size_t>(column)]));
+    ui->txView->showHistory(book.at(mainAccount).history);
 }
 
 void WalletMain::txItemClicked(int pnRow, int pnCol)
@@ -207,7 +144,7 @@ void WalletMain::txItemClicked(int pnRow, int pnCol)
     Q_UNUSED(pnCol)
     logFailures("Opening a transaction", [this, pnRow] {
         // Whichever cell was clicked, the row's transaction opens.
-        QTableWidgetItem const* item = ui->txView->item(pnRow, 4);
+        QTableWidgetItem const* item = ui->txView->item(pnRow, HistoryRow::Json);
         if (!item)
             return;
         TransactionView view(nullptr, item->text());

@@ -47,7 +47,7 @@ OperationResult WalletMain::buildAndSignPayment(QString const& receiver, qint64 
     // A key kept wrapped is usable between unlocking and signing only.
     AccountRecord& sender = accounts[mainAccount];
     return buildSignedPayment({receiver, amount, fee, destinationTag, invoice}, sender,
-                              static_cast<std::uint32_t>(sequences[mainAccount]), !sender.encryptedSecretKey.empty(),
+                              static_cast<std::uint32_t>(book.at(mainAccount).sequence), !sender.encryptedSecretKey.empty(),
                               [this] { return unlockMainAccount(); }, json, hex);
 }
 
@@ -107,7 +107,7 @@ void WalletMain::sendOrPreview(bool confirm)
         }
         // Wide arithmetic: the balance and reserve come from the server.
         if (!amount || !fee
-            || static_cast<__int128>(balances[mainAccount]) - reserveBase - *fee < static_cast<__int128>(*amount)) {
+            || static_cast<__int128>(book.at(mainAccount).balance) - reserveBase - *fee < static_cast<__int128>(*amount)) {
             showMessageBox(QStringLiteral("Warning"), fundsWarning, 1);
             return;
         }

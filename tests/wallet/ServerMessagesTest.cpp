@@ -24,6 +24,19 @@ QString indented(char const* text)
     return QString::fromUtf8(QJsonDocument(parsed(text)).toJson(QJsonDocument::Indented));
 }
 
+// The texts of each row, column by column.
+std::vector<QStringList> rowTexts(std::vector<HistoryRow> const& rows)
+{
+    std::vector<QStringList> texts;
+    for (HistoryRow const& row : rows) {
+        QStringList columns;
+        for (int column = 0; column < HistoryRow::columnCount; ++column)
+            columns << row.text(column);
+        texts.push_back(columns);
+    }
+    return texts;
+}
+
 } // namespace
 
 TEST(JsonRead, NumbersAreCutTowardZeroAndWhatDoesNotFitIsZero)
@@ -118,11 +131,11 @@ TEST(ServerMessages, AccountTxKeepsValidatedSuccessfulEntriesInOrder)
                              + "]}}";
     AccountHistory const history = readAccountTx(parsed(reply.constData()));
     EXPECT_EQ(history.account, "rA");
-    std::vector<HistoryRow> const expected{
+    std::vector<QStringList> const expected{
         {"24/02/2019 06:08:02", "Payment", "AAAA", "-1.500000 KOX", indented(sent)},
         {"01/01/2000 00:00:00", "Payment", "BBBB", "0.000020 KOX", indented(received)},
     };
-    EXPECT_EQ(history.rows, expected);
+    EXPECT_EQ(rowTexts(history.rows), expected);
 }
 
 TEST(ServerMessages, SubscribeAndLedgerClosedReadTheLedgerFigures)
@@ -205,7 +218,7 @@ TEST(ServerMessages, TransactionStreamReadsAccountRootsOfNativePayments)
     EXPECT_EQ(news.hash, "H1");
     EXPECT_EQ(news.date, 86399);
     EXPECT_EQ(news.amount, 1000);
-    EXPECT_EQ(news.transactionJson, indented(tx));
+    EXPECT_EQ(news.transaction, parsed(tx));
     EXPECT_EQ(news.ledgerIndex, 12345678);
 
     struct Case {
