@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         break;
     case MessageRoute::Transaction: {
         TransactionNews const news = readTransaction(message);
-        checkRow(HistoryRow(news.date, news.transactionType, news.hash, news.amount, true, news.transaction));
+        checkRow(HistoryRow(news.date, news.amount, true, news.transaction));
         break;
     }
     case MessageRoute::Nothing:

@@ -64,7 +64,7 @@ std::vector<std::size_t> AccountBook::applyPayment(TransactionNews const& news)
     auto addRow = [&](QString const& address, bool negative) {
         auto const index = indexOf(address);
         if (index && accounts_[*index].history.addNewest(
-                         HistoryRow(news.date, news.transactionType, news.hash, news.amount, negative, news.transaction)))
+                         HistoryRow(news.date, news.amount, negative, news.transaction, news.transactionText)))
             added.push_back(*index);
     };
     addRow(news.account, true);

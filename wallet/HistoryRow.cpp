@@ -2,14 +2,41 @@
 
 #include "wallet/DisplayText.h"
 
+#include <QHash>
 #include <QJsonDocument>
 
 #include <utility>
 
-HistoryRow::HistoryRow(int date, QString transactionType, QString hash, qint64 drops, bool negative, QJsonObject transaction)
-    : fields_(std::make_shared<Fields const>(
-          Fields{std::move(transaction), std::move(transactionType), std::move(hash), drops, date, negative}))
+namespace {
+
+QString hashOf(QJsonObject const& transaction)
 {
+    return transaction.value(QLatin1String("hash")).toString();
+}
+
+} // namespace
+
+HistoryRow::Fields::Fields(QByteArray transaction, uint hashKey, int date, qint64 drops, bool negative)
+    : hashKey(hashKey), date(date), transaction(std::move(transaction)), drops(drops), negative(negative)
+{
+}
+
+HistoryRow::HistoryRow(int date, qint64 drops, bool negative, QJsonObject const& transaction, QByteArray text)
+{
+    // Qt's compact text reads back as the same object.
+    if (text.isEmpty())
+        text = QJsonDocument(transaction).toJson(QJsonDocument::Compact);
+    fields_ = new Fields(std::move(text), qHash(hashOf(transaction)), date, drops, negative);
+}
+
+QJsonObject HistoryRow::transaction() const
+{
+    return QJsonDocument::fromJson(fields_->transaction).object();
+}
+
+QString HistoryRow::hash() const
+{
+    return hashOf(transaction());
 }
 
 QString HistoryRow::text(int column) const
@@ -18,13 +45,13 @@ QString HistoryRow::text(int column) const
     case Date:
         return ledgerTimeText(fields_->date);
     case Type:
-        return fields_->transactionType;
+        return transaction().value(QLatin1String("TransactionType")).toString();
     case Hash:
-        return fields_->hash;
+        return hash();
     case Amount:
         return amountText(fields_->drops, fields_->negative, QStringLiteral("KOX"));
     case Json:
-        return QString::fromUtf8(QJsonDocument(fields_->transaction).toJson(QJsonDocument::Indented));
+        return QString::fromUtf8(QJsonDocument(transaction()).toJson(QJsonDocument::Indented));
     default:
         return QString();
     }

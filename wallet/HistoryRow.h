@@ -1,36 +1,46 @@
 #pragma once
 
+#include <QByteArray>
+#include <QExplicitlySharedDataPointer>
 #include <QJsonObject>
+#include <QSharedData>
 #include <QString>
 #include <QtGlobal>
 
-#include <memory>
-
-// One entry of an account's history: a transaction and the figures its row shows. The texts
-// are made when they are asked for, so the indented JSON, which only an opened row shows, is
-// never made for the others. A copy shares the entry: it costs a reference count.
+// One entry of an account's history: a transaction and the amount its row shows. The
+// transaction is kept as JSON text, a third of what the parsed object holds, and the row's
+// texts are made when they are asked for: the indented JSON, which only an opened row shows,
+// is never made for the others. A copy shares the entry: it is one pointer.
 class HistoryRow {
 public:
     // The columns of the history table, in order.
     enum Column { Date, Type, Hash, Amount, Json };
     static constexpr int columnCount = 5;
 
-    // The amount is shown negative when the account sent it.
-    HistoryRow(int date, QString transactionType, QString hash, qint64 drops, bool negative, QJsonObject transaction);
+    // date: the ledger time; the amount is shown negative when the account sent it. text: the
+    // transaction's JSON as the server wrote it (MessageText.h), or empty to have Qt write the
+    // object.
+    HistoryRow(int date, qint64 drops, bool negative, QJsonObject const& transaction, QByteArray text = QByteArray());
 
-    QString const& hash() const { return fields_->hash; }
-    // A column's text: the ledger time, the type, the hash, the amount in KOX, or the
-    // transaction's indented JSON.
+    // The transaction's "hash" text ("" when it has none).
+    QString hash() const;
+    // qHash of hash(), kept so that a history finds rows without reading them.
+    uint hashKey() const { return fields_->hashKey; }
+    // A column's text: the ledger time, the transaction type, the hash, the amount in KOX, or
+    // the transaction's indented JSON.
     QString text(int column) const;
 
 private:
-    struct Fields {
-        QJsonObject transaction;
-        QString transactionType;
-        QString hash;
-        qint64 drops;
+    struct Fields : QSharedData {
+        Fields(QByteArray transaction, uint hashKey, int date, qint64 drops, bool negative);
+
+        uint hashKey;
         int date;
+        QByteArray transaction;
+        qint64 drops;
         bool negative;
     };
-    std::shared_ptr<Fields const> fields_;
+    QJsonObject transaction() const;
+
+    QExplicitlySharedDataPointer<Fields const> fields_;
 };

@@ -1,9 +1,13 @@
 #include "wallet/ServerMessages.h"
 
 #include "wallet/JsonRead.h"
+#include "wallet/MessageText.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -48,21 +52,26 @@ AccountState readAccountInfo(QJsonObject const& reply)
     return {textOf(data, "Account"), int32Of(data.value(QLatin1String("Sequence"))), dropsOf(data.value(QLatin1String("Balance")))};
 }
 
-AccountHistory readAccountTx(QJsonObject const& reply)
+AccountHistory readAccountTx(QJsonObject const& reply, QByteArray const& text)
 {
     QJsonObject const result = objectOf(reply, "result");
     AccountHistory history{textOf(result, "account"), {}};
     QJsonArray const transactions = result.value(QLatin1String("transactions")).toArray();
+    std::optional<std::vector<QByteArray>> texts;
+    if (!text.isEmpty() && !transactions.isEmpty())
+        texts = accountTxTransactionTexts(text);
+    if (texts && texts->size() != static_cast<std::size_t>(transactions.size()))
+        texts.reset();
     history.rows.reserve(static_cast<std::size_t>(transactions.size()));
-    for (QJsonValue const element : transactions) {
-        QJsonObject const entry = element.toObject();
+    for (int index = 0; index < transactions.size(); ++index) {
+        QJsonObject const entry = transactions.at(index).toObject();
         if (!entry.value(QLatin1String("validated")).toBool()
             || textOf(objectOf(entry, "meta"), "TransactionResult") != success)
             continue;
         QJsonObject const tx = objectOf(entry, "tx");
-        history.rows.emplace_back(int32Of(tx.value(QLatin1String("date"))), textOf(tx, "TransactionType"), textOf(tx, "hash"),
-                                  dropsOf(tx.value(QLatin1String("Amount"))), textOf(tx, "Destination") != history.account,
-                                  tx);
+        history.rows.emplace_back(int32Of(tx.value(QLatin1String("date"))), dropsOf(tx.value(QLatin1String("Amount"))),
+                                  textOf(tx, "Destination") != history.account, tx,
+                                  texts ? std::move((*texts)[static_cast<std::size_t>(index)]) : QByteArray());
     }
     return history;
 }
@@ -92,7 +101,7 @@ ClosedLedger readLedgerClosed(QJsonObject const& message)
     return ledger;
 }
 
-TransactionNews readTransaction(QJsonObject const& message)
+TransactionNews readTransaction(QJsonObject const& message, QByteArray const& text)
 {
     TransactionNews news;
     news.succeeded = message.value(QLatin1String("engine_result")).toString() == success;
@@ -120,6 +129,8 @@ TransactionNews readTransaction(QJsonObject const& message)
     news.transactionType = textOf(tx, "TransactionType");
     news.amount = dropsOf(tx.value(QLatin1String("Amount")));
     news.transaction = tx;
+    if (!text.isEmpty())
+        news.transactionText = streamTransactionText(text);
     return news;
 }
 

@@ -3,6 +3,7 @@
 #include "wallet/HistoryRow.h"
 #include "wallet/OperationResult.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -21,11 +22,12 @@ struct AccountState {
 AccountState readAccountInfo(QJsonObject const& reply);
 
 // account_tx: the account's validated, successful transactions as history rows, newest first.
+// With the reply's text, the rows keep their transactions' text from it (MessageText.h).
 struct AccountHistory {
     QString account;
     std::vector<HistoryRow> rows;
 };
-AccountHistory readAccountTx(QJsonObject const& reply);
+AccountHistory readAccountTx(QJsonObject const& reply, QByteArray const& text = QByteArray());
 
 // subscribe: the figures of the current ledger.
 struct LedgerFigures {
@@ -72,9 +74,11 @@ struct TransactionNews {
     QString transactionType;
     qint64 amount = 0;
     QJsonObject transaction;
+    // The transaction's text in the message, when it was read with it.
+    QByteArray transactionText;
     qint64 ledgerIndex = 0;
 };
-TransactionNews readTransaction(QJsonObject const& message);
+TransactionNews readTransaction(QJsonObject const& message, QByteArray const& text = QByteArray());
 
 // The message box a submit reply asks for; submitReplyUnreadable for a reply that names no
 // engine result.

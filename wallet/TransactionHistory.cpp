@@ -1,5 +1,7 @@
 #include "wallet/TransactionHistory.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <utility>
 
@@ -7,9 +9,9 @@ TransactionHistory::TransactionHistory(std::size_t capacity) : capacity_(std::ma
 
 bool TransactionHistory::addNewest(HistoryRow row)
 {
-    if (contains(row.hash()))
+    if (contains(row.hash(), row.hashKey()))
         return false;
-    ++hashes_[row.hash()];
+    serials_.insert(row.hashKey(), ++frontSerial_);
     rows_.push_front(std::move(row));
     if (rows_.size() > capacity_)
         dropOldest();
@@ -19,24 +21,31 @@ bool TransactionHistory::addNewest(HistoryRow row)
 void TransactionHistory::replace(std::vector<HistoryRow> rows)
 {
     rows_.clear();
-    hashes_.clear();
+    serials_.clear();
     std::size_t const kept = std::min(rows.size(), capacity_);
-    hashes_.reserve(static_cast<int>(kept));
+    serials_.reserve(static_cast<int>(kept));
+    frontSerial_ += kept;
     for (std::size_t index = 0; index < kept; ++index) {
-        ++hashes_[rows[index].hash()];
+        serials_.insert(rows[index].hashKey(), frontSerial_ - index);
         rows_.push_back(std::move(rows[index]));
     }
 }
 
 bool TransactionHistory::contains(QString const& hash) const
 {
-    return hashes_.contains(hash);
+    return contains(hash, qHash(hash));
+}
+
+bool TransactionHistory::contains(QString const& hash, uint key) const
+{
+    for (auto found = serials_.constFind(key); found != serials_.cend() && found.key() == key; ++found)
+        if (rows_[static_cast<std::size_t>(frontSerial_ - found.value())].hash() == hash)
+            return true;
+    return false;
 }
 
 void TransactionHistory::dropOldest()
 {
-    auto const found = hashes_.find(rows_.back().hash());
-    if (--found.value() == 0)
-        hashes_.erase(found);
+    serials_.remove(rows_.back().hashKey(), frontSerial_ - (rows_.size() - 1));
     rows_.pop_back();
 }

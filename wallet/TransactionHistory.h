@@ -2,7 +2,7 @@
 
 #include "wallet/HistoryRow.h"
 
-#include <QHash>
+#include <QMultiHash>
 #include <QString>
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 // the oldest beyond it, so a server that keeps sending transactions cannot grow it without end.
 class TransactionHistory {
 public:
-    // Far more than any real account makes; a history this long is some 50 MB.
+    // Far more than any real account makes; a history this long is some 40 MB.
     static constexpr std::size_t maxRows = 30000;
 
     explicit TransactionHistory(std::size_t capacity = maxRows);
@@ -32,10 +32,14 @@ public:
     HistoryRow const& at(std::size_t index) const { return rows_.at(index); }
 
 private:
+    bool contains(QString const& hash, uint key) const;
     void dropOldest();
 
     std::deque<HistoryRow> rows_;
-    // How many rows have each hash: a reply may list a transaction twice.
-    QHash<QString, int> hashes_;
+    // The rows by their hash key, as serial numbers: the row of serial s is at index
+    // frontSerial_ - s, whatever was added in front of it since. A key is a hash's qHash, which
+    // other hashes may share: a row found by it is compared before it counts.
+    QMultiHash<uint, quint64> serials_;
+    quint64 frontSerial_ = 0;
     std::size_t capacity_;
 };

@@ -4,6 +4,7 @@
 #include "wallet/TransactionHistory.h"
 
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <cstddef>
 #include <utility>
@@ -11,21 +12,21 @@
 namespace {
 
 // A cell of a history row. It keeps the row, not its text: the transaction's indented JSON is
-// made when a row is opened, and the other texts when the cell is painted.
+// made when a row is opened, and the other texts when the cell is painted. Its item type tells
+// its column, which keeps the cell, one of five a row, to the least it can be.
 class HistoryCell : public QTableWidgetItem {
 public:
-    HistoryCell(HistoryRow row, int column) : row_(std::move(row)), column_(column) {}
+    HistoryCell(HistoryRow row, int column) : QTableWidgetItem(UserType + column), row_(std::move(row)) {}
 
     QVariant data(int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return row_.text(column_);
+            return row_.text(type() - UserType);
         return QTableWidgetItem::data(role);
     }
 
 private:
     HistoryRow row_;
-    int column_;
 };
 
 } // namespace
@@ -45,8 +46,15 @@ void TxTable::showHistory(TransactionHistory const& history)
     clearContents();
     clearSelection();
     setRowCount(static_cast<int>(history.size()));
-    for (int row = 0; row < rowCount(); ++row)
-        setRow(row, history);
+    {
+        // And one change for the views, not one per cell: announcing each new item costs
+        // three times the making of it.
+        QSignalBlocker const quiet(model());
+        for (int row = 0; row < rowCount(); ++row)
+            setRow(row, history);
+    }
+    if (rowCount() > 0)
+        emit model()->dataChanged(model()->index(0, 0), model()->index(rowCount() - 1, columnCount() - 1));
     setUpdatesEnabled(true);
 }
 

@@ -118,12 +118,13 @@ private:
     OperationResult buildAndSignPayment(QString const& receiver, qint64 amount, qint64 fee, qint64 destinationTag,
                                         QString const& invoice, QString& json, QString& hex);
 
+    // The handlers that keep transactions take the message's text too.
     void onAccountInfo(QJsonObject const& reply);
-    void onAccountTx(QJsonObject const& reply);
+    void onAccountTx(QJsonObject const& reply, QByteArray const& text);
     void onSubmitResult(QJsonObject const& reply);
     void onSubscribed(QJsonObject const& reply);
     void onLedgerClosed(QJsonObject const& message);
-    void onTransaction(QJsonObject const& message);
+    void onTransaction(QJsonObject const& message, QByteArray const& text);
     void fillHistoryTable();
 
     OperationResult loadKeyStore(QString& newAddress);

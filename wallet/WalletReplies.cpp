@@ -14,7 +14,8 @@
 void WalletMain::onTextMessageReceived(QString const& psMsg)
 {
     try {
-        QJsonObject const message = QJsonDocument::fromJson(psMsg.toUtf8()).object();
+        QByteArray const text = psMsg.toUtf8();
+        QJsonObject const message = QJsonDocument::fromJson(text).object();
         MessageRoute const route = connection.route(message, psMsg);
         switch (route.action) {
         case MessageRoute::Reply:
@@ -23,7 +24,7 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
                 onAccountInfo(message);
                 break;
             case RequestKind::AccountTx:
-                onAccountTx(message);
+                onAccountTx(message, text);
                 break;
             case RequestKind::Submit:
                 onSubmitResult(message);
@@ -40,7 +41,7 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
             onLedgerClosed(message);
             break;
         case MessageRoute::Transaction:
-            onTransaction(message);
+            onTransaction(message, text);
             break;
         case MessageRoute::Nothing:
             break;
@@ -57,9 +58,9 @@ void WalletMain::onAccountInfo(QJsonObject const& reply)
     updateStatus(true, QStringLiteral("Account info retrieved"));
 }
 
-void WalletMain::onAccountTx(QJsonObject const& reply)
+void WalletMain::onAccountTx(QJsonObject const& reply, QByteArray const& text)
 {
-    if (book.applyAccountTx(readAccountTx(reply)) == mainAccount)
+    if (book.applyAccountTx(readAccountTx(reply, text)) == mainAccount)
         fillHistoryTable();
     updateStatus(true, QStringLiteral("New transaction entry received"));
 }
@@ -115,9 +116,9 @@ void WalletMain::onLedgerClosed(QJsonObject const& message)
     }
 }
 
-void WalletMain::onTransaction(QJsonObject const& message)
+void WalletMain::onTransaction(QJsonObject const& message, QByteArray const& text)
 {
-    TransactionNews const news = readTransaction(message);
+    TransactionNews const news = readTransaction(message, text);
     if (!news.succeeded) {
         // The outcome is not known: ask for every balance again.
         requestAccountInfo({});
