@@ -101,20 +101,32 @@ public:
         return after(p);
     }
 
-    // The text of the object member name of the object at p, the last one of that name; empty
-    // when there is none or it is no object. Any member of a name written with escapes could be
-    // it: then the walk fails.
+    // Walks into the last member named wanted of the object at p: each member of that name calls
+    // reset, and enter(value start), answering one past the value, when the value opens with
+    // opening. Any member of a name written with escapes could be the one: then the walk fails.
+    template <typename Reset, typename Enter>
+    char const* lastMember(char const* p, char const* wanted, char opening, Reset&& reset, Enter&& enter)
+    {
+        return forEachMember(p, [&](Span const& name, char const* value) {
+            if (name.escaped())
+                fail();
+            if (!name.is(wanted))
+                return skipValue(value);
+            reset();
+            return *value == opening ? enter(value) : skipValue(value);
+        });
+    }
+
+    // The text of the last member named wanted of the object at p, when that is an object.
     char const* lastObjectMember(char const* p, char const* wanted, Span& found)
     {
         found = Span();
-        return forEachMember(p, [&](Span const& name, char const* value) {
-            char const* const valueEnd = skipValue(value);
-            if (name.escaped())
-                fail();
-            else if (name.is(wanted))
-                found = *value == '{' ? Span{value, valueEnd} : Span();
-            return valueEnd;
-        });
+        return lastMember(
+            p, wanted, '{', [&] { found = Span(); },
+            [&](char const* value) {
+                found = Span{value, skipValue(value)};
+                return found.end;
+            });
     }
 
 private:
@@ -159,22 +171,9 @@ std::optional<std::vector<QByteArray>> accountTxTransactionTexts(QByteArray cons
     if (*walker.start() != '{')
         return std::nullopt;
     std::vector<Span> texts;
-    walker.forEachMember(walker.start(), [&](Span const& name, char const* result) {
-        if (name.escaped())
-            walker.fail();
-        if (!name.is("result"))
-            return walker.skipValue(result);
-        texts.clear();
-        if (*result != '{')
-            return walker.skipValue(result);
-        return walker.forEachMember(result, [&](Span const& member, char const* transactions) {
-            if (member.escaped())
-                walker.fail();
-            if (!member.is("transactions"))
-                return walker.skipValue(transactions);
-            texts.clear();
-            if (*transactions != '[')
-                return walker.skipValue(transactions);
+    auto const restart = [&] { texts.clear(); };
+    walker.lastMember(walker.start(), "result", '{', restart, [&](char const* result) {
+        return walker.lastMember(result, "transactions", '[', restart, [&](char const* transactions) {
             return walker.forEachElement(transactions, [&](char const* entry) {
                 texts.emplace_back();
                 if (*entry != '{')

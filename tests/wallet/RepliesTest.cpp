@@ -3,6 +3,7 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
+#include "wallet/TransactionHistory.h"
 #include "wallet/WalletMain.h"
 
 #include <QAction>
@@ -420,4 +421,42 @@ TEST_F(Replies, AStreamedPaymentGoesOnTopOfTheShownHistory)
     };
     EXPECT_EQ(historyTexts(window), expected);
     EXPECT_TRUE(table->selectedItems().isEmpty());
+}
+
+TEST_F(Replies, AStreamedPaymentAddsOneRowAndLeavesTheShownRowsAsTheyAre)
+{
+    WalletMain window;
+    startSession(window);
+    feed(window, accountTx(3, a.address, {historyEntry(payment(a.address, b.address, "30", "OLD2", 1)),
+                                          historyEntry(payment(b.address, a.address, "20", "OLD1", 0))}));
+    auto* table = child<QTableWidget>(window, "txView");
+    std::vector<QTableWidgetItem*> const shown{table->item(0, 0), table->item(0, 4), table->item(1, 2)};
+    feed(window, transactionMessage(payment(a.address, b.address, "40", "NEW", 2), {}));
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 2)->text(), "NEW");
+    EXPECT_EQ(std::vector<QTableWidgetItem*>({table->item(1, 0), table->item(1, 4), table->item(2, 2)}), shown);
+}
+
+TEST_F(Replies, AHistoryAtItsCapDropsItsOldestRowForAStreamedOne)
+{
+    int const cap = static_cast<int>(TransactionHistory::maxRows);
+    QJsonArray entries;
+    for (int n = cap; n > 0; --n)
+        entries.append(historyEntry(payment(a.address, b.address, "1", QByteArray::number(n).constData(), n)));
+    WalletMain window;
+    startSession(window);
+    feed(window, accountTx(3, a.address, entries));
+    auto* table = child<QTableWidget>(window, "txView");
+    ASSERT_EQ(table->rowCount(), cap);
+    QTableWidgetItem const* secondOldest = table->item(cap - 2, 2);
+
+    feed(window, transactionMessage(payment(b.address, a.address, "5", "NEW", cap + 1), {}));
+    ASSERT_EQ(table->rowCount(), cap);
+    EXPECT_EQ(table->item(0, 2)->text(), "NEW");
+    EXPECT_EQ(table->item(0, 3)->text(), "0.000005 KOX");
+    EXPECT_EQ(table->item(cap - 1, 2), secondOldest);
+    EXPECT_EQ(table->item(cap - 1, 2)->text(), "2");
+    // The dropped transaction is new again to the history.
+    feed(window, transactionMessage(payment(a.address, b.address, "1", "1", 1), {}));
+    EXPECT_EQ(table->item(0, 2)->text(), "1");
 }

@@ -1,0 +1,317 @@
+#include "wallet/AccountBook.h"
+#include "wallet/HistoryRow.h"
+#include "wallet/MessageText.h"
+#include "wallet/ServerMessages.h"
+#include "wallet/TransactionHistory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QJsonObject parsed(QByteArray const& text)
+{
+    QJsonParseError error;
+    QJsonObject const object = QJsonDocument::fromJson(text, &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.constData();
+    return object;
+}
+
+QString indented(QJsonObject const& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+QJsonObject payment(char const* hash, char const* from = "rA", char const* to = "rB")
+{
+    return {{"Account", from}, {"Amount", "1000"}, {"Destination", to}, {"TransactionType", "Payment"}, {"date", 1}, {"hash", hash}};
+}
+
+HistoryRow row(char const* hash)
+{
+    return HistoryRow(1, 1000, true, payment(hash));
+}
+
+// The hashes of a history, newest first.
+QStringList hashes(TransactionHistory const& history)
+{
+    QStringList list;
+    for (std::size_t index = 0; index < history.size(); ++index)
+        list << history.at(index).hash();
+    return list;
+}
+
+// A history refilled with the first hashes, then streamed the others, one by one.
+TransactionHistory historyOf(std::vector<char const*> const& refill, std::vector<char const*> const& added,
+                             std::size_t capacity)
+{
+    TransactionHistory history(capacity);
+    std::vector<HistoryRow> rows;
+    for (char const* hash : refill)
+        rows.push_back(row(hash));
+    history.replace(std::move(rows));
+    for (char const* hash : added)
+        history.addNewest(row(hash));
+    return history;
+}
+
+QStringList texts(HistoryRow const& row)
+{
+    QStringList columns;
+    for (int column = 0; column < HistoryRow::columnCount; ++column)
+        columns << row.text(column);
+    return columns;
+}
+
+QByteArray accountTxReply(QByteArray const& transactions)
+{
+    return R"({"id": 3, "result": {"account": "rA", "transactions": [)" + transactions + "]}}";
+}
+
+} // namespace
+
+TEST(TransactionHistory, NewRowsGoInFrontEachHashOnceAndTheOldestGoBeyondTheCapacity)
+{
+    std::size_t const large = TransactionHistory::maxRows;
+    struct Case {
+        char const* name;
+        std::size_t capacity;
+        std::vector<char const*> refill;
+        std::vector<char const*> added;
+        QStringList expected;
+        QStringList gone;
+    };
+    Case const cases[] = {
+        {"empty, then streamed", large, {}, {"A", "B", "C"}, {"C", "B", "A"}, {}},
+        {"a stream repeats itself", large, {}, {"A", "B", "A", "B"}, {"B", "A"}, {}},
+        {"streamed onto a refill", large, {"B", "A"}, {"C", "A", "B", "D"}, {"D", "C", "B", "A"}, {}},
+        {"a refill keeps a repeated hash, and takes no more of it", large, {"A", "B", "A"}, {"A"}, {"A", "B", "A"}, {}},
+        {"a hash that is empty counts as any other", large, {}, {"", "", "A"}, {"A", ""}, {}},
+        {"streamed past the cap", 3, {}, {"A", "B", "C", "D", "E"}, {"E", "D", "C"}, {"A", "B"}},
+        {"a refill longer than the cap keeps its newest rows", 3, {"E", "D", "C", "B", "A"}, {}, {"E", "D", "C"}, {"B", "A"}},
+        {"a dropped hash can come again", 3, {}, {"A", "B", "C", "D", "A"}, {"A", "D", "C"}, {"B"}},
+        {"a repeated hash stays while one of its rows does", 3, {"C", "A", "A"}, {"D"}, {"D", "C", "A"}, {}},
+        {"and goes with the last of them", 3, {"C", "A", "A"}, {"D", "E"}, {"E", "D", "C"}, {"A"}},
+    };
+    for (Case const& c : cases) {
+        TransactionHistory const history = historyOf(c.refill, c.added, c.capacity);
+        EXPECT_EQ(hashes(history), c.expected) << c.name;
+        for (QString const& hash : c.expected)
+            EXPECT_TRUE(history.contains(hash)) << c.name << ": " << hash.toStdString();
+        for (QString const& hash : c.gone + QStringList{"Z"})
+            EXPECT_FALSE(history.contains(hash)) << c.name << ": " << hash.toStdString();
+    }
+}
+
+TEST(TransactionHistory, TheDefaultCapHoldsALongHistoryWhole)
+{
+    TransactionHistory history;
+    std::vector<HistoryRow> rows;
+    for (std::size_t n = 0; n < TransactionHistory::maxRows; ++n)
+        rows.push_back(HistoryRow(1, 1, false, QJsonObject{{"hash", QString::number(n)}}));
+    history.replace(std::move(rows));
+    ASSERT_EQ(history.size(), TransactionHistory::maxRows);
+    EXPECT_TRUE(history.addNewest(row("new")));
+    EXPECT_EQ(history.size(), TransactionHistory::maxRows);
+    EXPECT_EQ(history.at(0).hash(), "new");
+    EXPECT_EQ(history.at(history.size() - 1).hash(), QString::number(TransactionHistory::maxRows - 2));
+    EXPECT_FALSE(history.contains(QString::number(TransactionHistory::maxRows - 1)));
+}
+
+// A row made from the server's text shows what a row made from the parsed object would: the
+// indented JSON of the very object the reply held.
+TEST(HistoryRow, TheJsonMadeWhenOpenedIsTheParsedTransactionsIndentedText)
+{
+    char const* const transactions[] = {
+        R"({"Account": "rA", "Amount": "1500000", "Destination": "rB", "TransactionType": "Payment", "date": 604303682, "hash": "AAAA"})",
+        R"({"Flags": 2147483648, "Big": 18446744073709551616, "Exact": 9007199254740993, "Negative": -0.0, "Small": 1.5e-7})",
+        R"({"Memo": "caf\u00e9 \ud83d\ude00 \"quoted\" \\ back\/slash {not [a] brace}", "Lone": "a\ud800b", "Nul": "\u0000"})",
+        R"({"hash": "FIRST", "Paths": [[{"account": "rC"}], []], "hash": "LAST", "Empty": {}})",
+        R"({"t\u0078": "escaped name", "TransactionType": 7})",
+        "{\n    \"hash\" :\t\"SPACED\" ,\r\n  \"Amount\" : { \"currency\" : \"USD\" }\n}",
+        R"({})",
+    };
+    for (char const* tx : transactions) {
+        QByteArray const entry = QByteArray(R"({"meta": {"TransactionResult": "tesSUCCESS"}, "validated": true, "tx": )") + tx + "}";
+        QByteArray const reply = accountTxReply(entry + "," + entry);
+        QJsonObject const transaction = parsed(tx);
+        // From the reply's text, and from the object alone.
+        for (AccountHistory const& history : {readAccountTx(parsed(reply), reply), readAccountTx(parsed(reply))}) {
+            ASSERT_EQ(history.rows.size(), 2u) << tx;
+            for (HistoryRow const& shown : history.rows) {
+                EXPECT_EQ(shown.text(HistoryRow::Json), indented(transaction)) << tx;
+                EXPECT_EQ(shown.hash(), transaction.value("hash").toString()) << tx;
+                EXPECT_EQ(shown.text(HistoryRow::Hash), transaction.value("hash").toString()) << tx;
+                EXPECT_EQ(shown.text(HistoryRow::Type), transaction.value("TransactionType").toString()) << tx;
+            }
+        }
+    }
+}
+
+TEST(HistoryRow, ColumnsShowTheDateTypeHashAndSignedAmount)
+{
+    QJsonObject const tx = payment("H1");
+    EXPECT_EQ(texts(HistoryRow(604303682, 1500000, true, tx)),
+              QStringList({"24/02/2019 06:08:02", "Payment", "H1", "-1.500000 KOX", indented(tx)}));
+    EXPECT_EQ(texts(HistoryRow(0, 20, false, tx)), QStringList({"01/01/2000 00:00:00", "Payment", "H1", "0.000020 KOX", indented(tx)}));
+}
+
+TEST(MessageText, TransactionsAreCutFromTheReplyAsQtReadsIt)
+{
+    struct Case {
+        char const* name;
+        QByteArray reply;
+        // Per element, the transaction's text, or "" for none.
+        std::vector<QByteArray> expected;
+    };
+    Case const cases[] = {
+        {"compact", R"({"result":{"transactions":[{"tx":{"a":1}},{"meta":{},"tx":{"b":"}"}}]}})", {R"({"a":1})", R"({"b":"}"})"}},
+        {"spaced", "{ \"result\" : { \"transactions\" : [ { \"tx\" :\n{ \"a\" : [ 1 , 2 ] } } ] } }", {"{ \"a\" : [ 1 , 2 ] }"}},
+        {"strings with quotes and brackets", R"({"result": {"note": "]}\"{[", "transactions": [{"tx": {"m": "\\\"}"}}]}})",
+         {R"({"m": "\\\"}"})"}},
+        {"the last tx of an entry", R"({"result": {"transactions": [{"tx": {"old": 1}, "tx": {"new": 2}}]}})", {R"({"new": 2})"}},
+        {"the last transactions of a result", R"({"result": {"transactions": [{"tx": {}}], "transactions": [{"tx": {"b": 1}}, {}]}})",
+         {R"({"b": 1})", ""}},
+        {"the last result", R"({"result": {"transactions": [{"tx": {"a": 1}}]}, "result": {"transactions": []}})", {}},
+        {"entries and tx of other types", R"({"result": {"transactions": [5, {"tx": "text"}, {"tx": {"a": 1}, "tx": 7}, null]}})",
+         {"", "", "", ""}},
+        {"a tx member inside the transaction is its own", R"({"result": {"transactions": [{"tx": {"tx": {"inner": 1}}}]}})",
+         {R"({"tx": {"inner": 1}})"}},
+    };
+    for (Case const& c : cases) {
+        auto const cut = accountTxTransactionTexts(c.reply);
+        ASSERT_TRUE(cut.has_value()) << c.name;
+        EXPECT_EQ(*cut, c.expected) << c.name;
+        // Each text reads as the object Qt found there.
+        QJsonArray const transactions = parsed(c.reply).value("result").toObject().value("transactions").toArray();
+        ASSERT_EQ(cut->size(), static_cast<std::size_t>(transactions.size())) << c.name;
+        for (int index = 0; index < transactions.size(); ++index) {
+            QByteArray const& text = (*cut)[static_cast<std::size_t>(index)];
+            if (!text.isEmpty()) {
+                EXPECT_EQ(parsed(text), transactions.at(index).toObject().value("tx").toObject()) << c.name;
+            }
+        }
+    }
+}
+
+TEST(MessageText, ANameWrittenWithEscapesOrATextThatIsNoReplyIsNotFollowed)
+{
+    QByteArray const unfollowed[] = {
+        R"({"result": {"transactions": [{"t\u0078": {"a": 1}}]}})",
+        R"({"r\u0065sult": {"transactions": []}, "result": {"transactions": [{"tx": {}}]}})",
+        R"({"result": {"tr\ansactions": []}})",
+        R"({"result": {"transactions": [{"tx": {"a": "unterminated}]}})",
+        R"({"result": {"transactions": [{"tx" {}}]}})",
+        R"({"result": {"transactions": [}]}})",
+        R"({"result")",
+    };
+    for (QByteArray const& reply : unfollowed)
+        EXPECT_FALSE(accountTxTransactionTexts(reply).has_value()) << reply.constData();
+    for (QByteArray const& reply : {QByteArray(), QByteArray("[]"), QByteArray("  7")})
+        EXPECT_EQ(accountTxTransactionTexts(reply), std::optional<std::vector<QByteArray>>()) << reply.constData();
+    EXPECT_EQ(accountTxTransactionTexts(R"({"id": 1, "result": 5})"), std::optional<std::vector<QByteArray>>(std::vector<QByteArray>()));
+}
+
+TEST(MessageText, TheStreamedTransactionIsTheLastOfItsName)
+{
+    struct Case {
+        QByteArray message;
+        QByteArray expected;
+    };
+    Case const cases[] = {
+        {R"({"type": "transaction", "transaction": {"hash": "H"}, "meta": {"transaction": {}}})", R"({"hash": "H"})"},
+        {R"({"transaction": {"hash": "1"}, "transaction": {"hash": "2"}})", R"({"hash": "2"})"},
+        {R"({"transaction": {"hash": "1"}, "transaction": "2"})", ""},
+        {R"({"tr\u0061nsaction": {"hash": "1"}})", ""},
+        {R"({"type": "transaction"})", ""},
+        {"not json", ""},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(streamTransactionText(c.message), c.expected) << c.message.constData();
+}
+
+namespace {
+
+AccountBook threeAccounts()
+{
+    AccountBook book;
+    for (char const* address : {"rA", "rB", "rC"})
+        book.add(address);
+    return book;
+}
+
+} // namespace
+
+TEST(AccountBook, RepliesChangeTheAccountTheyName)
+{
+    AccountBook book = threeAccounts();
+    EXPECT_EQ(book.applyAccountInfo({"rB", 7, 250000000}), std::optional<std::size_t>(1));
+    EXPECT_EQ(book.applyAccountInfo({"rSomeoneElse", 9, 5}), std::nullopt);
+    EXPECT_EQ(book.at(1).balance, 250000000);
+    EXPECT_EQ(book.at(1).sequence, 7);
+    EXPECT_EQ(book.at(0).balance, 0);
+    book.forgetBalance(1);
+    EXPECT_EQ(book.at(1).balance, 0);
+    EXPECT_EQ(book.at(1).sequence, 7);
+
+    EXPECT_EQ(book.applyAccountTx({"rC", {row("X"), row("Y")}}), std::optional<std::size_t>(2));
+    EXPECT_EQ(book.applyAccountTx({"rSomeoneElse", {row("Z")}}), std::nullopt);
+    EXPECT_EQ(hashes(book.at(2).history), QStringList({"X", "Y"}));
+    EXPECT_TRUE(book.at(0).history.empty());
+    EXPECT_EQ(book.applyAccountTx({"rC", {}}), std::optional<std::size_t>(2));
+    EXPECT_TRUE(book.at(2).history.empty());
+
+    EXPECT_EQ(book.addresses(), QJsonArray({"rA", "rB", "rC"}));
+    EXPECT_EQ(book.indexOf("rC"), std::optional<std::size_t>(2));
+    book.removeLast();
+    EXPECT_EQ(book.addresses(), QJsonArray({"rA", "rB"}));
+    EXPECT_EQ(book.indexOf("rC"), std::nullopt);
+}
+
+TEST(AccountBook, APaymentGoesIntoTheHistoriesOfTheOwnAccountsItJoinsOnce)
+{
+    struct Case {
+        char const* name;
+        char const* from;
+        char const* to;
+        std::vector<std::size_t> added;
+        std::vector<char const*> amounts;
+    };
+    Case const cases[] = {
+        {"between two own accounts", "rA", "rC", {0, 2}, {"-0.001000 KOX", "", "0.001000 KOX"}},
+        {"from one", "rB", "rOther", {1}, {"", "-0.001000 KOX", ""}},
+        {"to one", "rOther", "rA", {0}, {"0.001000 KOX", "", ""}},
+        {"to itself", "rB", "rB", {1}, {"", "-0.001000 KOX", ""}},
+        {"of others", "rOther", "rElse", {}, {"", "", ""}},
+    };
+    for (Case const& c : cases) {
+        AccountBook fresh = threeAccounts();
+        TransactionNews news;
+        news.succeeded = news.nativePayment = true;
+        news.account = c.from;
+        news.destination = c.to;
+        news.hash = "H";
+        news.amount = 1000;
+        news.transaction = payment("H", c.from, c.to);
+        news.accountRoots = {{c.from, 8990, 8}, {"rC", 1000, 1}};
+        EXPECT_EQ(fresh.applyPayment(news), c.added) << c.name;
+        for (std::size_t account = 0; account < 3; ++account) {
+            TransactionHistory const& history = fresh.at(account).history;
+            EXPECT_EQ(history.empty() ? QString() : history.at(0).text(HistoryRow::Amount), c.amounts[account]) << c.name;
+        }
+        // The same message again adds nothing.
+        EXPECT_TRUE(fresh.applyPayment(news).empty()) << c.name;
+        for (std::size_t account = 0; account < 3; ++account)
+            EXPECT_LE(fresh.at(account).history.size(), 1u) << c.name;
+        EXPECT_EQ(fresh.at(2).balance, 1000) << c.name;
+        EXPECT_EQ(fresh.at(2).sequence, 1) << c.name;
+        if (auto const sender = fresh.indexOf(c.from)) {
+            EXPECT_EQ(fresh.at(*sender).balance, 8990) << c.name;
+        }
+    }
+}
