@@ -36,13 +36,28 @@ QString firstText(std::initializer_list<std::pair<QJsonObject const*, char const
     return QString();
 }
 
-bool everyMember(QJsonObject const& object, std::initializer_list<char const*> keys, bool (*reads)(QJsonValue const&))
-{
-    for (char const* key : keys)
-        if (!reads(object.value(QLatin1String(key))))
-            return false;
-    return true;
-}
+// Reads figures of a ledger, each member looked up once, and notes whether every member that is
+// there reads as what it is meant to be.
+class FigureReader {
+public:
+    explicit FigureReader(QJsonObject const& object) : object_(object) {}
+
+    qint64 int64(char const* key) { return int64Of(checked(key, absentOrInt64)); }
+    std::int32_t int32(char const* key) { return int32Of(checked(key, absentOrInt32)); }
+    QString text(char const* key) { return checked(key, absentOrString).toString(); }
+    bool wellFormed() const { return wellFormed_; }
+
+private:
+    QJsonValue checked(char const* key, bool (*expected)(QJsonValue const&))
+    {
+        QJsonValue value = object_.value(QLatin1String(key));
+        wellFormed_ = wellFormed_ && expected(value);
+        return value;
+    }
+
+    QJsonObject const& object_;
+    bool wellFormed_ = true;
+};
 
 } // namespace
 
@@ -79,25 +94,18 @@ AccountHistory readAccountTx(QJsonObject const& reply, QByteArray const& text)
 LedgerFigures readSubscribed(QJsonObject const& reply)
 {
     QJsonObject const result = objectOf(reply, "result");
-    LedgerFigures figures{int64Of(result.value(QLatin1String("fee_base"))), int64Of(result.value(QLatin1String("fee_ref"))),
-                          int64Of(result.value(QLatin1String("ledger_index"))),
-                          int64Of(result.value(QLatin1String("reserve_base")))};
-    figures.wellFormed = everyMember(result, {"fee_base", "fee_ref", "ledger_index", "reserve_base"}, absentOrInt64);
+    FigureReader read(result);
+    LedgerFigures figures{read.int64("fee_base"), read.int64("fee_ref"), read.int64("ledger_index"), read.int64("reserve_base")};
+    figures.wellFormed = read.wellFormed();
     return figures;
 }
 
 ClosedLedger readLedgerClosed(QJsonObject const& message)
 {
-    ClosedLedger ledger{int64Of(message.value(QLatin1String("ledger_index"))),
-                        int64Of(message.value(QLatin1String("fee_base"))),
-                        int64Of(message.value(QLatin1String("fee_ref"))),
-                        int64Of(message.value(QLatin1String("reserve_base"))),
-                        textOf(message, "ledger_hash"),
-                        int64Of(message.value(QLatin1String("ledger_time"))),
-                        int32Of(message.value(QLatin1String("txn_count")))};
-    ledger.wellFormed = everyMember(message, {"ledger_index", "fee_base", "fee_ref", "reserve_base", "ledger_time"}, absentOrInt64)
-                        && absentOrInt32(message.value(QLatin1String("txn_count")))
-                        && absentOrString(message.value(QLatin1String("ledger_hash")));
+    FigureReader read(message);
+    ClosedLedger ledger{read.int64("ledger_index"), read.int64("fee_base"), read.int64("fee_ref"), read.int64("reserve_base"),
+                        read.text("ledger_hash"),   read.int64("ledger_time"), read.int32("txn_count")};
+    ledger.wellFormed = read.wellFormed();
     return ledger;
 }
 

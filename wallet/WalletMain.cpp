@@ -60,7 +60,8 @@ QString WalletMain::mainAddress() const
 
 void WalletMain::updateStatus(bool online, QString const& statusText)
 {
-    setWindowTitle(QStringLiteral("KOX Wallet [%1%2]").arg(mainAddress(), online ? QString() : QStringLiteral(", offline")));
+    // Texts joined, not formatted with arg: the status is refreshed with every closed ledger.
+    setWindowTitle(QStringLiteral("KOX Wallet [") + mainAddress() + (online ? QString() : QStringLiteral(", offline")) + QLatin1Char(']'));
     if (online) {
         connection.reconnectCount = 0;
     } else {
@@ -72,18 +73,18 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->previewButton->setEnabled(online);
     ui->tabWidget->setTabEnabled(1, online);
     ui->tabWidget->setTabEnabled(2, online);
-    ui->sendTransactionFeeValue->setPlaceholderText(QString::number(static_cast<double>(feeRef) / 1e6, 'f', 6));
+    ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef));
 
-    balanceLabel.setText(QStringLiteral("Balance: %1").arg(amountText(book.at(mainAccount).balance, false, nativeCurrency)));
-    ledgerLabel.setText(QStringLiteral("Current ledger: %1").arg(ledgerIndex));
-    networkStatusLabel.setText(QStringLiteral("Network status: %1").arg(statusText));
+    balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(mainAccount).balance, false, nativeCurrency));
+    ledgerLabel.setText(QStringLiteral("Current ledger: ") + QString::number(ledgerIndex));
+    networkStatusLabel.setText(QStringLiteral("Network status: ") + statusText);
     networkStatusLabel.setToolTip(networkStatusLabel.text());
 
     ui->latestLedgerHash->setText(ledgerHash);
     // Sixty-four digits may be wider than the window: the whole of them on hover.
     ui->latestLedgerHash->setToolTip(ledgerHash);
-    ui->latestLedgerNum->setText(QStringLiteral("%1").arg(ledgerIndex));
-    ui->transactionsCount->setText(QStringLiteral("%1").arg(txnCount));
+    ui->latestLedgerNum->setText(QString::number(ledgerIndex));
+    ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));
     ui->baseFeeValue->setText(amountText(feeBase, false, nativeCurrency));
     ui->feeRefValue->setText(amountText(feeRef, false, nativeCurrency));

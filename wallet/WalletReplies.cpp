@@ -109,7 +109,7 @@ void WalletMain::onLedgerClosed(QJsonObject const& message)
     ledgerHash = ledger.ledgerHash;
     ledgerTime = ledger.ledgerTime;
     txnCount = ledger.txnCount;
-    updateStatus(true, QStringLiteral("ledger %1 closed").arg(ledgerHash.left(6)));
+    updateStatus(true, QStringLiteral("ledger ") + ledgerHash.left(6) + QStringLiteral(" closed"));
     if (connection.expireUnansweredSubmissions(ledgerIndex) > 0) {
         refreshAccounts();
         submissionUnanswered.show();

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <limits>
+#include <cstdint>
 #include <ctime>
+#include <vector>
 
 TEST(DisplayText, AmountTextHasSignSixDecimalsAndCurrency)
 {
@@ -77,4 +79,23 @@ TEST_F(LedgerTime, CountsFromTheLedgerEpoch)
     };
     for (Case const& c : cases)
         EXPECT_EQ(ledgerTimeText(c.seconds).toStdString(), c.expected) << c.seconds;
+}
+
+TEST(DisplayText, UnitsTextIsTheDoubleQuotientsTextForEveryCount)
+{
+    std::vector<qint64> counts{0,    1,    -1,   10,   15,        999999,           1000000,          -1500000,
+                               3999999999999999, -3999999999999999, 4000000000000000, 9007199254740993,
+                               std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    // And a spread over every magnitude below the largest counts.
+    std::uint64_t state = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        int const digits = 1 + n % 16;
+        qint64 count = static_cast<qint64>(state >> 1);
+        for (int d = digits; d < 19; ++d)
+            count /= 10;
+        counts.push_back(n % 2 == 0 ? count : -count);
+    }
+    for (qint64 const count : counts)
+        ASSERT_EQ(unitsText(count).toStdString(), QString::number(static_cast<double>(count) / 1e6, 'f', 6).toStdString()) << count;
 }
