@@ -1,17 +1,21 @@
 // Server messages of any text through the code the window runs for each: the match against the
 // pending requests, then the reader of the reply or stream message it is routed to. With four
-// requests pending, one of each kind, every route is within reach.
+// requests pending, one of each kind, every route is within reach. The history rows made from
+// the message's own text show what rows made from the parsed objects show.
 
 #include "support/FuzzCheck.h"
 
+#include "wallet/MessageText.h"
 #include "wallet/ServerConnection.h"
 #include "wallet/ServerMessages.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -23,12 +27,15 @@ bool shown(OperationResult const& result)
     return result.code >= -1 && result.code <= 2;
 }
 
-// Every text of a row can be made, and its JSON reads back as the transaction's object.
-void checkRow(HistoryRow const& row)
+// Every text of a row can be made, and the row kept from the message's text shows what the row
+// made from the parsed object shows, the transaction's indented JSON among them.
+void checkRows(HistoryRow const& kept, HistoryRow const& parsed, QJsonObject const& transaction)
 {
-    FUZZ_CHECK(row.text(HistoryRow::Hash) == row.hash());
-    FUZZ_CHECK(!row.text(HistoryRow::Date).isEmpty() && !row.text(HistoryRow::Amount).isEmpty());
-    FUZZ_CHECK(QJsonDocument::fromJson(row.text(HistoryRow::Json).toUtf8()).isObject());
+    FUZZ_CHECK(kept.text(HistoryRow::Hash) == kept.hash());
+    FUZZ_CHECK(!kept.text(HistoryRow::Date).isEmpty() && !kept.text(HistoryRow::Amount).isEmpty());
+    for (int column = 0; column < HistoryRow::columnCount; ++column)
+        FUZZ_CHECK(kept.text(column) == parsed.text(column));
+    FUZZ_CHECK(kept.text(HistoryRow::Json) == QString::fromUtf8(QJsonDocument(transaction).toJson(QJsonDocument::Indented)));
 }
 
 } // namespace
@@ -45,7 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
                                    {4, RequestKind::Subscribe}};
 
     QString const text = QString::fromUtf8(reinterpret_cast<char const*>(data), static_cast<int>(size));
-    QJsonObject const message = QJsonDocument::fromJson(text.toUtf8()).object();
+    QByteArray const utf8 = text.toUtf8();
+    QJsonObject const message = QJsonDocument::fromJson(utf8).object();
+    // Any text at all is walked safely; one Qt parsed is cut where Qt found the transactions.
+    (void)streamTransactionText(QByteArray(reinterpret_cast<char const*>(data), static_cast<int>(size)));
+    if (auto const texts = accountTxTransactionTexts(utf8); texts && !message.isEmpty()) {
+        QJsonArray const transactions = message.value("result").toObject().value("transactions").toArray();
+        FUZZ_CHECK(texts->size() == static_cast<std::size_t>(transactions.size()));
+        for (std::size_t index = 0; index < texts->size(); ++index)
+            if (!(*texts)[index].isEmpty())
+                FUZZ_CHECK(QJsonDocument::fromJson((*texts)[index]).object()
+                           == transactions.at(static_cast<int>(index)).toObject().value("tx").toObject());
+    }
     std::size_t const pendingBefore = connection->pendingRequests.size();
     MessageRoute const route = connection->route(message, text);
     FUZZ_CHECK(connection->pendingRequests.size() + (route.action == MessageRoute::Reply ? 1 : 0) <= pendingBefore);
@@ -55,10 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case RequestKind::AccountInfo:
             (void)readAccountInfo(message);
             break;
-        case RequestKind::AccountTx:
-            for (HistoryRow const& row : readAccountTx(message).rows)
-                checkRow(row);
+        case RequestKind::AccountTx: {
+            std::vector<HistoryRow> const kept = readAccountTx(message, utf8).rows;
+            std::vector<HistoryRow> const parsed = readAccountTx(message).rows;
+            // The transactions of the rows: those of validated, successful entries.
+            std::vector<QJsonObject> shown;
+            for (QJsonValue const entry : message.value("result").toObject().value("transactions").toArray())
+                if (entry.toObject().value("validated").toBool()
+                    && entry.toObject().value("meta").toObject().value("TransactionResult").toString() == "tesSUCCESS")
+                    shown.push_back(entry.toObject().value("tx").toObject());
+            FUZZ_CHECK(kept.size() == shown.size() && parsed.size() == shown.size());
+            for (std::size_t index = 0; index < shown.size(); ++index)
+                checkRows(kept[index], parsed[index], shown[index]);
             break;
+        }
         case RequestKind::Submit:
             FUZZ_CHECK(shown(submitOutcome(message)));
             break;
@@ -74,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         (void)readLedgerClosed(message);
         break;
     case MessageRoute::Transaction: {
-        TransactionNews const news = readTransaction(message);
-        checkRow(HistoryRow(news.date, news.amount, true, news.transaction));
+        TransactionNews const news = readTransaction(message, utf8);
+        checkRows(HistoryRow(news.date, news.amount, true, news.transaction, news.transactionText),
+                  HistoryRow(news.date, news.amount, true, news.transaction), news.transaction);
         break;
     }
     case MessageRoute::Nothing:
