@@ -9,7 +9,8 @@ TransactionHistory::TransactionHistory(std::size_t capacity) : capacity_(std::ma
 
 bool TransactionHistory::addNewest(HistoryRow row)
 {
-    if (contains(row.hash(), row.hashKey()))
+    // The row's hash is read from its text only when another row has the same key.
+    if (serials_.contains(row.hashKey()) && contains(row.hash(), row.hashKey()))
         return false;
     serials_.insert(row.hashKey(), ++frontSerial_);
     rows_.push_front(std::move(row));
