@@ -17,7 +17,8 @@ public:
     // Far more than any real account makes; a history this long is some 40 MB.
     static constexpr std::size_t maxRows = 30000;
 
-    explicit TransactionHistory(std::size_t capacity = maxRows);
+    TransactionHistory() : TransactionHistory(maxRows) {}
+    explicit TransactionHistory(std::size_t capacity);
 
     // Puts the row at the front unless a row has its hash already; false when one has.
     bool addNewest(HistoryRow row);
