@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -257,12 +258,103 @@ void BM_HandleStream(benchmark::State& state)
                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The goals compare two costs. On a shared machine the load changes between two benchmarks:
+// these take the two in turn, each time, and report their ratio from the thread's CPU time.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Work>
+double secondsOf(Work&& work)
+{
+    double const start = threadSeconds();
+    work();
+    return threadSeconds() - start;
+}
+
+void reportRatio(benchmark::State& state, char const* name, double cost, double base)
+{
+    state.counters[name] = cost / base;
+}
+
+// A 10,000-entry account_tx reply handled and shown, against its parse.
+void BM_AccountTxAgainstParse(benchmark::State& state)
+{
+    writeStore();
+    WalletMain window;
+    QByteArray text = accountTxReply(10000);
+    int accountTxId = 2;
+    double parse = 0;
+    double handle = 0;
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(&window, "onConnected", Qt::DirectConnection);
+        setId(text, accountTxId);
+        accountTxId += 3;
+        QString const message = QString::fromUtf8(text);
+        parse += secondsOf([&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(text)); });
+        handle += secondsOf([&] { feed(window, message); });
+    }
+    reportRatio(state, "handle_per_parse", handle, parse);
+}
+
+// A ledgerClosed message handled, against its parse: a thousand of each in turn.
+void BM_LedgerClosedAgainstParse(benchmark::State& state)
+{
+    writeStore();
+    WalletMain window;
+    QByteArray const bytes = ledgerClosed(1);
+    QString const text = QString::fromUtf8(bytes);
+    double parse = 0;
+    double handle = 0;
+    for (auto _ : state) {
+        parse += secondsOf([&] {
+            for (int n = 0; n < 1000; ++n)
+                benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
+        });
+        handle += secondsOf([&] {
+            for (int n = 0; n < 1000; ++n)
+                feed(window, text);
+        });
+    }
+    reportRatio(state, "handle_per_parse", handle, parse);
+}
+
+// A stream of 20,000 messages against one of 10,000, each into a new window.
+void BM_LongStreamAgainstShort(benchmark::State& state)
+{
+    std::vector<QString> messages;
+    for (int n = 0; n < 20000; ++n)
+        messages.push_back(QString::fromUtf8(n % 2 == 0 ? ledgerClosed(n) : transaction(n)));
+    writeStore();
+    auto run = [&](std::size_t count) {
+        auto window = std::make_unique<WalletMain>();
+        double const seconds = secondsOf([&] {
+            for (std::size_t n = 0; n < count; ++n)
+                feed(*window, messages[n]);
+        });
+        return seconds;
+    };
+    double shortStreams = 0;
+    double longStreams = 0;
+    for (auto _ : state) {
+        shortStreams += run(10000);
+        longStreams += run(20000);
+    }
+    reportRatio(state, "long_per_short", longStreams, shortStreams);
+}
+
 BENCHMARK(BM_ParseAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandleAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleStream)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HistoryMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AccountTxAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LedgerClosedAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_LongStreamAgainstShort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
