@@ -1,14 +1,20 @@
-// The JSON reader and the compact and streaming writers beside Qt's JSON classes, on the
-// same texts and trees in the same run: only the ratios carry over between machines.
+// The JSON reader and the compact and streaming writers beside Qt's JSON classes, and the
+// reader beside RapidJSON's, on the same texts and trees in the same run: only the ratios
+// carry over between machines.
 #include "json/DocumentReader.h"
 #include "json/StreamingWriter.h"
 #include "json/Writers.h"
+
+// After the JSON headers, as every Qt header: Qt's emit macro would rename the writers' emit().
+#include "bench/AccountTxReply.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -117,24 +123,37 @@ std::string const& realsText()
     return text;
 }
 
+// The wallet's account_tx reply with that many entries.
+std::string const& accountTxText(int entries)
+{
+    static std::string const thousand = bench::accountTxReply(1000).toStdString();
+    static std::string const tenThousand = bench::accountTxReply(10000).toStdString();
+    return entries == 1000 ? thousand : tenThousand;
+}
+
+// The documents by number: 0 the ledger reply, 1 the reals, 2 and 3 the account_tx replies
+// of 1,000 and 10,000 entries.
 std::string const& documentText(int which)
 {
-    return which == 0 ? ledgerReplyText() : realsText();
+    switch (which) {
+    case 0:
+        return ledgerReplyText();
+    case 1:
+        return realsText();
+    case 2:
+        return accountTxText(1000);
+    default:
+        return accountTxText(10000);
+    }
 }
 
 Json::Element const& documentTree(int which)
 {
-    static Json::Element const trees[2] = {[] {
-                                               Json::Element root;
-                                               Json::DocumentReader().parse(ledgerReplyText(), root);
-                                               return root;
-                                           }(),
-                                           [] {
-                                               Json::Element root;
-                                               Json::DocumentReader().parse(realsText(), root);
-                                               return root;
-                                           }()};
-    return trees[which];
+    static Json::Element trees[4];
+    Json::Element& tree = trees[which];
+    if (tree.holdsNull())
+        Json::DocumentReader().parse(documentText(which), tree);
+    return tree;
 }
 
 // Heap bytes in use, to tell how much memory a parsed document holds.
@@ -147,24 +166,24 @@ std::size_t heapInUse()
 // destroyed with the timer paused.
 enum class Freeing { counted, paused };
 
-void documentReader(benchmark::State& state, Freeing freeing)
+// Times a parse that gives its tree through a std::unique_ptr. held_bytes is the heap one tree
+// holds, measured after a first parse has warmed the parser's own buffers.
+template <typename Parse>
+void parseAndFree(benchmark::State& state, Freeing freeing, Parse parse)
 {
     std::string const& text = documentText(static_cast<int>(state.range(0)));
-    Json::DocumentReader reader;
+    parse(text);
     std::size_t const before = heapInUse();
     {
-        Json::Element held;
-        reader.parse(text.data(), text.data() + text.size(), held);
+        auto const held = parse(text);
         state.counters["held_bytes"] = static_cast<double>(heapInUse() - before);
     }
     for (auto _ : state) {
-        auto root = std::make_unique<Json::Element>();
-        if (!reader.parse(text.data(), text.data() + text.size(), *root))
-            throw std::runtime_error(reader.errorReport());
-        benchmark::DoNotOptimize(*root);
+        auto tree = parse(text);
+        benchmark::DoNotOptimize(*tree);
         if (freeing == Freeing::paused)
             state.PauseTiming();
-        root.reset();
+        tree.reset();
         if (freeing == Freeing::paused)
             state.ResumeTiming();
     }
@@ -172,28 +191,39 @@ void documentReader(benchmark::State& state, Freeing freeing)
     state.counters["text_bytes"] = static_cast<double>(text.size());
 }
 
+void documentReader(benchmark::State& state, Freeing freeing)
+{
+    Json::DocumentReader reader;
+    parseAndFree(state, freeing, [&reader](std::string const& text) {
+        auto root = std::make_unique<Json::Element>();
+        if (!reader.parse(text.data(), text.data() + text.size(), *root))
+            throw std::runtime_error(reader.errorReport());
+        return root;
+    });
+}
+
 void qtFromJson(benchmark::State& state, Freeing freeing)
 {
-    std::string const& text = documentText(static_cast<int>(state.range(0)));
-    QByteArray const bytes = QByteArray::fromRawData(text.data(), static_cast<int>(text.size()));
-    std::size_t const before = heapInUse();
-    {
-        QJsonDocument const held = QJsonDocument::fromJson(bytes);
-        state.counters["held_bytes"] = static_cast<double>(heapInUse() - before);
-    }
-    for (auto _ : state) {
+    parseAndFree(state, freeing, [](std::string const& text) {
         QJsonParseError error;
-        auto document = std::make_unique<QJsonDocument>(QJsonDocument::fromJson(bytes, &error));
+        auto document = std::make_unique<QJsonDocument>(
+            QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), static_cast<int>(text.size())), &error));
         if (error.error != QJsonParseError::NoError)
             throw std::runtime_error(error.errorString().toStdString());
-        benchmark::DoNotOptimize(*document);
-        if (freeing == Freeing::paused)
-            state.PauseTiming();
-        document.reset();
-        if (freeing == Freeing::paused)
-            state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+        return document;
+    });
+}
+
+// RapidJSON's document with its default pool allocator, strings copied out of the text.
+void rapidJsonParse(benchmark::State& state, Freeing freeing)
+{
+    parseAndFree(state, freeing, [](std::string const& text) {
+        auto document = std::make_unique<rapidjson::Document>();
+        document->Parse(text.data(), text.size());
+        if (document->HasParseError())
+            throw std::runtime_error(rapidjson::GetParseError_En(document->GetParseError()));
+        return document;
+    });
 }
 
 void compactWriter(benchmark::State& state)
@@ -244,18 +274,19 @@ void qtToJson(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
-// Argument 0 is the ledger reply, 1 the reals.
 void documents(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("reals")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    b->ArgName("document")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
 BENCHMARK_CAPTURE(documentReader, freeing_counted, Freeing::counted)->Apply(documents);
 BENCHMARK_CAPTURE(qtFromJson, freeing_counted, Freeing::counted)->Apply(documents);
+BENCHMARK_CAPTURE(rapidJsonParse, freeing_counted, Freeing::counted)->Apply(documents);
 BENCHMARK_CAPTURE(documentReader, freeing_paused, Freeing::paused)->Apply(documents);
 BENCHMARK_CAPTURE(qtFromJson, freeing_paused, Freeing::paused)->Apply(documents);
+BENCHMARK_CAPTURE(rapidJsonParse, freeing_paused, Freeing::paused)->Apply(documents);
 BENCHMARK(compactWriter)->Apply(documents);
 BENCHMARK_CAPTURE(streamingWriter, appender, Output::appender)->Apply(documents);
 BENCHMARK_CAPTURE(streamingWriter, callback, Output::callback)->Apply(documents);

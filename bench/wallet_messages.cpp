@@ -1,12 +1,10 @@
 // The window's message handler on large replies and long streams, beside Qt's own parsing of the
 // same texts. Run it through tests/support/fresh-home: the window reads and writes the key store
 // of HOME.
+#include "bench/AccountTxReply.h"
+
 #include "wallet/ServerList.h"
 #include "wallet/WalletMain.h"
-
-#include "protocol/PublicKey.h"
-#include "protocol/SecretKey.h"
-#include "protocol/Tokens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,62 +44,15 @@ __attribute__((constructor(101))) void refuseARealHome()
     std::_Exit(2);
 }
 
-QString address(int scalar)
-{
-    char hex[65];
-    std::snprintf(hex, sizeof hex, "%064X", scalar);
-    return QString::fromStdString(
-        ondine::accountToText(ondine::accountIdOf(ondine::derivePublicKey(*ondine::secretKeyFromHex(hex)))));
-}
-
-std::string const mainSecret = std::string(63, '0') + "1";
-QString const mainAddress = address(1);
-QString const otherAddress = address(2);
-
 void writeStore()
 {
     QString const folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(folder);
     QFile file(folder + "/keyStore.json");
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QJsonArray const accounts{QJsonObject{{"account_id", mainAddress}, {"private_key", QString::fromStdString(mainSecret)}}};
+    QJsonArray const accounts{QJsonObject{{"account_id", bench::mainAccountAddress()},
+                                          {"private_key", QString::fromStdString(bench::mainAccountSecret())}}};
     file.write(QJsonDocument(QJsonObject{{"accounts", accounts}, {"main_account", 0}}).toJson());
-}
-
-QJsonObject payment(int n, bool sent)
-{
-    return {{"Account", sent ? mainAddress : otherAddress},
-            {"Amount", QString::number(1000000 + n)},
-            {"Destination", sent ? otherAddress : mainAddress},
-            {"Fee", "10"},
-            {"Flags", 2147483648.0},
-            {"Sequence", n + 1},
-            {"SigningPubKey", "0279BE667EF9DCBBAC55A06295CE870B07029BFCDB2DCE28D959F2815B16F81798"},
-            {"TransactionType", "Payment"},
-            {"TxnSignature", QString(142, 'A')},
-            {"date", 604303682 + n},
-            {"hash", QString("%1").arg(n, 64, 16, QLatin1Char('0')).toUpper()}};
-}
-
-// An account_tx reply for the main account with that many entries, under an id of 10
-// characters (blanks, then digits) that each run writes in place.
-QByteArray accountTxReply(int entries)
-{
-    QJsonArray transactions;
-    for (int n = 0; n < entries; ++n)
-        transactions.append(QJsonObject{{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}, {"TransactionIndex", 0}}},
-                                        {"tx", payment(n, n % 2 == 0)},
-                                        {"validated", true}});
-    QJsonObject const result{{"account", mainAddress}, {"transactions", transactions}};
-    QByteArray const rest = QJsonDocument(QJsonObject{{"result", result}, {"status", "success"}, {"type", "response"}})
-                                .toJson(QJsonDocument::Compact);
-    return "{\"id\":         0," + rest.mid(1);
-}
-
-void setId(QByteArray& text, int id)
-{
-    QByteArray const digits = QByteArray::number(id).rightJustified(10, ' ');
-    std::memcpy(text.data() + 6, digits.constData(), 10);
 }
 
 QByteArray ledgerClosed(int n)
@@ -115,11 +66,11 @@ QByteArray ledgerClosed(int n)
 
 QByteArray transaction(int n)
 {
-    QJsonObject const fields{{"Account", mainAddress}, {"Balance", QString::number(900000000 - n)}, {"Sequence", n + 2}};
+    QJsonObject const fields{{"Account", bench::mainAccountAddress()}, {"Balance", QString::number(900000000 - n)}, {"Sequence", n + 2}};
     QJsonArray const nodes{QJsonObject{{"ModifiedNode", QJsonObject{{"LedgerEntryType", "AccountRoot"}, {"FinalFields", fields}}}}};
     return QJsonDocument(QJsonObject{{"type", "transaction"}, {"engine_result", "tesSUCCESS"}, {"ledger_index", 1000 + n},
                                      {"meta", QJsonObject{{"AffectedNodes", nodes}, {"TransactionResult", "tesSUCCESS"}}},
-                                     {"transaction", payment(n, true)}, {"validated", true}})
+                                     {"transaction", bench::accountPayment(n, true)}, {"validated", true}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -130,7 +81,7 @@ void feed(WalletMain& window, QString const& text)
 
 void BM_ParseAccountTx(benchmark::State& state)
 {
-    QByteArray const text = accountTxReply(static_cast<int>(state.range(0)));
+    QByteArray const text = bench::accountTxReply(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
     state.counters["per_row_ns"] = benchmark::Counter(static_cast<double>(state.range(0)),
@@ -142,13 +93,13 @@ void BM_HandleAccountTx(benchmark::State& state)
 {
     writeStore();
     WalletMain window;
-    QByteArray text = accountTxReply(static_cast<int>(state.range(0)));
+    QByteArray text = bench::accountTxReply(static_cast<int>(state.range(0)));
     int accountTxId = 2;
     for (auto _ : state) {
         state.PauseTiming();
         // A new session puts an account_tx request in the pending table (ids: info, tx, subscribe).
         QMetaObject::invokeMethod(&window, "onConnected", Qt::DirectConnection);
-        setId(text, accountTxId);
+        bench::setAccountTxId(text, accountTxId);
         accountTxId += 3;
         QString const message = QString::fromUtf8(text);
         state.ResumeTiming();
