@@ -5,9 +5,14 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 
 namespace Json {
 
@@ -15,6 +20,13 @@ namespace {
 
 // Values up to this depth are read; the root has depth 0.
 constexpr int maxDepth = 25;
+
+// The largest index an array can hold: keys store indexes as signed 32-bit numbers.
+constexpr std::size_t largestIndex = 2147483647u;
+
+// Up to this many members, a name out of key order is compared with each name before it;
+// past it, the names are hashed.
+constexpr std::size_t comparedMembers = 16;
 
 bool isBlank(char c)
 {
@@ -91,6 +103,81 @@ std::string utf8FromCodePoint(unsigned codePoint)
     return bytes;
 }
 
+// ---- member names
+
+// The names of one object being read, to find a name that comes twice. A name is its bytes up
+// to the first NUL: a key keeps no more. Names in key order, as the writers put them, cost
+// one comparison each.
+class DocumentReader::MemberNames {
+public:
+    MemberNames(std::vector<PendingChild> const& pending_, std::string& names_)
+        : first(pending_.size()), firstName(names_.size()), pending(pending_), names(names_)
+    {
+    }
+
+    // Adds the name to pendingNames and tells where; false, adding nothing, when the object
+    // already has a member of that name.
+    bool add(char const* name, std::size_t length, std::size_t& offset)
+    {
+        if (auto const* nul = static_cast<char const*>(std::memchr(name, '\0', length)))
+            length = static_cast<std::size_t>(nul - name);
+        offset = names.size();
+        names.append(name, length);
+        names += '\0';
+        std::size_t const members = pending.size() - first;
+        if (members == 0)
+            return true;
+        char const* const added = names.data() + offset;
+        if (inKeyOrder && std::strcmp(names.data() + pending.back().name, added) < 0)
+            return true;
+        inKeyOrder = false;
+        if (members < comparedMembers) {
+            for (std::size_t i = first; i != pending.size(); ++i) {
+                if (std::strcmp(names.data() + pending[i].name, added) == 0)
+                    return forget(offset);
+            }
+            return true;
+        }
+        if (hashed == nullptr) {
+            hashed = std::make_unique<HashedNames>(0, NameHash{&names}, NameEqual{&names});
+            for (std::size_t i = first; i != pending.size(); ++i)
+                hashed->insert(pending[i].name);
+        }
+        return hashed->insert(offset).second || forget(offset);
+    }
+
+    std::size_t const first;
+    std::size_t const firstName;
+    bool inKeyOrder = true;
+
+private:
+    struct NameHash {
+        std::string const* names;
+        std::size_t operator()(std::size_t offset) const
+        {
+            return std::hash<std::string_view>()(std::string_view(names->data() + offset));
+        }
+    };
+    struct NameEqual {
+        std::string const* names;
+        bool operator()(std::size_t a, std::size_t b) const
+        {
+            return std::strcmp(names->data() + a, names->data() + b) == 0;
+        }
+    };
+    using HashedNames = std::unordered_set<std::size_t, NameHash, NameEqual>;
+
+    bool forget(std::size_t offset)
+    {
+        names.resize(offset);
+        return false;
+    }
+
+    std::vector<PendingChild> const& pending;
+    std::string& names;
+    std::unique_ptr<HashedNames> hashed;
+};
+
 // ---- entry points
 
 bool DocumentReader::parse(std::string const& text, Element& root)
@@ -121,10 +208,9 @@ bool DocumentReader::parseDocument(Element& root)
 {
     cursor = docBegin;
     errors.clear();
-    targets = {};
-    targets.push(&root);
-    bool const ok = parseValue(0);
-    targets.pop();
+    pending.clear();
+    pendingNames.clear();
+    bool const ok = parseValue(0, root);
     // Whatever follows the first complete value is not looked at.
     if (!root.holdsNull() && !root.holdsArray() && !root.holdsObject())
         return recordError("A valid JSON document must be either an array or an object value.",
@@ -252,108 +338,154 @@ DocumentReader::Token DocumentReader::nextSignificantToken()
 
 // ---- values
 
-bool DocumentReader::parseValue(int depth)
+bool DocumentReader::parseValue(int depth, Element& target)
 {
     Token const token = nextSignificantToken();
     if (depth > maxDepth)
         return recordError("Syntax error: maximum nesting depth exceeded", token);
     switch (token.kind) {
     case openBrace:
-        return parseObject(depth);
+        return parseObject(depth, target);
     case openBracket:
-        return parseArray(depth);
+        return parseArray(depth, target);
     case string:
-        return convertStringToken(token);
+        return convertStringToken(token, target);
     case integer:
-        return convertInteger(token);
+        return convertInteger(token, target);
     case real:
-        return convertReal(token);
+        return convertReal(token, target);
     case literalTrue:
-        target() = Element(true);
+        target = Element(true);
         return true;
     case literalFalse:
-        target() = Element(false);
+        target = Element(false);
         return true;
     case literalNull:
-        target() = Element();
+        target = Element();
         return true;
     default:
         return recordError("Syntax error: value, object or array expected.", token);
     }
 }
 
-bool DocumentReader::parseObject(int depth)
+// A container that fails keeps what was read before the failure, the child that failed
+// included.
+bool DocumentReader::parseObject(int depth, Element& target)
 {
-    target() = Element(typeObject);
-    Element& object = target();
+    MemberNames names(pending, pendingNames);
+    bool const ok = readMembers(depth, names);
+    target = finishObject(names.first, names.firstName, names.inKeyOrder);
+    return ok;
+}
+
+bool DocumentReader::parseArray(int depth, Element& target)
+{
+    std::size_t const first = pending.size();
+    bool const ok = readEntries(depth, first);
+    target = finishArray(first);
+    return ok;
+}
+
+bool DocumentReader::readMembers(int depth, MemberNames& names)
+{
     bool lastNameEmpty = true;
     for (;;) {
-        Token const name = nextSignificantToken();
-        if (name.kind == closeBrace && lastNameEmpty)
+        Token const nameToken = nextSignificantToken();
+        if (nameToken.kind == closeBrace && lastNameEmpty)
             return true;
-        if (name.kind != string) {
-            recordError("Missing '}' or object member name", name);
+        if (nameToken.kind != string) {
+            recordError("Missing '}' or object member name", nameToken);
             return recoverTo(closeBrace);
         }
-        if (!convertString(name, nameBuffer))
-            return recoverTo(closeBrace);
-        lastNameEmpty = nameBuffer.empty();
+        char const* name = nameToken.start + 1;
+        std::size_t length = static_cast<std::size_t>(nameToken.end - 1 - name);
+        if (std::memchr(name, '\\', length) != nullptr) {
+            if (!convertString(nameToken, nameBuffer))
+                return recoverTo(closeBrace);
+            name = nameBuffer.data();
+            length = nameBuffer.size();
+        }
+        lastNameEmpty = length == 0;
         Token const colonToken = nextToken();
         if (colonToken.kind != colon) {
             recordError("Missing ':' after object member name", colonToken);
             return recoverTo(closeBrace);
         }
-        std::uint32_t const before = object.count();
-        Element& member = object.findOrAddMember(nameBuffer.c_str(), false);
-        if (object.count() == before)
-            return recordError("Key '" + nameBuffer + "' appears twice.", name);
-        bool complete = false;
-        if (!parseEntry(member, depth, closeBrace, "Missing ',' or '}' in object declaration", complete))
-            return false;
-        if (complete)
+        std::size_t offset = 0;
+        if (!names.add(name, length, offset))
+            return recordError("Key '" + std::string(name, length) + "' appears twice.", nameToken);
+        Element child;
+        bool const ok = parseValue(depth + 1, child);
+        pending.push_back({offset, std::move(child)});
+        if (!ok)
+            return recoverTo(closeBrace);
+        // Comments after the value are skipped, but then a separator or the end must follow.
+        Token const next = nextSignificantToken();
+        if (next.kind == closeBrace)
             return true;
+        if (next.kind != comma) {
+            recordError("Missing ',' or '}' in object declaration", next);
+            return recoverTo(closeBrace);
+        }
     }
 }
 
-bool DocumentReader::parseArray(int depth)
+bool DocumentReader::readEntries(int depth, std::size_t first)
 {
-    target() = Element(typeArray);
-    Element& array = target();
     while (cursor != docEnd && isBlank(*cursor))
         ++cursor;
     if (cursor != docEnd && *cursor == ']') {
         nextToken();
         return true;
     }
-    for (unsigned index = 0;; ++index) {
-        bool complete = false;
-        if (!parseEntry(array[index], depth, closeBracket, "Missing ',' or ']' in array declaration", complete))
-            return false;
-        if (complete)
+    for (;;) {
+        // As the element's own index operations refuse it.
+        if (pending.size() - first > largestIndex)
+            ondine::throwWithLog<error>("Array index out of range");
+        Element child;
+        bool const ok = parseValue(depth + 1, child);
+        pending.push_back({0, std::move(child)});
+        if (!ok)
+            return recoverTo(closeBracket);
+        Token const next = nextSignificantToken();
+        if (next.kind == closeBracket)
             return true;
+        if (next.kind != comma) {
+            recordError("Missing ',' or ']' in array declaration", next);
+            return recoverTo(closeBracket);
+        }
     }
 }
 
-bool DocumentReader::parseEntry(Element& child, int depth, TokenKind closing, char const* missingSeparator,
-                                bool& complete)
+Element DocumentReader::finishObject(std::size_t first, std::size_t firstName, bool inKeyOrder)
 {
-    targets.push(&child);
-    bool const ok = parseValue(depth + 1);
-    targets.pop();
-    if (!ok)
-        return recoverTo(closing);
-    // Comments after the value are skipped, but then a separator or the end must follow.
-    Token const next = nextSignificantToken();
-    complete = next.kind == closing;
-    if (complete || next.kind == comma)
-        return true;
-    recordError(missingSeparator, next);
-    return recoverTo(closing);
+    std::size_t const count = pending.size() - first;
+    std::size_t const nameBytes = pendingNames.size() - firstName;
+    Element::ChildMap* children = Element::ChildMap::withRoom(static_cast<std::uint32_t>(count), nameBytes);
+    char* const room = children->nameRoom();
+    std::memcpy(room, pendingNames.data() + firstName, nameBytes);
+    for (std::size_t i = first; i != pending.size(); ++i)
+        children->placeMember(room + (pending[i].name - firstName), std::move(pending[i].child));
+    if (!inKeyOrder)
+        children->sortPlaced();
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    pendingNames.resize(firstName);
+    return Element(typeObject, children);
+}
+
+Element DocumentReader::finishArray(std::size_t first)
+{
+    std::size_t const count = pending.size() - first;
+    Element::ChildMap* children = Element::ChildMap::withRoom(static_cast<std::uint32_t>(count), 0);
+    for (std::size_t i = first; i != pending.size(); ++i)
+        children->placeIndex(static_cast<std::int32_t>(i - first), std::move(pending[i].child));
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    return Element(typeArray, children);
 }
 
 // ---- converters
 
-bool DocumentReader::convertInteger(Token const& token)
+bool DocumentReader::convertInteger(Token const& token, Element& target)
 {
     // The token is a "-" or a digit followed by digits only: any other character made it a
     // real.
@@ -373,16 +505,16 @@ bool DocumentReader::convertInteger(Token const& token)
     if (negative) {
         if (value > 2147483648u)
             return recordError(quoted() + " exceeds the allowable range.", token);
-        target() = Element(static_cast<int>(-static_cast<std::int64_t>(value)));
+        target = Element(static_cast<int>(-static_cast<std::int64_t>(value)));
     } else if (value <= 2147483647u) {
-        target() = Element(static_cast<int>(value));
+        target = Element(static_cast<int>(value));
     } else {
-        target() = Element(static_cast<unsigned>(value));
+        target = Element(static_cast<unsigned>(value));
     }
     return true;
 }
 
-bool DocumentReader::convertReal(Token const& token)
+bool DocumentReader::convertReal(Token const& token, Element& target)
 {
     // The longest prefix that is a number counts, so 1.5e reads as 1.5 and 1-2 as 1.
     double value = 0.0;
@@ -391,21 +523,21 @@ bool DocumentReader::convertReal(Token const& token)
         return recordError("'" + std::string(token.start, token.end) + "' is not a number.", token);
     if (result.ec == std::errc::result_out_of_range)
         value = outOfRangeValue(token.start, result.ptr);
-    target() = Element(value);
+    target = Element(value);
     return true;
 }
 
-bool DocumentReader::convertStringToken(Token const& token)
+bool DocumentReader::convertStringToken(Token const& token, Element& target)
 {
     char const* const begin = token.start + 1;
     char const* const end = token.end - 1;
     if (std::memchr(begin, '\\', static_cast<std::size_t>(end - begin)) == nullptr) {
-        target() = Element(begin, end);
+        target = Element(begin, end);
         return true;
     }
     if (!convertString(token, textBuffer))
         return false;
-    target() = Element(textBuffer.data(), textBuffer.data() + textBuffer.size());
+    target = Element(textBuffer.data(), textBuffer.data() + textBuffer.size());
     return true;
 }
 

@@ -2,10 +2,11 @@
 
 #include "json/Element.h"
 
+#include <cstddef>
 #include <deque>
 #include <istream>
-#include <stack>
 #include <string>
+#include <vector>
 
 namespace Json {
 
@@ -57,18 +58,30 @@ public:
     std::string errorReport() const;
 
 private:
+    // A child read but not yet in its container. The containers being read keep their
+    // children on one stack, so that each container is made in one allocation as it closes.
+    struct PendingChild {
+        // Where the member name starts in pendingNames; unused for an array child.
+        std::size_t name;
+        Json::Element child;
+    };
+    class MemberNames;
+
     bool parseDocument(Json::Element& root);
     Token nextToken();
     Token nextSignificantToken();
-    bool parseValue(int depth);
-    bool parseObject(int depth);
-    bool parseArray(int depth);
-    // The value of one entry, then a comma (complete stays false) or the closing token
-    // (complete is set); false, after recovering to the closing token, for anything else.
-    bool parseEntry(Json::Element& child, int depth, TokenKind closing, char const* missingSeparator, bool& complete);
-    bool convertInteger(Token const& token);
-    bool convertReal(Token const& token);
-    bool convertStringToken(Token const& token);
+    bool parseValue(int depth, Json::Element& target);
+    bool parseObject(int depth, Json::Element& target);
+    bool parseArray(int depth, Json::Element& target);
+    bool readMembers(int depth, MemberNames& names);
+    bool readEntries(int depth, std::size_t first);
+    // The children pending from first on, and their names from firstName on, made into one
+    // container and taken off the stacks.
+    Json::Element finishObject(std::size_t first, std::size_t firstName, bool inKeyOrder);
+    Json::Element finishArray(std::size_t first);
+    bool convertInteger(Token const& token, Json::Element& target);
+    bool convertReal(Token const& token, Json::Element& target);
+    bool convertStringToken(Token const& token, Json::Element& target);
     bool convertString(Token const& token, std::string& decoded);
     bool convertCodePoint(Token const& token, char const*& current, char const* escapeEnd, unsigned& codePoint);
     bool convertHex4(Token const& token, char const*& current, char const* escapeEnd, unsigned& value,
@@ -77,9 +90,9 @@ private:
     bool recoverTo(TokenKind kind);
     std::string lineAndColumn(char const* position) const;
 
-    Json::Element& target() { return *targets.top(); }
-
-    std::stack<Json::Element*, std::deque<Json::Element*>> targets;
+    std::vector<PendingChild> pending;
+    // The names of the pending members, each ending in a NUL.
+    std::string pendingNames;
     std::deque<ErrorRecord> errors;
     std::string document;
     char const* docBegin = nullptr;

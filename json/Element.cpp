@@ -47,14 +47,14 @@ int checkedIndex(unsigned i)
 
 Element& findOrInsert(Element::ChildMap& children, Element::Key const& key)
 {
-    // Arrays grow at their end and readers meet members mostly in order: a key after the
-    // last one goes in without a search from the root.
-    if (children.empty() || children.rbegin()->first < key)
-        return children.emplace_hint(children.end(), key, Element::nullElement)->second;
-    auto position = children.lower_bound(key);
-    if (position != children.end() && position->first == key)
-        return position->second;
-    return children.emplace_hint(position, key, Element::nullElement)->second;
+    // Arrays grow at their end and builders add members mostly in order: a key after the
+    // last one goes in without a search.
+    if (children.empty() || children.back().key < key)
+        return children.insert(children.end(), key);
+    auto const position = children.lowerBound(key);
+    if (position != children.end() && (*position)->key == key)
+        return (*position)->child;
+    return children.insert(position, key);
 }
 
 Element const& findIn(Element::ChildMap const* children, Element::Key const& key)
@@ -62,7 +62,7 @@ Element const& findIn(Element::ChildMap const* children, Element::Key const& key
     if (children == nullptr)
         return Element::nullElement;
     auto const position = children->find(key);
-    return position != children->end() ? position->second : Element::nullElement;
+    return position != children->end() ? (*position)->child : Element::nullElement;
 }
 
 } // namespace
@@ -161,7 +161,12 @@ bool Element::Key::operator==(Key const& other) const
 Element::Element(ElementType kind) : payload_{}, kind_(kind), owned_(false)
 {
     if (kind == typeArray || kind == typeObject)
-        payload_.children = new ChildMap;
+        payload_.children = ChildMap::create();
+}
+
+Element::Element(ElementType kind, ChildMap* children) noexcept : payload_{}, kind_(kind), owned_(false)
+{
+    payload_.children = children;
 }
 
 Element::Element(int value) : Element()
@@ -226,7 +231,7 @@ Element::Element(Element const& other) : payload_(other.payload_), kind_(other.k
         break;
     case typeArray:
     case typeObject:
-        payload_.children = new ChildMap(*other.payload_.children);
+        payload_.children = ChildMap::copyOf(*other.payload_.children);
         break;
     default:
         break;
@@ -249,7 +254,7 @@ Element::~Element()
         break;
     case typeArray:
     case typeObject:
-        delete payload_.children;
+        ChildMap::destroy(payload_.children);
         break;
     default:
         break;
@@ -436,7 +441,7 @@ std::uint32_t Element::count() const
     case typeArray:
         if (payload_.children->empty())
             return 0;
-        return static_cast<std::uint32_t>(payload_.children->rbegin()->first.position()) + 1;
+        return static_cast<std::uint32_t>(payload_.children->back().key.position()) + 1;
     case typeObject:
         return static_cast<std::uint32_t>(payload_.children->size());
     default:
@@ -496,7 +501,7 @@ void Element::setCount(unsigned n)
     else if (n > current)
         findOrInsert(children, Key(static_cast<int>(n - 1)));
     else if (n < current)
-        children.erase(children.lower_bound(Key(static_cast<int>(n))), children.end());
+        children.eraseFrom(children.lowerBound(Key(static_cast<int>(n))));
 }
 
 bool Element::hasIndex(unsigned i) const
@@ -596,7 +601,7 @@ Element Element::takeMember(char const* name)
     auto const position = children.find(Key(name, Key::borrow));
     if (position == children.end())
         return Element();
-    Element taken(std::move(position->second));
+    Element taken(std::move((*position)->child));
     children.erase(position);
     return taken;
 }
@@ -623,8 +628,8 @@ std::vector<std::string> Element::memberNames() const
     if (children == nullptr)
         return names;
     names.reserve(children->size());
-    for (auto const& [key, child] : *children)
-        names.emplace_back(key.name());
+    for (Pair const* pair : *children)
+        names.emplace_back(pair->key.name());
     return names;
 }
 
@@ -671,7 +676,7 @@ bool Element::operator==(Element const& other) const
     case typeObject:
         return payload_.children->size() == other.payload_.children->size()
             && std::equal(payload_.children->begin(), payload_.children->end(), other.payload_.children->begin(),
-                          [](auto const& a, auto const& b) { return a.first == b.first && a.second == b.second; });
+                          [](Pair const* a, Pair const* b) { return a->key == b->key && a->child == b->child; });
     default:
         return false;
     }
@@ -704,12 +709,12 @@ bool Element::operator<(Element const& other) const
         if (mine.size() != theirs.size())
             return mine.size() < theirs.size();
         return std::lexicographical_compare(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-                                            [](auto const& a, auto const& b) {
-                                                if (a.first < b.first)
+                                            [](Pair const* a, Pair const* b) {
+                                                if (a->key < b->key)
                                                     return true;
-                                                if (b.first < a.first)
+                                                if (b->key < a->key)
                                                     return false;
-                                                return a.second < b.second;
+                                                return a->child < b->child;
                                             });
     }
     default:
@@ -721,7 +726,7 @@ bool Element::operator<(Element const& other) const
 
 Element Element::IteratorBase::keyElement() const
 {
-    Key const& key = position_->first;
+    Key const& key = (*position_)->key;
     if (key.name() == nullptr)
         return Element(key.position());
     if (key.isBorrowed())
@@ -733,7 +738,7 @@ Element::IteratorBase::difference_type Element::IteratorBase::distanceTo(Iterato
 {
     if (detached_ || other.detached_)
         return 0;
-    return std::distance(position_, other.position_);
+    return other.position_ - position_;
 }
 
 void Element::IteratorBase::assignPosition(IteratorBase const& other)

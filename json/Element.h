@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,7 +95,8 @@ public:
         std::int32_t position_;
     };
 
-    using ChildMap = std::map<Key, Element>;
+    struct Pair;
+    class ChildMap;
     class IteratorBase;
     template <typename Derived, typename Child>
     class IteratorOperations;
@@ -189,6 +189,8 @@ public:
     bool operator<(Element const& other) const;
 
 private:
+    friend class DocumentReader;
+
     union Payload {
         std::int32_t integer;
         std::uint32_t uinteger;
@@ -197,6 +199,9 @@ private:
         bool boolean;
         ChildMap* children;
     };
+
+    // Takes the map, which must hold array indexes for typeArray and names for typeObject.
+    Element(ElementType kind, ChildMap* children) noexcept;
 
     // The child map of an array (or object) element, a null element becoming one first.
     ChildMap& containerOf(ElementType kind);
@@ -210,6 +215,80 @@ private:
     bool owned_ : 1;
 };
 
+struct Element::Pair {
+    Key key;
+    Element child;
+};
+
+// The children of an array or object, in key order. A pair stays where it was put until it is
+// erased, so a reference to a child outlives insertions and erasures of other children, as in
+// a tree; iterators do not. A map made whole at once (a copy, or a container the reader
+// finished) holds its pairs, their order and the names the reader decoded in one allocation;
+// pairs inserted later are allocated one by one.
+class Element::ChildMap {
+public:
+    using iterator = Pair**;
+
+    // An empty map.
+    static ChildMap* create();
+    // A deep copy: the keys copied by the key copy rule, the children deeply.
+    static ChildMap* copyOf(ChildMap const& other);
+    // Room for that many pairs, to be placed in key order, and for nameBytes bytes of names
+    // that the map itself keeps for the keys that place() is given.
+    static ChildMap* withRoom(std::uint32_t pairs, std::size_t nameBytes);
+    static void destroy(ChildMap* map) noexcept;
+
+    ChildMap(ChildMap const&) = delete;
+    ChildMap& operator=(ChildMap const&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    iterator begin() const { return order_; }
+    iterator end() const { return order_ + size_; }
+    Pair& back() const { return *order_[size_ - 1]; }
+
+    // The first pair whose key is not less than the key.
+    iterator lowerBound(Key const& key) const;
+    // The pair of an equal key, or end().
+    iterator find(Key const& key) const;
+    // A pair of a copy of the key and a null child, put at position, which must keep the order.
+    Element& insert(iterator position, Key const& key);
+    void erase(iterator position) noexcept;
+    // Erases every pair from position to the end.
+    void eraseFrom(iterator position) noexcept;
+    void clear() noexcept { eraseFrom(begin()); }
+
+    // The name room of withRoom().
+    char* nameRoom() const;
+    // Append a pair in the room of withRoom() without allocating: a member whose name the
+    // caller wrote into nameRoom(), or an array child. The member's key has the ownOnCopy
+    // rule: the name stays the map's, and every copy of the key gets a name of its own.
+    void placeMember(char const* name, Element&& child) noexcept;
+    void placeIndex(std::int32_t index, Element&& child) noexcept;
+    // Puts the placed pairs in key order, for pairs that were placed out of it.
+    void sortPlaced();
+
+private:
+    ChildMap() = default;
+    ~ChildMap();
+
+    static ChildMap* allocate(std::uint32_t pairs, std::size_t nameBytes);
+    Pair* placedPairs() const;
+    bool isPlaced(Pair const* pair) const { return pair >= placedPairs() && pair < placedPairs() + placedRoom_; }
+    bool orderIsOwn() const { return order_ != reinterpret_cast<Pair* const*>(this + 1); }
+    void destroyPair(Pair* pair) noexcept;
+
+    // The order: pointers to the pairs in key order, capacity_ of them. It starts in this
+    // allocation, after the map, and moves to an array of its own once it outgrows that room.
+    Pair** order_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+    // Pairs of withRoom() and copyOf(), after the first order, and after them the names.
+    std::uint32_t placedRoom_ = 0;
+};
+
+// A position among the children of an array or object; it holds until its container gains or
+// loses a child.
 class Element::IteratorBase {
 public:
     using iterator_category = std::bidirectional_iterator_tag;
@@ -222,13 +301,13 @@ public:
     // The array index, or 4294967295 for an object member.
     std::uint32_t childIndex() const
     {
-        Key const& key = position_->first;
+        Key const& key = (*position_)->key;
         return key.name() == nullptr ? static_cast<std::uint32_t>(key.position()) : 4294967295u;
     }
     // The member name, or "" for an array child.
     char const* childName() const
     {
-        char const* name = position_->first.name();
+        char const* name = (*position_)->key.name();
         return name != nullptr ? name : "";
     }
 
@@ -244,7 +323,7 @@ public:
     void assignPosition(IteratorBase const& other);
 
 protected:
-    IteratorBase() : position_(), detached_(true) {}
+    IteratorBase() : position_(nullptr), detached_(true) {}
     explicit IteratorBase(ChildMap::iterator position) : position_(position), detached_(false) {}
 
     ChildMap::iterator position_;
@@ -259,7 +338,7 @@ public:
     using pointer = Child*;
     using reference = Child&;
 
-    Child& child() const { return position_->second; }
+    Child& child() const { return (*position_)->child; }
     reference operator*() const { return child(); }
     pointer operator->() const { return &child(); }
 

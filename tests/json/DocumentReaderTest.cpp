@@ -1,10 +1,13 @@
 #include "json/DocumentReader.h"
+#include "json/Writers.h"
 
 #include "tests/support/JsonBuilders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -252,6 +255,115 @@ TEST(DocumentReader, theRootKeepsWhatWasReadBeforeAFailure)
         EXPECT_FALSE(outcome.ok) << c.text;
         EXPECT_EQ(outcome.root, c.root) << c.text;
     }
+}
+
+namespace {
+
+// The members m<first> to m<last>, counting down when last < first, as the text inside an
+// object and as an object.
+std::string membersText(int first, int last)
+{
+    std::string text;
+    for (int i = first;; i += first < last ? 1 : -1) {
+        text += (text.empty() ? "\"m" : ",\"m") + std::to_string(i) + "\":" + std::to_string(i);
+        if (i == last)
+            break;
+    }
+    return text;
+}
+
+Element members(int first, int last)
+{
+    Element object(Json::typeObject);
+    for (int i = std::min(first, last); i <= std::max(first, last); ++i)
+        object["m" + std::to_string(i)] = i;
+    return object;
+}
+
+} // namespace
+
+// Members come in any order and leave in byte order; a name that comes twice is found
+// whatever the order and however many members came before it. A name ends at its first NUL.
+TEST(DocumentReader, membersInAnyOrder)
+{
+    struct Case {
+        std::string text;
+        Element root;      // for a text that is read
+        std::string twice; // for one that fails: the name reported
+    };
+    Element withA = members(10, 49);
+    withA["a"] = 1;
+    Case const cases[] = {
+        {R"({"b":1,"B":2,"a":3})", jsonObject({{"B", 2}, {"a", 3}, {"b", 1}}), ""},
+        {R"({"b":1,"a":2,"b":3})", Element(), "b"},
+        {"{" + membersText(10, 49) + "}", members(10, 49), ""},
+        {"{" + membersText(49, 10) + "}", members(10, 49), ""},
+        {"{" + membersText(49, 10) + R"(,"m17":0})", Element(), "m17"},
+        {"{" + membersText(10, 49) + R"(,"a":1})", withA, ""},
+        {"{" + membersText(10, 49) + R"(,"m10":0})", Element(), "m10"},
+        {"{" + membersText(10, 49) + R"(,"a":1,"m49":0})", Element(), "m49"},
+        {R"({"a\u0000b":1,"a":2})", Element(), "a"},
+        {R"({"a":1,"a\u0000b":2})", Element(), std::string("a\0b", 3)},
+    };
+    for (auto const& c : cases) {
+        Outcome const outcome = readAllWays(c.text);
+        if (c.twice.empty()) {
+            EXPECT_TRUE(outcome.ok) << c.text << "\n" << outcome.report;
+            EXPECT_EQ(outcome.root, c.root) << c.text;
+            EXPECT_EQ(Json::compactText(outcome.root), Json::compactText(c.root)) << c.text;
+            continue;
+        }
+        std::size_t const second = c.text.rfind("\"" + c.twice.substr(0, c.twice.find('\0')));
+        EXPECT_EQ(outcome.report, errorAt(1, static_cast<int>(second) + 1, "Key '" + c.twice + "' appears twice."))
+            << c.text;
+    }
+}
+
+// A tree the reader made takes every change as one built member by member does, and its
+// copies and keys outlive it.
+TEST(DocumentReader, readTreesChangeAsBuiltOnes)
+{
+    std::string const text = R"({"b":1,"d":{"x":[1,2,3]},"f":"text"})";
+    Element const built = jsonObject({{"b", 1}, {"d", jsonObject({{"x", jsonArray({1, 2, 3})}})}, {"f", "text"}});
+    struct Case {
+        char const* change;
+        std::function<void(Element&)> apply;
+    };
+    Case const cases[] = {
+        {"add before, between and after", [](Element& e) { e["a"] = 0, e["c"] = 2, e["g"] = 3; }},
+        {"take a member", [](Element& e) { EXPECT_EQ(e.takeMember("f"), Element("text")); }},
+        {"take and add again", [](Element& e) { e.takeMember("b"), e["b"] = 5; }},
+        {"shorten and grow an array", [](Element& e) { e["d"]["x"].setCount(1), e["d"]["x"].pushBack("y"); }},
+        {"empty and refill", [](Element& e) { e.removeAll(), e["n"] = 1; }},
+        {"copy a member into a new one", [](Element& e) { e["c"] = e["d"]; }},
+        {"overwrite a member", [](Element& e) { e["b"] = "new"; }},
+        {"many members around", [](Element& e) {
+             for (int i = 0; i < 50; ++i)
+                 e["a" + std::to_string(i)] = i, e["z" + std::to_string(i)] = i;
+         }},
+    };
+    for (auto const& c : cases) {
+        Element read = readText(text).root;
+        Element expected = built;
+        Element& kept = read["d"]["x"];
+        c.apply(read);
+        c.apply(expected);
+        EXPECT_EQ(read, expected) << c.change;
+        EXPECT_EQ(Json::compactText(read), Json::compactText(expected)) << c.change;
+        if (read.hasMember("d") && read["d"].hasMember("x")) {
+            EXPECT_EQ(&read["d"]["x"], &kept) << c.change;
+        }
+    }
+
+    Element copy;
+    Element key;
+    {
+        Element const read = readText(text).root;
+        copy = read;
+        key = read.begin().keyElement();
+    }
+    EXPECT_EQ(copy, built);
+    EXPECT_EQ(key, Element("b"));
 }
 
 // Standard documents of each kind, and the ways texts commonly break the standard.

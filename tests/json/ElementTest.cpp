@@ -528,6 +528,34 @@ TEST(ElementChildren, setCountCreatesOnlyTheLastIndexAndErasesTheRest)
     EXPECT_TRUE(fromNull.holdsArray());
 }
 
+// Callers hold a reference to one child while they add or take its siblings.
+TEST(ElementChildren, aChildStaysInPlaceWhileItsSiblingsComeAndGo)
+{
+    Element object;
+    Element& kept = object["m"];
+    kept = "kept";
+    for (int i = 0; i < 100; ++i) {
+        object["a" + std::to_string(i)] = i;
+        object["z" + std::to_string(i)] = i;
+    }
+    for (int i = 0; i < 100; i += 2)
+        EXPECT_EQ(object.takeMember("a" + std::to_string(i)), Element(i));
+    EXPECT_EQ(&object["m"], &kept);
+    EXPECT_EQ(kept, Element("kept"));
+    EXPECT_EQ(object.count(), 151u);
+
+    Element array;
+    Element& first = array[0u];
+    first = "first";
+    for (int i = 1; i < 100; ++i)
+        array.pushBack(i);
+    array.setCount(50);
+    array[200u] = 200;
+    EXPECT_EQ(&array[0u], &first);
+    EXPECT_EQ(first, Element("first"));
+    EXPECT_EQ(array.count(), 201u);
+}
+
 TEST(ElementChildren, pushBackOfTheArrayItselfAppendsItsFormerValue)
 {
     Element value = jsonArray({1, 2});
