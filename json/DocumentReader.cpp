@@ -14,6 +14,10 @@
 #include <unordered_set>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Json {
 
 namespace {
@@ -36,6 +40,27 @@ bool isBlank(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The first quote, backslash or NUL byte from p on, or end: sixteen bytes at a time where
+// the text has them, the bytes past the string's end included.
+char const* findStringSpecial(char const* p, char const* end)
+{
+#if defined(__SSE2__)
+    __m128i const quote = _mm_set1_epi8('"');
+    __m128i const backslash = _mm_set1_epi8('\\');
+    __m128i const nul = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+        __m128i const found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                           _mm_cmpeq_epi8(bytes, nul));
+        if (int const mask = _mm_movemask_epi8(found))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p != end && *p != '"' && *p != '\\' && *p != '\0')
+        ++p;
+    return p;
 }
 
 void appendUtf8(std::string& out, unsigned codePoint)
@@ -105,77 +130,44 @@ std::string utf8FromCodePoint(unsigned codePoint)
 
 // ---- member names
 
-// The names of one object being read, to find a name that comes twice. A name is its bytes up
-// to the first NUL: a key keeps no more. Names in key order, as the writers put them, cost
-// one comparison each.
+// The names of one object being read, to find a name that comes twice. Names in key order,
+// as the writers put them, cost one comparison each.
 class DocumentReader::MemberNames {
 public:
-    MemberNames(std::vector<PendingChild> const& pending_, std::string& names_)
-        : first(pending_.size()), firstName(names_.size()), pending(pending_), names(names_)
-    {
-    }
+    explicit MemberNames(std::vector<PendingChild> const& pending_) : first(pending_.size()), pending(pending_) {}
 
-    // Adds the name to pendingNames and tells where; false, adding nothing, when the object
-    // already has a member of that name.
-    bool add(char const* name, std::size_t length, std::size_t& offset)
+    // Whether the object can take a member of that name, a key (no NUL in it) that stays in
+    // place until the object is finished: false when the object already has one.
+    bool admit(std::string_view name)
     {
-        if (auto const* nul = static_cast<char const*>(std::memchr(name, '\0', length)))
-            length = static_cast<std::size_t>(nul - name);
-        offset = names.size();
-        names.append(name, length);
-        names += '\0';
         std::size_t const members = pending.size() - first;
-        if (members == 0)
-            return true;
-        char const* const added = names.data() + offset;
-        if (inKeyOrder && std::strcmp(names.data() + pending.back().name, added) < 0)
+        nameBytes += name.size() + 1;
+        if (members == 0 || (inKeyOrder && pending.back().name < name))
             return true;
         inKeyOrder = false;
         if (members < comparedMembers) {
             for (std::size_t i = first; i != pending.size(); ++i) {
-                if (std::strcmp(names.data() + pending[i].name, added) == 0)
-                    return forget(offset);
+                if (pending[i].name == name)
+                    return false;
             }
             return true;
         }
         if (hashed == nullptr) {
-            hashed = std::make_unique<HashedNames>(0, NameHash{&names}, NameEqual{&names});
+            hashed = std::make_unique<std::unordered_set<std::string_view>>();
             for (std::size_t i = first; i != pending.size(); ++i)
                 hashed->insert(pending[i].name);
         }
-        return hashed->insert(offset).second || forget(offset);
+        return hashed->insert(name).second;
     }
 
     std::size_t const first;
-    std::size_t const firstName;
     bool inKeyOrder = true;
+    // The bytes the names take, each with a NUL after it.
+    std::size_t nameBytes = 0;
 
 private:
-    struct NameHash {
-        std::string const* names;
-        std::size_t operator()(std::size_t offset) const
-        {
-            return std::hash<std::string_view>()(std::string_view(names->data() + offset));
-        }
-    };
-    struct NameEqual {
-        std::string const* names;
-        bool operator()(std::size_t a, std::size_t b) const
-        {
-            return std::strcmp(names->data() + a, names->data() + b) == 0;
-        }
-    };
-    using HashedNames = std::unordered_set<std::size_t, NameHash, NameEqual>;
-
-    bool forget(std::size_t offset)
-    {
-        names.resize(offset);
-        return false;
-    }
-
     std::vector<PendingChild> const& pending;
-    std::string& names;
-    std::unique_ptr<HashedNames> hashed;
+    std::unique_ptr<std::unordered_set<std::string_view>> hashed;
 };
 
 // ---- entry points
@@ -209,8 +201,11 @@ bool DocumentReader::parseDocument(Element& root)
     cursor = docBegin;
     errors.clear();
     pending.clear();
-    pendingNames.clear();
-    bool const ok = parseValue(0, root);
+    decodedNames.clear();
+    bool const ok = parseValue(0, {});
+    // A root that failed before its first token keeps what it held.
+    if (!pending.empty())
+        root = std::move(pending.front().child);
     // Whatever follows the first complete value is not looked at.
     if (!root.holdsNull() && !root.holdsArray() && !root.holdsObject())
         return recordError("A valid JSON document must be either an array or an object value.",
@@ -257,22 +252,23 @@ DocumentReader::Token DocumentReader::nextToken()
         token.kind = colon;
         break;
     case '"':
-        // The closing quote is the first one after an even run of backslashes.
+        // A backslash makes the scan skip the byte after it.
+        stringIsPlain = true;
         for (;;) {
-            auto const* quote =
-                static_cast<char const*>(std::memchr(cursor, '"', static_cast<std::size_t>(docEnd - cursor)));
-            if (quote == nullptr) {
+            char const* const special = findStringSpecial(cursor, docEnd);
+            if (special == docEnd) {
                 cursor = docEnd;
                 break;
             }
-            char const* backslashes = quote;
-            while (backslashes != cursor && backslashes[-1] == '\\')
-                --backslashes;
-            cursor = quote + 1;
-            if ((quote - backslashes) % 2 == 0) {
+            if (*special == '"') {
+                cursor = special + 1;
                 token.kind = string;
                 break;
             }
+            stringIsPlain = false;
+            cursor = special + 1;
+            if (*special == '\\' && cursor != docEnd)
+                ++cursor;
         }
         break;
     case '/':
@@ -338,30 +334,32 @@ DocumentReader::Token DocumentReader::nextSignificantToken()
 
 // ---- values
 
-bool DocumentReader::parseValue(int depth, Element& target)
+bool DocumentReader::parseValue(int depth, std::string_view name)
 {
     Token const token = nextSignificantToken();
     if (depth > maxDepth)
         return recordError("Syntax error: maximum nesting depth exceeded", token);
     switch (token.kind) {
     case openBrace:
-        return parseObject(depth, target);
+        pending.push_back({name, Element()});
+        return parseObject(depth, pending.size() - 1);
     case openBracket:
-        return parseArray(depth, target);
+        pending.push_back({name, Element()});
+        return parseArray(depth, pending.size() - 1);
     case string:
-        return convertStringToken(token, target);
+        return convertStringToken(token, name);
     case integer:
-        return convertInteger(token, target);
+        return convertInteger(token, name);
     case real:
-        return convertReal(token, target);
+        return convertReal(token, name);
     case literalTrue:
-        target = Element(true);
+        pending.push_back({name, Element(true)});
         return true;
     case literalFalse:
-        target = Element(false);
+        pending.push_back({name, Element(false)});
         return true;
     case literalNull:
-        target = Element();
+        pending.push_back({name, Element()});
         return true;
     default:
         return recordError("Syntax error: value, object or array expected.", token);
@@ -370,20 +368,29 @@ bool DocumentReader::parseValue(int depth, Element& target)
 
 // A container that fails keeps what was read before the failure, the child that failed
 // included.
-bool DocumentReader::parseObject(int depth, Element& target)
+bool DocumentReader::parseObject(int depth, std::size_t slot)
 {
-    MemberNames names(pending, pendingNames);
+    MemberNames names(pending);
     bool const ok = readMembers(depth, names);
-    target = finishObject(names.first, names.firstName, names.inKeyOrder);
+    pending[slot].child = finishObject(names);
     return ok;
 }
 
-bool DocumentReader::parseArray(int depth, Element& target)
+bool DocumentReader::parseArray(int depth, std::size_t slot)
 {
-    std::size_t const first = pending.size();
-    bool const ok = readEntries(depth, first);
-    target = finishArray(first);
+    bool const ok = readEntries(depth, slot + 1);
+    pending[slot].child = finishArray(slot + 1);
     return ok;
+}
+
+bool DocumentReader::readChild(int depth, std::string_view name)
+{
+    std::size_t const before = pending.size();
+    if (parseValue(depth + 1, name))
+        return true;
+    if (pending.size() == before)
+        pending.push_back({name, Element()});
+    return false;
 }
 
 bool DocumentReader::readMembers(int depth, MemberNames& names)
@@ -397,27 +404,30 @@ bool DocumentReader::readMembers(int depth, MemberNames& names)
             recordError("Missing '}' or object member name", nameToken);
             return recoverTo(closeBrace);
         }
-        char const* name = nameToken.start + 1;
-        std::size_t length = static_cast<std::size_t>(nameToken.end - 1 - name);
-        if (std::memchr(name, '\\', length) != nullptr) {
+        bool const plain = stringIsPlain;
+        std::string_view name(nameToken.start + 1, static_cast<std::size_t>(nameToken.end - nameToken.start - 2));
+        bool const escaped = !plain && name.find('\\') != std::string_view::npos;
+        if (escaped) {
             if (!convertString(nameToken, nameBuffer))
                 return recoverTo(closeBrace);
-            name = nameBuffer.data();
-            length = nameBuffer.size();
+            name = nameBuffer;
         }
-        lastNameEmpty = length == 0;
+        lastNameEmpty = name.empty();
         Token const colonToken = nextToken();
         if (colonToken.kind != colon) {
             recordError("Missing ':' after object member name", colonToken);
             return recoverTo(closeBrace);
         }
-        std::size_t offset = 0;
-        if (!names.add(name, length, offset))
-            return recordError("Key '" + std::string(name, length) + "' appears twice.", nameToken);
-        Element child;
-        bool const ok = parseValue(depth + 1, child);
-        pending.push_back({offset, std::move(child)});
-        if (!ok)
+        // The key keeps the name up to its first NUL; a decoded one needs a place that lasts
+        // until the object is finished.
+        std::string_view key = name;
+        if (!plain)
+            key = key.substr(0, key.find('\0'));
+        if (escaped)
+            key = decodedNames.emplace_back(key);
+        if (!names.admit(key))
+            return recordError("Key '" + std::string(name) + "' appears twice.", nameToken);
+        if (!readChild(depth, key))
             return recoverTo(closeBrace);
         // Comments after the value are skipped, but then a separator or the end must follow.
         Token const next = nextSignificantToken();
@@ -442,10 +452,7 @@ bool DocumentReader::readEntries(int depth, std::size_t first)
         // As the element's own index operations refuse it.
         if (pending.size() - first > largestIndex)
             ondine::throwWithLog<error>("Array index out of range");
-        Element child;
-        bool const ok = parseValue(depth + 1, child);
-        pending.push_back({0, std::move(child)});
-        if (!ok)
+        if (!readChild(depth, {}))
             return recoverTo(closeBracket);
         Token const next = nextSignificantToken();
         if (next.kind == closeBracket)
@@ -457,19 +464,20 @@ bool DocumentReader::readEntries(int depth, std::size_t first)
     }
 }
 
-Element DocumentReader::finishObject(std::size_t first, std::size_t firstName, bool inKeyOrder)
+Element DocumentReader::finishObject(MemberNames const& names)
 {
-    std::size_t const count = pending.size() - first;
-    std::size_t const nameBytes = pendingNames.size() - firstName;
-    Element::ChildMap* children = Element::ChildMap::withRoom(static_cast<std::uint32_t>(count), nameBytes);
-    char* const room = children->nameRoom();
-    std::memcpy(room, pendingNames.data() + firstName, nameBytes);
-    for (std::size_t i = first; i != pending.size(); ++i)
-        children->placeMember(room + (pending[i].name - firstName), std::move(pending[i].child));
-    if (!inKeyOrder)
+    std::size_t const count = pending.size() - names.first;
+    Element::ChildMap* children = Element::ChildMap::withRoom(static_cast<std::uint32_t>(count), names.nameBytes);
+    char* room = children->nameRoom();
+    for (auto member = pending.begin() + static_cast<std::ptrdiff_t>(names.first); member != pending.end(); ++member) {
+        std::memcpy(room, member->name.data(), member->name.size());
+        room[member->name.size()] = '\0';
+        children->placeMember(room, std::move(member->child));
+        room += member->name.size() + 1;
+    }
+    if (!names.inKeyOrder)
         children->sortPlaced();
-    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
-    pendingNames.resize(firstName);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(names.first), pending.end());
     return Element(typeObject, children);
 }
 
@@ -485,7 +493,7 @@ Element DocumentReader::finishArray(std::size_t first)
 
 // ---- converters
 
-bool DocumentReader::convertInteger(Token const& token, Element& target)
+bool DocumentReader::convertInteger(Token const& token, std::string_view name)
 {
     // The token is a "-" or a digit followed by digits only: any other character made it a
     // real.
@@ -505,16 +513,16 @@ bool DocumentReader::convertInteger(Token const& token, Element& target)
     if (negative) {
         if (value > 2147483648u)
             return recordError(quoted() + " exceeds the allowable range.", token);
-        target = Element(static_cast<int>(-static_cast<std::int64_t>(value)));
+        pending.push_back({name, Element(static_cast<int>(-static_cast<std::int64_t>(value)))});
     } else if (value <= 2147483647u) {
-        target = Element(static_cast<int>(value));
+        pending.push_back({name, Element(static_cast<int>(value))});
     } else {
-        target = Element(static_cast<unsigned>(value));
+        pending.push_back({name, Element(static_cast<unsigned>(value))});
     }
     return true;
 }
 
-bool DocumentReader::convertReal(Token const& token, Element& target)
+bool DocumentReader::convertReal(Token const& token, std::string_view name)
 {
     // The longest prefix that is a number counts, so 1.5e reads as 1.5 and 1-2 as 1.
     double value = 0.0;
@@ -523,21 +531,21 @@ bool DocumentReader::convertReal(Token const& token, Element& target)
         return recordError("'" + std::string(token.start, token.end) + "' is not a number.", token);
     if (result.ec == std::errc::result_out_of_range)
         value = outOfRangeValue(token.start, result.ptr);
-    target = Element(value);
+    pending.push_back({name, Element(value)});
     return true;
 }
 
-bool DocumentReader::convertStringToken(Token const& token, Element& target)
+bool DocumentReader::convertStringToken(Token const& token, std::string_view name)
 {
     char const* const begin = token.start + 1;
     char const* const end = token.end - 1;
-    if (std::memchr(begin, '\\', static_cast<std::size_t>(end - begin)) == nullptr) {
-        target = Element(begin, end);
+    if (stringIsPlain || std::memchr(begin, '\\', static_cast<std::size_t>(end - begin)) == nullptr) {
+        pending.push_back({name, Element(begin, end)});
         return true;
     }
     if (!convertString(token, textBuffer))
         return false;
-    target = Element(textBuffer.data(), textBuffer.data() + textBuffer.size());
+    pending.push_back({name, Element(textBuffer.data(), textBuffer.data() + textBuffer.size())});
     return true;
 }
 

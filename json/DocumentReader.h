@@ -6,6 +6,7 @@
 #include <deque>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Json {
@@ -61,8 +62,8 @@ private:
     // A child read but not yet in its container. The containers being read keep their
     // children on one stack, so that each container is made in one allocation as it closes.
     struct PendingChild {
-        // Where the member name starts in pendingNames; unused for an array child.
-        std::size_t name;
+        // A member's key, in the text or in decodedNames; empty for an array child.
+        std::string_view name;
         Json::Element child;
     };
     class MemberNames;
@@ -70,18 +71,22 @@ private:
     bool parseDocument(Json::Element& root);
     Token nextToken();
     Token nextSignificantToken();
-    bool parseValue(int depth, Json::Element& target);
-    bool parseObject(int depth, Json::Element& target);
-    bool parseArray(int depth, Json::Element& target);
+    // Each reads a value and pushes it as a pending child of that name; one that fails before
+    // it has a value pushes nothing.
+    bool parseValue(int depth, std::string_view name);
+    bool convertInteger(Token const& token, std::string_view name);
+    bool convertReal(Token const& token, std::string_view name);
+    bool convertStringToken(Token const& token, std::string_view name);
+    // The container whose pending child is at slot; it gets its children as it closes.
+    bool parseObject(int depth, std::size_t slot);
+    bool parseArray(int depth, std::size_t slot);
+    // A child of a container, pushed null when it failed before it had a value.
+    bool readChild(int depth, std::string_view name);
     bool readMembers(int depth, MemberNames& names);
     bool readEntries(int depth, std::size_t first);
-    // The children pending from first on, and their names from firstName on, made into one
-    // container and taken off the stacks.
-    Json::Element finishObject(std::size_t first, std::size_t firstName, bool inKeyOrder);
+    // The pending children of the container, made into one and taken off the stack.
+    Json::Element finishObject(MemberNames const& names);
     Json::Element finishArray(std::size_t first);
-    bool convertInteger(Token const& token, Json::Element& target);
-    bool convertReal(Token const& token, Json::Element& target);
-    bool convertStringToken(Token const& token, Json::Element& target);
     bool convertString(Token const& token, std::string& decoded);
     bool convertCodePoint(Token const& token, char const*& current, char const* escapeEnd, unsigned& codePoint);
     bool convertHex4(Token const& token, char const*& current, char const* escapeEnd, unsigned& value,
@@ -91,8 +96,8 @@ private:
     std::string lineAndColumn(char const* position) const;
 
     std::vector<PendingChild> pending;
-    // The names of the pending members, each ending in a NUL.
-    std::string pendingNames;
+    // Member names that had escapes, decoded, for the pending children that point into them.
+    std::deque<std::string> decodedNames;
     std::deque<ErrorRecord> errors;
     std::string document;
     char const* docBegin = nullptr;
@@ -102,6 +107,8 @@ private:
     // allocated once per document instead of once per string.
     std::string nameBuffer;
     std::string textBuffer;
+    // The last string token read holds no backslash and no NUL byte.
+    bool stringIsPlain = false;
 };
 
 // Reads the stream as DocumentReader does; a malformed text throws std::runtime_error whose

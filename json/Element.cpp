@@ -238,14 +238,7 @@ Element::Element(Element const& other) : payload_(other.payload_), kind_(other.k
     }
 }
 
-Element::Element(Element&& other) noexcept : payload_(other.payload_), kind_(other.kind_), owned_(other.owned_)
-{
-    other.payload_ = Payload{};
-    other.kind_ = typeNull;
-    other.owned_ = false;
-}
-
-Element::~Element()
+void Element::release() noexcept
 {
     switch (kind_) {
     case typeString:
@@ -266,22 +259,6 @@ Element& Element::operator=(Element const& other)
     Element copy(other);
     exchange(copy);
     return *this;
-}
-
-Element& Element::operator=(Element&& other) noexcept
-{
-    Element taken(std::move(other));
-    exchange(taken);
-    return *this;
-}
-
-void Element::exchange(Element& other) noexcept
-{
-    std::swap(payload_, other.payload_);
-    std::swap(kind_, other.kind_);
-    bool const owned = owned_;
-    owned_ = other.owned_;
-    other.owned_ = owned;
 }
 
 // ---- conversions

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Json {
@@ -117,12 +118,38 @@ public:
     Element(std::string const& text);
     Element(bool value);
     Element(Element const& other);
-    Element(Element&& other) noexcept;
-    ~Element();
+    Element(Element&& other) noexcept : payload_(other.payload_), kind_(other.kind_), owned_(other.owned_)
+    {
+        other.payload_ = Payload{};
+        other.kind_ = typeNull;
+        other.owned_ = false;
+    }
+    ~Element()
+    {
+        // Only texts and containers hold anything to release.
+        if (kind_ >= typeString)
+            release();
+    }
 
     Element& operator=(Element const& other);
-    Element& operator=(Element&& other) noexcept;
-    void exchange(Element& other) noexcept;
+    Element& operator=(Element&& other) noexcept
+    {
+        Element taken(std::move(other));
+        exchange(taken);
+        return *this;
+    }
+    void exchange(Element& other) noexcept
+    {
+        Payload const payload = payload_;
+        ElementType const kind = kind_;
+        bool const owned = owned_;
+        payload_ = other.payload_;
+        kind_ = other.kind_;
+        owned_ = other.owned_;
+        other.payload_ = payload;
+        other.kind_ = kind;
+        other.owned_ = owned;
+    }
 
     ElementType elementType() const { return kind_; }
     // The raw text of a string element; may be null, which reads as the empty text.
@@ -202,6 +229,7 @@ private:
 
     // Takes the map, which must hold array indexes for typeArray and names for typeObject.
     Element(ElementType kind, ChildMap* children) noexcept;
+    void release() noexcept;
 
     // The child map of an array (or object) element, a null element becoming one first.
     ChildMap& containerOf(ElementType kind);
