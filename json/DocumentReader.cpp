@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -140,8 +139,21 @@ public:
     // place until the object is finished: false when the object already has one.
     bool admit(std::string_view name)
     {
-        std::size_t const members = pending.size() - first;
+        if (!isNew(name))
+            return false;
         nameBytes += name.size() + 1;
+        return true;
+    }
+
+    std::size_t const first;
+    bool inKeyOrder = true;
+    // The bytes the names take, each with a NUL after it.
+    std::size_t nameBytes = 0;
+
+private:
+    bool isNew(std::string_view name)
+    {
+        std::size_t const members = pending.size() - first;
         if (members == 0 || (inKeyOrder && pending.back().name < name))
             return true;
         inKeyOrder = false;
@@ -160,12 +172,6 @@ public:
         return hashed->insert(name).second;
     }
 
-    std::size_t const first;
-    bool inKeyOrder = true;
-    // The bytes the names take, each with a NUL after it.
-    std::size_t nameBytes = 0;
-
-private:
     std::vector<PendingChild> const& pending;
     std::unique_ptr<std::unordered_set<std::string_view>> hashed;
 };
