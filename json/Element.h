@@ -261,8 +261,8 @@ public:
     static ChildMap* create();
     // A deep copy: the keys copied by the key copy rule, the children deeply.
     static ChildMap* copyOf(ChildMap const& other);
-    // Room for that many pairs, to be placed in key order, and for nameBytes bytes of names
-    // that the map itself keeps for the keys that place() is given.
+    // Room for that many pairs, put in with placeMember() or placeIndex(), and for nameBytes
+    // bytes of their names.
     static ChildMap* withRoom(std::uint32_t pairs, std::size_t nameBytes);
     static void destroy(ChildMap* map) noexcept;
 
@@ -288,8 +288,8 @@ public:
 
     // The name room of withRoom().
     char* nameRoom() const;
-    // Append a pair in the room of withRoom() without allocating: a member whose name the
-    // caller wrote into nameRoom(), or an array child. The member's key has the ownOnCopy
+    // Each appends a pair in the room of withRoom() without allocating: a member whose name
+    // the caller wrote into nameRoom(), or an array child. The member's key has the ownOnCopy
     // rule: the name stays the map's, and every copy of the key gets a name of its own.
     void placeMember(char const* name, Element&& child) noexcept;
     void placeIndex(std::int32_t index, Element&& child) noexcept;
