@@ -261,9 +261,6 @@ public:
     static ChildMap* create();
     // A deep copy: the keys copied by the key copy rule, the children deeply.
     static ChildMap* copyOf(ChildMap const& other);
-    // Room for that many pairs, put in with placeMember() or placeIndex(), and for nameBytes
-    // bytes of their names.
-    static ChildMap* withRoom(std::uint32_t pairs, std::size_t nameBytes);
     static void destroy(ChildMap* map) noexcept;
 
     ChildMap(ChildMap const&) = delete;
@@ -286,6 +283,13 @@ public:
     void eraseFrom(iterator position) noexcept;
     void clear() noexcept { eraseFrom(begin()); }
 
+private:
+    // The reader makes each container whole as it closes.
+    friend class DocumentReader;
+
+    // Room for that many pairs, put in with placeMember() or placeIndex(), and for nameBytes
+    // bytes of their names.
+    static ChildMap* withRoom(std::uint32_t pairs, std::size_t nameBytes);
     // The name room of withRoom().
     char* nameRoom() const;
     // Each appends a pair in the room of withRoom() without allocating: a member whose name
@@ -296,7 +300,6 @@ public:
     // Puts the placed pairs in key order, for pairs that were placed out of it.
     void sortPlaced();
 
-private:
     ChildMap() = default;
     ~ChildMap();
 
