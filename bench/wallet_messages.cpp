@@ -156,8 +156,8 @@ void BM_HistoryMemory(benchmark::State& state)
         for (int n = 0; n < rows; ++n)
             messages.push_back(QString::fromUtf8(transaction(n)));
     } else {
-        QByteArray text = accountTxReply(rows);
-        setId(text, 2);
+        QByteArray text = bench::accountTxReply(rows);
+        bench::setAccountTxId(text, 2);
         messages.push_back(QString::fromUtf8(text));
     }
     writeStore();
@@ -236,13 +236,13 @@ void BM_AccountTxAgainstParse(benchmark::State& state)
 {
     writeStore();
     WalletMain window;
-    QByteArray text = accountTxReply(10000);
+    QByteArray text = bench::accountTxReply(10000);
     int accountTxId = 2;
     double parse = 0;
     double handle = 0;
     for (auto _ : state) {
         QMetaObject::invokeMethod(&window, "onConnected", Qt::DirectConnection);
-        setId(text, accountTxId);
+        bench::setAccountTxId(text, accountTxId);
         accountTxId += 3;
         QString const message = QString::fromUtf8(text);
         parse += secondsOf([&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(text)); });
