@@ -1,13 +1,13 @@
-// The ledger's own SHA-256, SHA-512 and RIPEMD-160 next to OpenSSL's, on a short and a long
-// input, with the throughput ratio of each pair printed after the run.
+// The ledger's own SHA-256, SHA-512 and RIPEMD-160 next to OpenSSL's, on short and long
+// inputs, with the time ratio of each pair printed after the run.
+
+#include "bench/PeerRatios.h"
 
 #include "foundation/Digests.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,45 +76,12 @@ void openSsl(benchmark::State& state, char const* algorithm)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// Keeps each run's throughput so the pairs can be compared once everything has run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        // With repetitions the median stands for the benchmark; it is reported after the runs.
-        for (auto const& run : runs) {
-            auto const rate = run.counters.find("bytes_per_second");
-            bool const wanted = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
-            if (wanted && !run.error_occurred && rate != run.counters.end())
-                bytesPerSecond_[run.run_name.str()] = rate->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios(std::vector<std::string> const& algorithms, std::vector<std::string> const& sizes) const
-    {
-        std::printf("\n%-18s %8s %14s %14s %8s\n", "digest", "input", "ours MB/s", "OpenSSL MB/s", "ratio");
-        for (auto const& algorithm : algorithms) {
-            for (auto const& size : sizes) {
-                auto const mine = bytesPerSecond_.find(algorithm + "/ours/" + size);
-                auto const theirs = bytesPerSecond_.find(algorithm + "/openssl/" + size);
-                if (mine == bytesPerSecond_.end() || theirs == bytesPerSecond_.end())
-                    continue;
-                std::printf("%-18s %8s %14.1f %14.1f %8.2f\n", algorithm.c_str(), size.c_str(), mine->second / 1e6,
-                            theirs->second / 1e6, mine->second / theirs->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> bytesPerSecond_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::int64_t const shortInput = 64;
+    std::int64_t const kibibyte = 1024;
     std::int64_t const longInput = std::int64_t{1} << 20;
     struct Algorithm {
         std::string name;
@@ -125,27 +92,27 @@ int main(int argc, char** argv)
     std::vector<Algorithm> const algorithms = {
         {"SHA-256", "SHA256", ours<gorm::Sha256Digester>, {shortInput, longInput}},
         {"SHA-256-portable", "SHA256", portableSha256, {longInput}},
-        {"SHA-512", "SHA512", ours<gorm::Sha512Digester>, {shortInput, longInput}},
+        {"SHA-512", "SHA512", ours<gorm::Sha512Digester>, {shortInput, kibibyte, longInput}},
         {"RIPEMD-160", "RIPEMD160", ours<gorm::Ripemd160Digester>, {shortInput, longInput}},
     };
 
+    std::vector<std::pair<std::string, std::string>> pairs;
     for (auto const& algorithm : algorithms) {
         for (std::int64_t size : algorithm.sizes) {
             benchmark::RegisterBenchmark((algorithm.name + "/ours").c_str(), algorithm.ours)->Arg(size);
             benchmark::RegisterBenchmark((algorithm.name + "/openssl").c_str(), openSsl, algorithm.openSslName)
                 ->Arg(size);
+            std::string const suffix = "/" + std::to_string(size);
+            pairs.emplace_back(algorithm.name + "/ours" + suffix, algorithm.name + "/openssl" + suffix);
         }
     }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    bench::PeerRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::vector<std::string> names;
-    for (auto const& algorithm : algorithms)
-        names.push_back(algorithm.name);
-    reporter.printRatios(names, {std::to_string(shortInput), std::to_string(longInput)});
+    reporter.printRatios("OpenSSL ns", pairs);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
-#include "protocol/Tokens.h"
 
 #include "foundation/Digests.h"
 
@@ -8,11 +7,10 @@
 #include <secp256k1.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // Signing and verifying a 32-byte digest through the library next to the same work done
-// with direct libsecp256k1 calls, and account-address encoding and decoding.
+// with direct libsecp256k1 calls.
 
 namespace {
 
@@ -106,51 +104,6 @@ void rawVerify(benchmark::State& state)
     }
 }
 BENCHMARK(rawVerify);
-
-std::vector<AccountIdentifier> const& accounts()
-{
-    static std::vector<AccountIdentifier> const list = [] {
-        std::vector<AccountIdentifier> out;
-        for (auto const& digest : digests())
-            out.emplace_back(digest.data());
-        return out;
-    }();
-    return list;
-}
-
-void accountEncode(benchmark::State& state)
-{
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::string text = accountToText(accounts()[i++ % accounts().size()]);
-        benchmark::DoNotOptimize(text.data());
-    }
-}
-BENCHMARK(accountEncode);
-
-void accountDecode(benchmark::State& state)
-{
-    std::vector<std::string> texts;
-    for (auto const& account : accounts())
-        texts.push_back(accountToText(account));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        auto account = accountFromText(texts[i++ % texts.size()]);
-        benchmark::DoNotOptimize(account);
-    }
-}
-BENCHMARK(accountDecode);
-
-void accountCachedText(benchmark::State& state)
-{
-    AccountTextCache cache(128);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::string text = cache.toText(accounts()[i++ % accounts().size()]);
-        benchmark::DoNotOptimize(text.data());
-    }
-}
-BENCHMARK(accountCachedText);
 
 } // namespace
 
