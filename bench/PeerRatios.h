@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@ namespace bench {
 
 class PeerRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so that saved runs read as plain text.
+    PeerRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_None) {}
+
     void ReportRuns(std::vector<Run> const& runs) override
     {
         // With repetitions the median stands for the benchmark; it is reported after the runs.

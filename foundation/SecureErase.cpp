@@ -1,16 +1,25 @@
 #include "foundation/SecureErase.h"
 
+#include <cstdint>
 #include <new>
 
 namespace gorm {
 
 namespace detail::secure_erase_impl {
 
+// Eight bytes a store where the address allows, single bytes before and after: tokens and
+// digest states that may hold secrets are wiped on every conversion.
 void impl::operator()(void* dest, std::size_t count) const noexcept
 {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(dest);
-    for (std::size_t i = 0; i < count; ++i)
-        p[i] = 0;
+    for (; count > 0 && reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint64_t) != 0; --count)
+        *p++ = 0;
+    volatile std::uint64_t* words = reinterpret_cast<volatile std::uint64_t*>(p);
+    for (; count >= sizeof(std::uint64_t); count -= sizeof(std::uint64_t))
+        *words++ = 0;
+    p = reinterpret_cast<volatile unsigned char*>(words);
+    for (; count > 0; --count)
+        *p++ = 0;
 }
 
 } // namespace detail::secure_erase_impl

@@ -18,6 +18,42 @@ constexpr std::size_t accountBytes = AccountIdentifier::size();
 // Up to this many bytes of token work space live on the stack: payloads of up to 336 bytes.
 constexpr std::size_t stackWorkSize = 1024;
 
+// The conversions work on 32-bit limbs: base-58 numbers in limbs of five digits (58^5 fits in
+// 30 bits), base-256 numbers in limbs of four bytes. A limb times the other base plus a carry
+// fits in 64 bits, so each step takes four bytes or five characters across all limbs at once
+// instead of one.
+constexpr std::uint32_t digitsPerLimb = 5;
+constexpr std::uint32_t limbBase = 58u * 58u * 58u * 58u * 58u;
+// Limbs of the longest number either conversion keeps on the stack: the decoder's longest text
+// and the encoder's token work space.
+constexpr std::size_t stackLimbs = 96;
+
+// Limbs on the stack for the usual sizes, on the heap beyond; wiped when released, since
+// they hold the number of a token that may be a secret key.
+class Limbs {
+public:
+    explicit Limbs(std::size_t count) : data_(count <= stackLimbs ? stack_ : nullptr)
+    {
+        if (data_ == nullptr) {
+            heap_.reset(new std::uint32_t[count]);
+            data_ = heap_.get();
+        }
+    }
+    Limbs(Limbs const&) = delete;
+    Limbs& operator=(Limbs const&) = delete;
+    ~Limbs() { gorm::wipeBytes(data_, used * sizeof(std::uint32_t)); }
+
+    std::uint32_t& operator[](std::size_t i) noexcept { return data_[i]; }
+
+    // Limbs in use, least significant first.
+    std::size_t used = 0;
+
+private:
+    std::uint32_t stack_[stackLimbs];
+    std::unique_ptr<std::uint32_t[]> heap_;
+    std::uint32_t* data_;
+};
+
 } // namespace
 
 std::string bytesToBase58(std::uint8_t const* bytes, std::size_t size, std::uint8_t* work, std::size_t workSize,
@@ -27,76 +63,125 @@ std::string bytesToBase58(std::uint8_t const* bytes, std::size_t size, std::uint
     while (zeros < size && bytes[zeros] == 0)
         ++zeros;
     // Each byte adds less than 1.38 base-58 digits.
-    if (workSize < (size - zeros) * 138 / 100 + 1)
+    std::size_t const maxDigits = (size - zeros) * 138 / 100 + 1;
+    if (workSize < maxDigits)
         return {};
 
-    std::memset(work, 0, workSize);
-    // Digits at indices [workSize - used, workSize) are in use; the rest are still zero.
-    std::size_t used = 0;
-    for (std::size_t i = zeros; i < size; ++i) {
-        std::uint32_t carry = bytes[i];
-        std::size_t touched = 0;
-        for (std::size_t d = workSize; d-- > 0 && (carry != 0 || touched < used); ++touched) {
-            carry += 256u * work[d];
-            work[d] = static_cast<std::uint8_t>(carry % 58);
-            carry /= 58;
+    // The number in base 58^5, four input bytes at a time; the first step takes the bytes
+    // that do not fill a group of four.
+    Limbs limbs(maxDigits / digitsPerLimb + 1);
+    std::size_t at = zeros;
+    std::size_t step = (size - zeros) % 4 == 0 ? 4 : (size - zeros) % 4;
+    for (; at < size; at += step, step = 4) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < step; ++i)
+            carry = (carry << 8) | bytes[at + i];
+        unsigned const shift = 8 * static_cast<unsigned>(step);
+        for (std::size_t i = 0; i < limbs.used; ++i) {
+            std::uint64_t const x = (std::uint64_t{limbs[i]} << shift) + carry;
+            limbs[i] = static_cast<std::uint32_t>(x % limbBase);
+            carry = x / limbBase;
         }
-        used = touched;
+        while (carry != 0) {
+            limbs[limbs.used++] = static_cast<std::uint32_t>(carry % limbBase);
+            carry /= limbBase;
+        }
     }
 
-    std::size_t first = workSize - used;
-    while (first < workSize && work[first] == 0)
-        ++first;
-    std::string text;
-    text.reserve(zeros + workSize - first);
-    text.assign(zeros, alphabet[0]);
+    // Digits from the least significant end of the work area back; the top limb without its
+    // leading zero digits.
+    std::size_t first = workSize;
+    for (std::size_t i = 0; i < limbs.used; ++i) {
+        std::uint32_t limb = limbs[i];
+        bool const top = i + 1 == limbs.used;
+        for (std::uint32_t d = 0; d < digitsPerLimb && (!top || limb != 0); ++d) {
+            work[--first] = static_cast<std::uint8_t>(limb % 58);
+            limb /= 58;
+        }
+    }
+
+    std::string text(zeros + workSize - first, alphabet[0]);
     for (std::size_t d = first; d < workSize; ++d)
-        text += alphabet[work[d]];
+        text[zeros + d - first] = alphabet[work[d]];
     return text;
 }
 
-std::string base58ToBytes(std::string const& text, Base58Inverse const& inverse)
+namespace {
+
+// The bytes of a base-58 text into out, which has room for maxBase58TextSize bytes: their
+// count, or none for a character outside the alphabet or a text that is too long.
+std::optional<std::size_t> decodeBase58(std::string const& text, Base58Inverse const& inverse, std::uint8_t* out)
 {
     if (text.size() > maxBase58TextSize)
-        return {};
+        return std::nullopt;
+    // Every character looked up first, with one test for all: the lookups do not wait on the
+    // arithmetic below.
+    std::uint8_t digits[maxBase58TextSize];
+    std::int32_t outside = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::int32_t const value = inverse[static_cast<unsigned char>(text[i])];
+        outside |= value;
+        digits[i] = static_cast<std::uint8_t>(value);
+    }
+    if (outside < 0)
+        return std::nullopt;
     std::size_t zeros = 0;
-    while (zeros < text.size() && inverse[static_cast<unsigned char>(text[zeros])] == 0)
+    while (zeros < text.size() && digits[zeros] == 0)
         ++zeros;
 
-    // Each base-58 digit adds less than 0.733 bytes of base-256 number.
+    // The number in base 2^32, five digits at a time; the first step takes the digits that do
+    // not fill a group of five. Each digit adds less than 0.733 bytes.
     std::size_t const remaining = text.size() - zeros;
-    std::uint8_t number[maxBase58TextSize * 733 / 1000 + 1];
-    std::size_t const numberSize = remaining * 733 / 1000 + 1;
-    std::memset(number, 0, numberSize);
-    std::size_t used = 0;
-    bool ok = true;
-    for (std::size_t i = zeros; i < text.size(); ++i) {
-        std::int32_t const value = inverse[static_cast<unsigned char>(text[i])];
-        if (value < 0) {
-            ok = false;
-            break;
+    Limbs limbs((remaining * 733 / 1000 + 1) / 4 + 1);
+    std::size_t step = remaining % digitsPerLimb == 0 ? digitsPerLimb : remaining % digitsPerLimb;
+    for (std::size_t at = zeros; at < text.size(); at += step, step = digitsPerLimb) {
+        std::uint64_t carry = 0;
+        std::uint64_t multiplier = 1;
+        for (std::size_t i = 0; i < step; ++i) {
+            carry = carry * 58 + digits[at + i];
+            multiplier *= 58;
         }
-        std::uint32_t carry = static_cast<std::uint32_t>(value);
-        std::size_t touched = 0;
-        for (std::size_t b = numberSize; b-- > 0 && (carry != 0 || touched < used); ++touched) {
-            carry += 58u * number[b];
-            number[b] = static_cast<std::uint8_t>(carry % 256);
-            carry /= 256;
+        for (std::size_t i = 0; i < limbs.used; ++i) {
+            std::uint64_t const x = limbs[i] * multiplier + carry;
+            limbs[i] = static_cast<std::uint32_t>(x);
+            carry = x >> 32;
         }
-        used = touched;
+        for (; carry != 0; carry >>= 32)
+            limbs[limbs.used++] = static_cast<std::uint32_t>(carry);
     }
+    gorm::wipeBytes(digits, text.size());
 
-    std::string bytes;
-    if (ok) {
-        std::size_t first = numberSize - used;
-        while (first < numberSize && number[first] == 0)
-            ++first;
-        bytes.reserve(zeros + numberSize - first);
-        bytes.assign(zeros, '\0');
-        bytes.append(reinterpret_cast<char const*>(number + first), numberSize - first);
+    // Big-endian, the top limb without its leading zero bytes.
+    std::memset(out, 0, zeros);
+    std::size_t size = zeros;
+    if (limbs.used > 0) {
+        std::uint32_t const top = limbs[limbs.used - 1];
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            if ((top >> shift) != 0 || size > zeros)
+                out[size++] = static_cast<std::uint8_t>(top >> shift);
+        }
+        for (std::size_t i = limbs.used - 1; i-- > 0; size += 4) {
+            std::uint32_t const limb = limbs[i];
+            out[size] = static_cast<std::uint8_t>(limb >> 24);
+            out[size + 1] = static_cast<std::uint8_t>(limb >> 16);
+            out[size + 2] = static_cast<std::uint8_t>(limb >> 8);
+            out[size + 3] = static_cast<std::uint8_t>(limb);
+        }
     }
-    gorm::wipeBytes(number, numberSize);
-    return bytes;
+    return size;
+}
+
+} // namespace
+
+std::string base58ToBytes(std::string const& text, Base58Inverse const& inverse)
+{
+    std::uint8_t bytes[maxBase58TextSize];
+    std::optional<std::size_t> const size = decodeBase58(text, inverse, bytes);
+    if (!size)
+        return {};
+    std::string decoded(reinterpret_cast<char const*>(bytes), *size);
+    gorm::wipeBytes(bytes, *size);
+    return decoded;
 }
 
 void tokenChecksum(void* out, void const* data, std::size_t size)
@@ -145,19 +230,46 @@ std::string tokenToTextAlt(TokenTag tag, void const* data, std::size_t size)
     return tokenToTextWith(tag, data, size, base58Alphabet[1]);
 }
 
+namespace {
+
+// A token read into a buffer on the stack and wiped when it goes: the text may be a secret key's.
+class DecodedToken {
+public:
+    DecodedToken(std::string const& text, TokenTag tag, Base58Inverse const& inverse)
+    {
+        std::optional<std::size_t> const size = decodeBase58(text, inverse, bytes_);
+        if (!size)
+            return;
+        size_ = *size;
+        if (size_ < 1 + checksumSize + 1 || bytes_[0] != static_cast<std::uint8_t>(tag))
+            return;
+        std::size_t const checked = size_ - checksumSize;
+        std::uint8_t checksum[checksumSize];
+        tokenChecksum(checksum, bytes_, checked);
+        valid_ = std::memcmp(checksum, bytes_ + checked, checksumSize) == 0;
+    }
+    DecodedToken(DecodedToken const&) = delete;
+    DecodedToken& operator=(DecodedToken const&) = delete;
+    ~DecodedToken() { gorm::wipeBytes(bytes_, size_); }
+
+    // Empty for any defect.
+    Slice payload() const noexcept { return valid_ ? Slice(bytes_ + 1, size_ - 1 - checksumSize) : Slice(); }
+
+private:
+    std::uint8_t bytes_[maxBase58TextSize];
+    std::size_t size_ = 0;
+    bool valid_ = false;
+};
+
+} // namespace
+
 std::string tokenPayload(std::string const& text, TokenTag tag, Base58Inverse const& inverse)
 {
-    std::string decoded = base58ToBytes(text, inverse);
-    std::string payload;
-    if (decoded.size() >= 1 + checksumSize + 1 && static_cast<std::uint8_t>(decoded[0]) == static_cast<std::uint8_t>(tag)) {
-        std::size_t const checked = decoded.size() - checksumSize;
-        std::uint8_t checksum[checksumSize];
-        tokenChecksum(checksum, decoded.data(), checked);
-        if (std::memcmp(checksum, decoded.data() + checked, checksumSize) == 0)
-            payload.assign(decoded, 1, checked - 1);
-    }
-    gorm::wipeString(decoded);
-    return payload;
+    DecodedToken const token(text, tag, inverse);
+    Slice const payload = token.payload();
+    if (payload.empty())
+        return {};
+    return std::string(reinterpret_cast<char const*>(payload.data()), payload.size());
 }
 
 std::string tokenFromText(std::string const& text, TokenTag tag)
@@ -189,8 +301,11 @@ std::string accountToText(AccountIdentifier const& account)
 
 namespace {
 
-std::optional<AccountIdentifier> accountOfPayload(std::string const& payload)
+// Without the payload's own string: accounts are read in bulk.
+std::optional<AccountIdentifier> accountOfText(std::string const& text, Base58Inverse const& inverse)
 {
+    DecodedToken const token(text, TokenTag::Account, inverse);
+    Slice const payload = token.payload();
     if (payload.size() != accountBytes)
         return std::nullopt;
     return AccountIdentifier(payload.data());
@@ -200,12 +315,12 @@ std::optional<AccountIdentifier> accountOfPayload(std::string const& payload)
 
 std::optional<AccountIdentifier> accountFromText(std::string const& text)
 {
-    return accountOfPayload(tokenFromText(text, TokenTag::Account));
+    return accountOfText(text, base58Inverse[0]);
 }
 
 std::optional<AccountIdentifier> accountFromTextAlt(std::string const& text)
 {
-    return accountOfPayload(tokenFromTextAlt(text, TokenTag::Account));
+    return accountOfText(text, base58Inverse[1]);
 }
 
 bool accountFromJsonText(AccountIdentifier& out, Json::Element const& element)

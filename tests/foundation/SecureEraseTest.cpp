@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 TEST(WipeBytes, zeroesExactlyTheCountedBytes)
 {
@@ -12,8 +13,13 @@ TEST(WipeBytes, zeroesExactlyTheCountedBytes)
         std::size_t offset;
         std::size_t count;
     };
-    for (Case const c : {Case{0, 0}, Case{5, 0}, Case{0, 1}, Case{3, 17}, Case{0, 64}}) {
-        std::array<std::uint8_t, 64> bytes;
+    // Heads and tails around whole words, at every offset from a word boundary.
+    std::vector<Case> cases = {{0, 0}, {5, 0}, {0, 1}, {3, 17}, {0, 64}};
+    for (std::size_t offset = 0; offset < 8; ++offset)
+        for (std::size_t count : {1u, 7u, 8u, 9u, 15u, 16u, 23u, 40u})
+            cases.push_back({offset, count});
+    for (Case const c : cases) {
+        alignas(8) std::array<std::uint8_t, 64> bytes;
         bytes.fill(0xA5);
         gorm::wipeBytes(bytes.data() + c.offset, c.count);
         for (std::size_t i = 0; i < bytes.size(); ++i) {

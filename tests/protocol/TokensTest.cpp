@@ -3,9 +3,13 @@
 #include "foundation/Hex.h"
 #include "json/Element.h"
 #include "protocol/PublicKey.h"
+#include "tests/support/PerByteBase58.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,6 +93,104 @@ TEST(Base58, decodingRefusesForeignCharactersAndOverlongTexts)
     std::string const longNumber(maxBase58TextSize, 'z');
     EXPECT_FALSE(base58ToBytes(longNumber, base58Inverse[0]).empty());
     EXPECT_EQ(plainBase58(base58ToBytes(longNumber, base58Inverse[0])), longNumber);
+}
+
+// The conversions work on several bytes or characters at a time; the per-byte conversion says
+// what the text of every input is. Every length up to past the longest token, and a few long
+// ones, in the shapes that stress carries and the leading-zero rule.
+TEST(Base58, sameTextsAndBytesAsThePerByteConversion)
+{
+    std::mt19937 random(58);
+    auto const randomBytes = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        return bytes;
+    };
+    struct Shape {
+        char const* name;
+        std::function<std::string(std::size_t)> make;
+    };
+    Shape const shapes[] = {
+        {"random", randomBytes},
+        {"all zero", [](std::size_t size) { return std::string(size, '\0'); }},
+        {"all 0xFF", [](std::size_t size) { return std::string(size, '\xFF'); }},
+        {"zeros, then random",
+         [&](std::size_t size) {
+             std::string bytes = randomBytes(size);
+             std::fill_n(bytes.begin(), std::min<std::size_t>(size, 1 + random() % 6), '\0');
+             return bytes;
+         }},
+        {"zero, then 0xFF",
+         [](std::size_t size) { return size == 0 ? std::string() : std::string(1, '\0') + std::string(size - 1, '\xFF'); }},
+        {"one low byte last",
+         [](std::size_t size) { return size == 0 ? std::string() : std::string(size - 1, '\0') + "\x01"; }},
+        {"0x80 then zeros",
+         [](std::size_t size) { return size == 0 ? std::string() : "\x80" + std::string(size - 1, '\0'); }},
+    };
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 80; ++size)
+        sizes.push_back(size);
+    for (std::size_t size : {127u, 128u, 129u, 187u, 255u, 341u, 342u, 600u})
+        sizes.push_back(size);
+
+    for (auto const& shape : shapes) {
+        for (std::size_t size : sizes) {
+            for (int draw = 0; draw < 3; ++draw) {
+                std::string const bytes = shape.make(size);
+                std::string const expected = kox::test::perByteBase58Encode(bytes, base58Alphabet[0]);
+                std::string const text = plainBase58(bytes);
+                ASSERT_EQ(text, expected) << shape.name << ", " << size << " bytes: " << toHex(Slice(bytes.data(), size));
+                if (text.size() <= maxBase58TextSize) {
+                    ASSERT_EQ(base58ToBytes(text, base58Inverse[0]), bytes) << shape.name << ", " << text;
+                    ASSERT_EQ(base58ToBytes(text, base58Inverse[1]), bytes) << shape.name << ", " << text;
+                }
+            }
+        }
+    }
+
+    // Texts that no encoder wrote: any run of "1"s, any digits, every length the decoder takes.
+    for (std::size_t length = 0; length <= maxBase58TextSize; ++length) {
+        std::string text(length, '1');
+        std::size_t const ones = random() % (length + 1);
+        for (std::size_t i = ones; i < length; ++i)
+            text[i] = base58Alphabet[0][random() % 58];
+        EXPECT_EQ(base58ToBytes(text, base58Inverse[0]), kox::test::perByteBase58Decode(text, base58Inverse[0]).value())
+            << text;
+        // One character outside the alphabet anywhere spoils the whole text.
+        if (length > 0) {
+            std::string spoiled = text;
+            spoiled[random() % length] = "0OIl+/ \x80"[random() % 8];
+            EXPECT_FALSE(kox::test::perByteBase58Decode(spoiled, base58Inverse[0]));
+            EXPECT_EQ(base58ToBytes(spoiled, base58Inverse[0]), "") << spoiled;
+        }
+    }
+}
+
+// Every tag with random payloads of its own length and of the lengths around it: the text is
+// the per-byte text of tag, payload and checksum, and it reads back to the payload.
+TEST(Tokens, sameTextsAsThePerByteConversionForEveryTag)
+{
+    std::mt19937 random(33);
+    for (TokenTag tag : {TokenTag::Account, TokenTag::NodePublicKey, TokenTag::NodeSecretKey, TokenTag::SeedValue,
+                         TokenTag::AccountSecretKey, TokenTag::AccountPublicKey, TokenTag::Wif}) {
+        for (std::size_t size : {1u, 15u, 16u, 17u, 19u, 20u, 21u, 31u, 32u, 33u, 34u}) {
+            for (int draw = 0; draw < 20; ++draw) {
+                std::string payload(size, '\0');
+                for (char& byte : payload)
+                    byte = static_cast<char>(random());
+                if (draw % 4 == 1)
+                    std::fill_n(payload.begin(), 1 + draw % 3, '\0');
+                if (draw % 4 == 2)
+                    payload.assign(size, '\xFF');
+                std::string const body = std::string(1, static_cast<char>(tag)) + payload + checksumOf(tag, payload);
+                std::string const text = textOf(tag, payload);
+                ASSERT_EQ(text, kox::test::perByteBase58Encode(body, base58Alphabet[0]))
+                    << static_cast<int>(tag) << ", " << size << " bytes";
+                ASSERT_EQ(tokenFromText(text, tag), payload) << text;
+            }
+        }
+    }
 }
 
 TEST(Base58, inverseTablesMapTheAlphabetOnly)
