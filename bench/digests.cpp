@@ -99,8 +99,10 @@ int main(int argc, char** argv)
     std::vector<std::pair<std::string, std::string>> pairs;
     for (auto const& algorithm : algorithms) {
         for (std::int64_t size : algorithm.sizes) {
-            benchmark::RegisterBenchmark((algorithm.name + "/ours").c_str(), algorithm.ours)->Arg(size);
-            benchmark::RegisterBenchmark((algorithm.name + "/openssl").c_str(), openSsl, algorithm.openSslName)
+            bench::fastestRun(benchmark::RegisterBenchmark((algorithm.name + "/ours").c_str(), algorithm.ours))
+                ->Arg(size);
+            bench::fastestRun(
+                benchmark::RegisterBenchmark((algorithm.name + "/openssl").c_str(), openSsl, algorithm.openSslName))
                 ->Arg(size);
             std::string const suffix = "/" + std::to_string(size);
             pairs.emplace_back(algorithm.name + "/ours" + suffix, algorithm.name + "/openssl" + suffix);

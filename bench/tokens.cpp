@@ -128,10 +128,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    benchmark::RegisterBenchmark("accountEncode/ours", accountEncode);
-    benchmark::RegisterBenchmark("accountEncode/perByte", accountEncodePerByte);
-    benchmark::RegisterBenchmark("accountDecode/ours", accountDecode);
-    benchmark::RegisterBenchmark("accountDecode/perByte", accountDecodePerByte);
+    bench::fastestRun(benchmark::RegisterBenchmark("accountEncode/ours", accountEncode));
+    bench::fastestRun(benchmark::RegisterBenchmark("accountEncode/perByte", accountEncodePerByte));
+    bench::fastestRun(benchmark::RegisterBenchmark("accountDecode/ours", accountDecode));
+    bench::fastestRun(benchmark::RegisterBenchmark("accountDecode/perByte", accountDecodePerByte));
     benchmark::RegisterBenchmark("accountCachedText", accountCachedText);
 
     benchmark::Initialize(&argc, argv);

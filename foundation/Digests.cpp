@@ -148,6 +148,36 @@ inline Word rotationsAndShift(Word x, int const (&r)[3]) noexcept
     return rotr(x ^ rotr(x, r[1] - r[0]), r[0]) ^ (x >> r[2]);
 }
 
+// The end of a SHA-2 round: every working variable moves one place down, a and e take in the
+// round's two sums.
+template <typename Word>
+__attribute__((always_inline)) inline void endRound(Word& a, Word& b, Word& c, Word& d, Word& e, Word& f, Word& g,
+                                                    Word& h, Word t1, Word t2) noexcept
+{
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+}
+
+template <typename Word>
+__attribute__((always_inline)) inline void addWorkingVariables(Word state[8], Word a, Word b, Word c, Word d, Word e,
+                                                               Word f, Word g, Word h) noexcept
+{
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
 // Fully unrolled, so every message-schedule index and constant is fixed at compile time.
 // Majority is b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b is the next round's b ^ c.
 template <typename Word>
@@ -171,23 +201,9 @@ void sha2Blocks(Word state[8], std::uint8_t const* blocks, std::size_t count) no
             Word const aXorB = a ^ b;
             Word const t2 = rotations(a, Shape::bigSigma0) + (b ^ (aXorB & bXorC));
             bXorC = aXorB;
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+            endRound(a, b, c, d, e, f, g, h, t1, t2);
         }
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
+        addWorkingVariables(state, a, b, c, d, e, f, g, h);
     }
 }
 
@@ -256,6 +272,190 @@ bool processorHasShaExtensions() noexcept
 
 #endif
 
+#if defined(__x86_64__)
+
+// SHA-512 with the message schedule on AVX2 and the rounds on BMI1 and BMI2, two blocks at a
+// time. Each schedule vector holds two consecutive words of the first block in its low half and
+// the same two words of the second block in its high half, so one step of the schedule serves
+// both blocks; the steps never cross the halves. Schedule words plus round constants go to the
+// stack, where the rounds read them.
+//
+// The rounds are the bottleneck, and a schedule step that the rounds wait on stalls them, so
+// the schedule runs beside rounds that do not need it: while a pair's second block goes
+// through its rounds, the next pair is scheduled into the words that block has already read
+// (the first block read its own before). Only the very first block has to schedule its own
+// words, sixteen rounds ahead of them. A single block (a count that is odd) is scheduled in
+// both halves and goes through its rounds once.
+
+template <int bits>
+__attribute__((target("avx2"), always_inline)) inline __m256i rotateRight64(__m256i x) noexcept
+{
+    return _mm256_or_si256(_mm256_srli_epi64(x, bits), _mm256_slli_epi64(x, 64 - bits));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i sha512SmallSigma0(__m256i x) noexcept
+{
+    return _mm256_xor_si256(_mm256_xor_si256(rotateRight64<1>(x), rotateRight64<8>(x)), _mm256_srli_epi64(x, 7));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i sha512SmallSigma1(__m256i x) noexcept
+{
+    return _mm256_xor_si256(_mm256_xor_si256(rotateRight64<19>(x), rotateRight64<61>(x)), _mm256_srli_epi64(x, 6));
+}
+
+// The round constants laid out as the schedule vectors: for each pair of words, its two
+// constants for the first block and the same two for the second.
+struct Sha512ConstantPairs {
+    alignas(32) std::uint64_t words[160];
+};
+
+constexpr Sha512ConstantPairs sha512ConstantPairs = [] {
+    Sha512ConstantPairs pairs{};
+    for (int i = 0; i < 80; ++i) {
+        pairs.words[4 * (i / 2) + (i & 1)] = sha512K[i];
+        pairs.words[4 * (i / 2) + 2 + (i & 1)] = sha512K[i];
+    }
+    return pairs;
+}();
+
+// Pair j of words: the first block's words 2j and 2j + 1, then the second block's.
+using Sha512Schedule = std::uint64_t[160];
+
+// Stores pair j of a schedule, with its constants added. The empty statement tells the
+// compiler those bytes may have changed, so the rounds take each word straight from memory
+// into their additions instead of moving it out of a vector register, which costs more.
+__attribute__((target("avx2"), always_inline)) inline void storeScheduled(Sha512Schedule& schedule, int j,
+                                                                          __m256i words) noexcept
+{
+    struct Four {
+        std::uint64_t words[4];
+    };
+    std::uint64_t* const to = schedule + 4 * j;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(to),
+                       _mm256_add_epi64(words, _mm256_load_si256(reinterpret_cast<__m256i const*>(
+                                                   sha512ConstantPairs.words + 4 * j))));
+    asm("" : "+m"(*reinterpret_cast<Four*>(to)));
+}
+
+// Words 0 to 15 of two blocks, which may be the same block twice.
+__attribute__((target("avx2"), always_inline)) inline void sha512LoadPair(__m256i (&x)[8], std::uint8_t const* first,
+                                                                          std::uint8_t const* second) noexcept
+{
+    __m256i const byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fll, 0x0001020304050607ll, 0x08090a0b0c0d0e0fll,
+                                               0x0001020304050607ll);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        __m128i const low = _mm_loadu_si128(reinterpret_cast<__m128i const*>(first + 16 * j));
+        __m128i const high = _mm_loadu_si128(reinterpret_cast<__m128i const*>(second + 16 * j));
+        x[j] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), byteSwap);
+    }
+}
+
+// Pair n of words, n from 8 to 39, from words t - 16, t - 15, t - 7 and t - 2 of each block;
+// x holds the last eight pairs, and pair n takes the place of pair n - 8.
+__attribute__((target("avx2"), always_inline)) inline void sha512ScheduleStep(__m256i (&x)[8], Sha512Schedule& schedule,
+                                                                              int n) noexcept
+{
+    __m256i& next = x[n & 7];
+    __m256i const fifteenBack = _mm256_alignr_epi8(x[(n - 7) & 7], next, 8);
+    __m256i const sevenBack = _mm256_alignr_epi8(x[(n - 3) & 7], x[(n - 4) & 7], 8);
+    next = _mm256_add_epi64(_mm256_add_epi64(next, sha512SmallSigma0(fifteenBack)),
+                            _mm256_add_epi64(sevenBack, sha512SmallSigma1(x[(n - 1) & 7])));
+    storeScheduled(schedule, n, next);
+}
+
+// One round, written so each step is one instruction of BMI1 and BMI2: the parallel form of
+// the big sigmas (rotations leave their source intact), Choice as (e & f) + (~e & g), whose
+// two halves never share a bit, and Majority as b ^ ((a ^ b) & (b ^ c)), where this round's
+// a ^ b is the next round's b ^ c.
+__attribute__((target("bmi,bmi2"), always_inline)) inline void sha512Round(std::uint64_t& a, std::uint64_t& b,
+                                                                           std::uint64_t& c, std::uint64_t& d,
+                                                                           std::uint64_t& e, std::uint64_t& f,
+                                                                           std::uint64_t& g, std::uint64_t& h,
+                                                                           std::uint64_t& bXorC,
+                                                                           std::uint64_t scheduledWord) noexcept
+{
+    std::uint64_t t1 = h + scheduledWord;
+    t1 += e & f;
+    t1 += ~e & g;
+    t1 += rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41);
+    std::uint64_t const aXorB = a ^ b;
+    std::uint64_t const t2 = (rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39)) + (b ^ (aXorB & bXorC));
+    bXorC = aXorB;
+    endRound(a, b, c, d, e, f, g, h, t1, t2);
+}
+
+// What a block's rounds do beside them: nothing; schedule their own pair sixteen rounds ahead
+// of the rounds that read it; or schedule the next pair into the words they have just read.
+enum class Sha512Beside { nothing, ownAhead, nextBehind };
+
+// Eighty rounds over one block's words: lane 0 (first block) or 2 (second) of each stored
+// pair. With ownAhead the pair at first and second is loaded and scheduled for these rounds;
+// with nextBehind it is the next pair, scheduled into the words these rounds have read. Each
+// kind is a function of its own, so that the compiler keeps the state in registers.
+template <Sha512Beside beside>
+__attribute__((target("avx2,bmi,bmi2"), noinline)) void
+sha512Rounds(std::uint64_t state[8], Sha512Schedule& schedule, int lane, std::uint8_t const* first,
+             std::uint8_t const* second) noexcept
+{
+    __m256i x[8];
+    if (beside != Sha512Beside::nothing)
+        sha512LoadPair(x, first, second);
+    if (beside == Sha512Beside::ownAhead) {
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j)
+            storeScheduled(schedule, j, x[j]);
+    }
+    std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+    std::uint64_t bXorC = b ^ c;
+#pragma GCC unroll 40
+    for (int j = 0; j < 40; ++j) {
+        if (beside == Sha512Beside::ownAhead && j < 32)
+            sha512ScheduleStep(x, schedule, j + 8);
+        sha512Round(a, b, c, d, e, f, g, h, bXorC, schedule[4 * j + lane]);
+        sha512Round(a, b, c, d, e, f, g, h, bXorC, schedule[4 * j + lane + 1]);
+        if (beside == Sha512Beside::nextBehind) {
+            if (j < 8)
+                storeScheduled(schedule, j, x[j]);
+            else
+                sha512ScheduleStep(x, schedule, j);
+        }
+    }
+    addWorkingVariables(state, a, b, c, d, e, f, g, h);
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void sha512BlocksAvx2(std::uint64_t state[8], std::uint8_t const* blocks,
+                                                                std::size_t count) noexcept
+{
+    if (count == 0)
+        return;
+    alignas(32) Sha512Schedule schedule;
+    sha512Rounds<Sha512Beside::ownAhead>(state, schedule, 0, blocks, count > 1 ? blocks + 128 : blocks);
+    while (count > 1) {
+        count -= 2;
+        blocks += 256;
+        if (count == 0) {
+            sha512Rounds<Sha512Beside::nothing>(state, schedule, 2, nullptr, nullptr);
+            return;
+        }
+        // The pair after this one, which arrives in the cache while two blocks go through
+        // their rounds; a prefetch beyond the input is harmless.
+        for (int line = 0; line < 4; ++line)
+            _mm_prefetch(reinterpret_cast<char const*>(blocks + 256 + 64 * line), _MM_HINT_T0);
+        sha512Rounds<Sha512Beside::nextBehind>(state, schedule, 2, blocks, count > 1 ? blocks + 128 : blocks);
+        sha512Rounds<Sha512Beside::nothing>(state, schedule, 0, nullptr, nullptr);
+    }
+}
+
+bool processorHasAvx2AndBmi() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+
+#endif
+
 } // namespace
 
 namespace detail {
@@ -265,10 +465,15 @@ void sha256BlocksPortable(std::uint32_t state[8], std::uint8_t const* blocks, st
     sha2Blocks(state, blocks, count);
 }
 
+void sha512BlocksPortable(std::uint64_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept
+{
+    sha2Blocks(state, blocks, count);
+}
+
+// Each choice is made once, on first use; digests run during static initialisation too.
 Sha256BlocksFunction sha256BlocksAccelerated() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
-    // Decided once, on first use; digests run during static initialisation too.
     static Sha256BlocksFunction const accelerated = processorHasShaExtensions() ? sha256BlocksShaExtensions : nullptr;
     return accelerated;
 #else
@@ -276,16 +481,36 @@ Sha256BlocksFunction sha256BlocksAccelerated() noexcept
 #endif
 }
 
+Sha512BlocksFunction sha512BlocksAccelerated() noexcept
+{
+#if defined(__x86_64__)
+    static Sha512BlocksFunction const accelerated = processorHasAvx2AndBmi() ? sha512BlocksAvx2 : nullptr;
+    return accelerated;
+#else
+    return nullptr;
+#endif
+}
+
+namespace {
+
+template <typename Function>
+Function acceleratedOr(Function accelerated, Function portable) noexcept
+{
+    return accelerated != nullptr ? accelerated : portable;
+}
+
+} // namespace
+
 void sha256Blocks(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept
 {
-    static Sha256BlocksFunction const compress =
-        sha256BlocksAccelerated() != nullptr ? sha256BlocksAccelerated() : sha256BlocksPortable;
+    static Sha256BlocksFunction const compress = acceleratedOr(sha256BlocksAccelerated(), sha256BlocksPortable);
     compress(state, blocks, count);
 }
 
 void sha512Blocks(std::uint64_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept
 {
-    sha2Blocks(state, blocks, count);
+    static Sha512BlocksFunction const compress = acceleratedOr(sha512BlocksAccelerated(), sha512BlocksPortable);
+    compress(state, blocks, count);
 }
 
 namespace {
@@ -416,8 +641,9 @@ BlockDigester<Algorithm>::BlockDigester() noexcept
     std::copy(std::begin(Steps<Algorithm>::initial), std::end(Steps<Algorithm>::initial), h_);
 }
 
-// The partial head is completed in the held block, whole blocks are compressed straight
-// from the input, the tail is kept.
+// A partial head is completed in the held block, whole blocks are compressed straight from
+// the input (all in one call, so that a compression that works on several blocks at once gets
+// them together), the tail is kept.
 template <typename Algorithm>
 void BlockDigester<Algorithm>::update(void const* data, std::size_t size) noexcept
 {
@@ -425,21 +651,25 @@ void BlockDigester<Algorithm>::update(void const* data, std::size_t size) noexce
     if (size == 0)
         return;
     auto const* bytes = static_cast<std::uint8_t const*>(data);
-    std::size_t const room = blockSize - heldBytes_;
-    std::size_t const take = std::min(size, room);
-    std::memcpy(block_ + heldBytes_, bytes, take);
-    if (size < room) {
-        heldBytes_ += static_cast<std::uint32_t>(size);
-        return;
+    if (heldBytes_ != 0) {
+        std::size_t const room = blockSize - heldBytes_;
+        std::size_t const take = std::min(size, room);
+        std::memcpy(block_ + heldBytes_, bytes, take);
+        if (size < room) {
+            heldBytes_ += static_cast<std::uint32_t>(size);
+            return;
+        }
+        Steps<Algorithm>::compress(h_, block_, 1);
+        completedBytes_ += blockSize;
+        bytes += take;
+        size -= take;
     }
-    Steps<Algorithm>::compress(h_, block_, 1);
-    std::size_t const remaining = size - take;
-    std::size_t const count = remaining / blockSize;
-    Steps<Algorithm>::compress(h_, bytes + take, count);
-    std::size_t const tail = remaining % blockSize;
-    std::memcpy(block_, bytes + take + count * blockSize, tail);
+    std::size_t const count = size / blockSize;
+    Steps<Algorithm>::compress(h_, bytes, count);
+    completedBytes_ += static_cast<std::uint64_t>(count) * blockSize;
+    std::size_t const tail = size % blockSize;
+    std::memcpy(block_, bytes + count * blockSize, tail);
     heldBytes_ = static_cast<std::uint32_t>(tail);
-    completedBytes_ += static_cast<std::uint64_t>(count + 1) * blockSize;
 }
 
 // Appends the 0x80 marker, zeros and the bit length in the last lengthBytes of one or two

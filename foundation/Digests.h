@@ -27,6 +27,11 @@ void sha512Blocks(std::uint64_t state[8], std::uint8_t const* blocks, std::size_
 using Sha256BlocksFunction = void (*)(std::uint32_t*, std::uint8_t const*, std::size_t) noexcept;
 void sha256BlocksPortable(std::uint32_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept;
 Sha256BlocksFunction sha256BlocksAccelerated() noexcept;
+// The same pair for SHA-512: the accelerated one schedules the message on AVX2 and rotates
+// with BMI2, null where the processor lacks either.
+using Sha512BlocksFunction = void (*)(std::uint64_t*, std::uint8_t const*, std::size_t) noexcept;
+void sha512BlocksPortable(std::uint64_t state[8], std::uint8_t const* blocks, std::size_t count) noexcept;
+Sha512BlocksFunction sha512BlocksAccelerated() noexcept;
 
 void ripemd160Compress(std::uint32_t chain[5], std::uint32_t const words[16]) noexcept;
 // Sixteen little-endian 32-bit words from 64 bytes.

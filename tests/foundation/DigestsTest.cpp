@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -398,21 +399,70 @@ TEST(ByteHash, hashesTheValueBytes)
     EXPECT_NE(gorm::ByteHash{}(account), gorm::ByteHash{}(filled<Account>(0x34)));
 }
 
-// The digest tests above run whichever SHA-256 compression this processor picks; this holds
-// the other one to the same results.
-TEST(BlockFunctions, acceleratedSha256AgreesWithThePortableCompression)
+namespace {
+
+// The chaining state after compressing the blocks with one compression function.
+template <typename Word>
+std::vector<Word> compressed(void (*blocksFunction)(Word*, std::uint8_t const*, std::size_t),
+                             std::uint8_t const* blocks, std::size_t count)
 {
-    auto const accelerated = gorm::detail::sha256BlocksAccelerated();
-    if (accelerated == nullptr)
-        KOX_SKIP_ON_THIS_MACHINE("no SHA extensions on this processor");
-    auto const bytes = patternBytes(64 * 40 + 3);
-    for (std::size_t count : {0u, 1u, 2u, 3u, 17u, 40u}) {
-        std::uint32_t portable[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au,
-                                     0x510e527fu, 0x9b05688cu, 0x1f83d9abu, 0x5be0cd19u};
-        std::uint32_t fast[8];
-        std::copy(std::begin(portable), std::end(portable), fast);
-        gorm::detail::sha256BlocksPortable(portable, bytes.data() + 3, count);
-        accelerated(fast, bytes.data() + 3, count);
-        EXPECT_TRUE(std::equal(std::begin(portable), std::end(portable), fast)) << count << " blocks";
+    std::vector<Word> state = {Word{0x6a09e667}, Word{0xbb67ae85}, Word{0x3c6ef372}, Word{0xa54ff53a},
+                               Word{0x510e527f}, Word{0x9b05688c}, Word{0x1f83d9ab}, Word{0x5be0cd19}};
+    blocksFunction(state.data(), blocks, count);
+    return state;
+}
+
+template <typename Word>
+void expectAcceleratedAgrees(void (*portable)(Word*, std::uint8_t const*, std::size_t),
+                             void (*accelerated)(Word*, std::uint8_t const*, std::size_t), std::size_t blockSize)
+{
+    // Odd and even counts: compressions that take blocks two at a time treat a last single one
+    // apart. Unaligned input, as the digesters pass it.
+    auto const bytes = patternBytes(blockSize * 41 + 3);
+    for (std::size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 17u, 40u, 41u})
+        EXPECT_EQ(compressed(accelerated, bytes.data() + 3, count), compressed(portable, bytes.data() + 3, count))
+            << count << " blocks";
+}
+
+} // namespace
+
+// The digest tests above run whichever compression this processor picks; this holds the other
+// one to the same results.
+TEST(BlockFunctions, acceleratedCompressionsAgreeWithThePortableOnes)
+{
+    bool any = false;
+    if (auto const sha256 = gorm::detail::sha256BlocksAccelerated()) {
+        SCOPED_TRACE("SHA-256");
+        expectAcceleratedAgrees<std::uint32_t>(gorm::detail::sha256BlocksPortable, sha256, 64);
+        any = true;
+    }
+    if (auto const sha512 = gorm::detail::sha512BlocksAccelerated()) {
+        SCOPED_TRACE("SHA-512");
+        expectAcceleratedAgrees<std::uint64_t>(gorm::detail::sha512BlocksPortable, sha512, 128);
+        any = true;
+    }
+    if (!any)
+        KOX_SKIP_ON_THIS_MACHINE("no accelerated compression on this processor");
+}
+
+// Random lengths up to forty blocks, fed in random pieces (empty ones too), against OpenSSL: the
+// streaming paths in front of a compression that takes whole blocks in pairs.
+TEST(Digesters, matchOpenSslForRandomLengthsFedInRandomPieces)
+{
+    std::mt19937 random(512);
+    auto const bytes = patternBytes(40 * 128 + 1);
+    for (int trial = 0; trial < 400; ++trial) {
+        std::size_t const size = random() % bytes.size();
+        std::vector<std::uint8_t> const input(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        gorm::Sha512Digester sha512;
+        gorm::Sha256Digester sha256;
+        for (std::size_t at = 0; at < size;) {
+            std::size_t const piece = std::min<std::size_t>(size - at, random() % 3 == 0 ? random() % 8 : random() % 1100);
+            sha512.update(input.data() + at, piece);
+            sha256.update(input.data() + at, piece);
+            at += piece;
+        }
+        EXPECT_EQ(lowerHex(sha512.finish()), openSslDigest(EVP_sha512(), input)) << size << " bytes";
+        EXPECT_EQ(lowerHex(sha256.finish()), openSslDigest(EVP_sha256(), input)) << size << " bytes";
     }
 }
