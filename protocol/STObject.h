@@ -39,13 +39,16 @@ namespace detail {
 [[noreturn]] void throwFieldNotFound();
 [[noreturn]] void throwWrongFieldType();
 
-// How a value of the typed access is compared with the default of its class and stored.
+// How a value of the typed access is compared with the default of its class, held, and stored.
+// A value is held (copied into a value of its own) before it is stored: the value handed in may
+// live in the very object written to, whose entries move while the target is made.
 template <typename T>
 struct FieldValueTraits;
 
 template <typename Integer>
 struct FieldValueTraits<STInteger<Integer>> {
     using type = Integer;
+    using held = Integer;
     static bool isDefault(Integer value) noexcept { return value == 0; }
     static void assign(STInteger<Integer>& target, Integer value) noexcept { target.setValue(value); }
 };
@@ -53,6 +56,7 @@ struct FieldValueTraits<STInteger<Integer>> {
 template <std::size_t Bits>
 struct FieldValueTraits<STBitString<Bits>> {
     using type = FixedBits<Bits>;
+    using held = FixedBits<Bits>;
     static bool isDefault(type const& value) noexcept { return value.isZero(); }
     static void assign(STBitString<Bits>& target, type const& value) noexcept { target.setValue(value); }
 };
@@ -60,6 +64,7 @@ struct FieldValueTraits<STBitString<Bits>> {
 template <>
 struct FieldValueTraits<STAccount> {
     using type = AccountIdentifier;
+    using held = AccountIdentifier;
     static bool isDefault(type const& value) noexcept { return value.isZero(); }
     static void assign(STAccount& target, type const& value) noexcept { target.setValue(value); }
 };
@@ -67,13 +72,15 @@ struct FieldValueTraits<STAccount> {
 template <>
 struct FieldValueTraits<STBlob> {
     using type = Slice;
+    using held = ByteBuffer;
     static bool isDefault(Slice value) noexcept { return value.empty(); }
-    static void assign(STBlob& target, Slice value) { target.setValue(ByteBuffer(value)); }
+    static void assign(STBlob& target, ByteBuffer&& value) noexcept { target.setValue(std::move(value)); }
 };
 
 template <>
 struct FieldValueTraits<STAmount> {
     using type = STAmount;
+    using held = STAmount;
     static bool isDefault(STAmount const& value) noexcept { return value == STAmount(std::uint64_t{0}, false); }
     static void assign(STAmount& target, STAmount const& value) { target = value; }
 };
@@ -81,8 +88,9 @@ struct FieldValueTraits<STAmount> {
 template <>
 struct FieldValueTraits<STVector256> {
     using type = std::vector<Bits256>;
+    using held = std::vector<Bits256>;
     static bool isDefault(type const& value) noexcept { return value.empty(); }
-    static void assign(STVector256& target, type const& value) { target = value; }
+    static void assign(STVector256& target, type&& value) noexcept { target = std::move(value); }
 };
 
 } // namespace detail
@@ -310,7 +318,8 @@ void STObject::FieldRef<T>::store(value_type const& value)
         object_->clearField(*field_);
         return;
     }
-    Traits::assign(object_->typedTarget<T>(*field_), value);
+    typename Traits::held owned(value);
+    Traits::assign(object_->typedTarget<T>(*field_), std::move(owned));
 }
 
 } // namespace ondine

@@ -143,29 +143,37 @@ void STObject::setU64(FieldDef const& field, std::uint64_t value)
     typedTarget<STUInt64>(field).setValue(value);
 }
 
+// The setters that take a value by reference copy it before they make the target: the value
+// may live in this very object, whose entries move when the target is added.
+
 void STObject::setBits128(FieldDef const& field, Bits128 const& value)
 {
-    typedTarget<STHash128>(field).setValue(value);
+    Bits128 const copy = value;
+    typedTarget<STHash128>(field).setValue(copy);
 }
 
 void STObject::setBits256(FieldDef const& field, Bits256 const& value)
 {
-    typedTarget<STHash256>(field).setValue(value);
+    Bits256 const copy = value;
+    typedTarget<STHash256>(field).setValue(copy);
 }
 
 void STObject::setAccount(FieldDef const& field, AccountIdentifier const& value)
 {
-    typedTarget<STAccount>(field).setValue(value);
+    AccountIdentifier const copy = value;
+    typedTarget<STAccount>(field).setValue(copy);
 }
 
 void STObject::setBlob(FieldDef const& field, Blob const& value)
 {
-    typedTarget<STBlob>(field).setValue(ByteBuffer(value.data(), value.size()));
+    ByteBuffer copy(value.data(), value.size());
+    typedTarget<STBlob>(field).setValue(std::move(copy));
 }
 
 void STObject::setBlob(FieldDef const& field, Slice value)
 {
-    typedTarget<STBlob>(field).setValue(ByteBuffer(value));
+    ByteBuffer copy(value);
+    typedTarget<STBlob>(field).setValue(std::move(copy));
 }
 
 void STObject::setBlob(FieldDef const& field, ByteBuffer value)
@@ -175,22 +183,28 @@ void STObject::setBlob(FieldDef const& field, ByteBuffer value)
 
 void STObject::setAmount(FieldDef const& field, STAmount const& value)
 {
-    typedTarget<STAmount>(field) = value;
+    STAmount const copy(value);
+    typedTarget<STAmount>(field) = copy;
 }
 
+// The copies are moved in; moving keeps the target's own field, as assignment does.
 void STObject::setPathSet(FieldDef const& field, STPathSet const& value)
 {
-    typedTarget<STPathSet>(field) = value;
+    STPathSet copy(value);
+    typedTarget<STPathSet>(field) = std::move(copy);
 }
 
 void STObject::setVector256(FieldDef const& field, STVector256 const& value)
 {
-    typedTarget<STVector256>(field) = value;
+    STVector256 copy(value);
+    typedTarget<STVector256>(field) = std::move(copy);
 }
 
+// An array's move takes the other's field, so the copy is assigned instead.
 void STObject::setArray(FieldDef const& field, STArray const& value)
 {
-    typedTarget<STArray>(field) = value;
+    STArray const copy(value);
+    typedTarget<STArray>(field) = copy;
 }
 
 STObject& STObject::editObject(FieldDef const& field)
