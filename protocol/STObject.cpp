@@ -6,6 +6,8 @@
 #include "protocol/STArray.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +33,83 @@ bool sameCode(STVar const& entry, FieldDef const& field) noexcept
 {
     return entry->fieldDef().code() == field.code();
 }
+
+// Lists of entries for the objects being read or put into template order on this thread, one
+// per object under way (objects nest). An object gathers its entries in a list that keeps its
+// room from one object to the next, then moves them into a vector of just the room it needs:
+// reading allocates for each object only what its entries need.
+class BorrowedEntries {
+public:
+    BorrowedEntries() : lists_(threadLists())
+    {
+        if (lists_.inUse == lists_.lists.size())
+            lists_.lists.emplace_back();
+        entries_ = &lists_.lists[lists_.inUse++];
+    }
+    BorrowedEntries(BorrowedEntries const&) = delete;
+    BorrowedEntries& operator=(BorrowedEntries const&) = delete;
+    ~BorrowedEntries()
+    {
+        entries_->clear();
+        // A list grown by an unusually large object gives its room back.
+        if (entries_->capacity() > keptRoom)
+            std::vector<STVar>().swap(*entries_);
+        --lists_.inUse;
+    }
+
+    std::vector<STVar>& entries() noexcept { return *entries_; }
+
+private:
+    static constexpr std::size_t keptRoom = 64;
+
+    struct Lists {
+        // A deque, so that the lists already lent out stay where they are when one is added.
+        std::deque<std::vector<STVar>> lists;
+        std::size_t inUse = 0;
+    };
+
+    static Lists& threadLists()
+    {
+        thread_local Lists lists;
+        return lists;
+    }
+
+    Lists& lists_;
+    std::vector<STVar>* entries_;
+};
+
+// Moves every entry of from to the end of to, which gains just the room they need.
+void moveEntries(std::vector<STVar>& from, std::vector<STVar>& to)
+{
+    to.reserve(to.size() + from.size());
+    for (STVar& entry : from)
+        to.push_back(std::move(entry));
+    from.clear();
+}
+
+// Which entries a template check has taken, without an allocation for the usual sizes.
+class TakenEntries {
+public:
+    explicit TakenEntries(std::size_t count)
+    {
+        if (count > fewLimit)
+            many_.assign(count, false);
+    }
+
+    bool operator[](std::size_t i) const noexcept { return many_.empty() ? ((few_ >> i) & 1) != 0 : many_[i]; }
+    void take(std::size_t i) noexcept
+    {
+        if (many_.empty())
+            few_ |= std::uint64_t{1} << i;
+        else
+            many_[i] = true;
+    }
+
+private:
+    static constexpr std::size_t fewLimit = 64;
+    std::uint64_t few_ = 0;
+    std::vector<bool> many_;
+};
 
 [[noreturn]] void templateFailure(std::string const& name, char const* reason)
 {
@@ -78,6 +157,10 @@ STObject::STObject(SerialIter& iter, FieldDef const& field, int depth) : STBase(
 {
     if (depth > maxObjectDepth)
         throwWithLog<std::runtime_error>("Maximum nesting depth of STObject exceeded");
+    // An inner object of a field with a template takes it once read: room for it now spares a
+    // second vector then.
+    if (FieldTemplate const* const inner = InnerObjectFormats::singleton().templateForField(field))
+        fields_.reserve(inner->size());
     readFields(iter, depth);
 }
 
@@ -102,26 +185,39 @@ void STObject::emplaceBack(STVar&& entry)
 bool STObject::readFields(SerialIter& iter, int depth)
 {
     fields_.clear();
-    while (iter.remaining() > 0) {
-        int type = 0;
-        int value = 0;
-        iter.getFieldHeader(type, value);
-        if (type == static_cast<int>(SerialTypeId::Object) && value == endMarkerValue)
-            return true;
-        if (type == static_cast<int>(SerialTypeId::Array) && value == endMarkerValue) {
-            logError("Encountered object with end of array marker");
-            throwWithLog<std::runtime_error>("Illegal terminator in object");
+    BorrowedEntries borrowed;
+    std::vector<STVar>& read = borrowed.entries();
+    bool ended = false;
+    try {
+        while (iter.remaining() > 0) {
+            int type = 0;
+            int value = 0;
+            iter.getFieldHeader(type, value);
+            if (type == static_cast<int>(SerialTypeId::Object) && value == endMarkerValue) {
+                ended = true;
+                break;
+            }
+            if (type == static_cast<int>(SerialTypeId::Array) && value == endMarkerValue) {
+                logError("Encountered object with end of array marker");
+                throwWithLog<std::runtime_error>("Illegal terminator in object");
+            }
+            FieldDef const& field = FieldDef::lookupByCode((type << 16) | value);
+            if (field == fdInvalid) {
+                logError("Unknown field: field_type=" + std::to_string(type) +
+                         ", field_name=" + std::to_string(value));
+                throwWithLog<std::runtime_error>("Unknown field");
+            }
+            read.emplace_back(iter, field, depth + 1);
+            if (auto* const inner = dynamic_cast<STObject*>(&read.back().value()))
+                inner->applyInnerTemplate(field);
         }
-        FieldDef const& field = FieldDef::lookupByCode((type << 16) | value);
-        if (field == fdInvalid) {
-            logError("Unknown field: field_type=" + std::to_string(type) + ", field_name=" + std::to_string(value));
-            throwWithLog<std::runtime_error>("Unknown field");
-        }
-        fields_.emplace_back(iter, field, depth + 1);
-        if (auto* const inner = dynamic_cast<STObject*>(&fields_.back().value()))
-            inner->applyInnerTemplate(field);
+    } catch (...) {
+        // A failed read leaves the entries read so far.
+        moveEntries(read, fields_);
+        throw;
     }
-    return false;
+    moveEntries(read, fields_);
+    return ended;
 }
 
 int STObject::fieldPosition(FieldDef const& field) const noexcept
@@ -268,43 +364,43 @@ void STObject::resetToTemplate(FieldTemplate const& fieldTemplate)
 void STObject::applyTemplate(FieldTemplate const& fieldTemplate)
 {
     fieldTemplate_ = &fieldTemplate;
-    std::vector<STVar> ordered;
-    ordered.reserve(fieldTemplate.size());
-    std::vector<bool> taken(fields_.size(), false);
-    // On a failure the object keeps only the entries not yet moved.
-    auto const keepUntaken = [&] {
-        std::vector<STVar> rest;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (!taken[i])
-                rest.push_back(std::move(fields_[i]));
-        }
-        fields_ = std::move(rest);
-    };
+    // The entries wait in a borrowed list while the object's own vector, with its room kept,
+    // takes them back in template order.
+    BorrowedEntries borrowed;
+    std::vector<STVar>& entries = borrowed.entries();
+    moveEntries(fields_, entries);
+    TakenEntries taken(entries.size());
     try {
+        fields_.reserve(fieldTemplate.size());
         for (FieldTemplateEntry const& element : fieldTemplate) {
             std::size_t found = 0;
-            while (found < fields_.size() && (taken[found] || !sameCode(fields_[found], *element.field)))
+            while (found < entries.size() && (taken[found] || !sameCode(entries[found], *element.field)))
                 ++found;
-            if (found < fields_.size()) {
-                if (element.presence == FieldPresence::Default && fields_[found]->holdsDefault())
+            if (found < entries.size()) {
+                if (element.presence == FieldPresence::Default && entries[found]->holdsDefault())
                     templateFailure(element.field->name(), "may not be explicitly set to default.");
-                ordered.push_back(std::move(fields_[found]));
-                taken[found] = true;
+                fields_.push_back(std::move(entries[found]));
+                taken.take(found);
             } else {
                 if (element.presence == FieldPresence::Required)
                     templateFailure(element.field->name(), "is required but missing.");
-                ordered.emplace_back(absentValue, *element.field);
+                fields_.emplace_back(absentValue, *element.field);
             }
         }
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (!taken[i] && fields_[i]->fieldDef().value() < firstDroppedValue)
-                templateFailure(fields_[i]->fieldDef().displayName(), "found in disallowed location.");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!taken[i] && entries[i]->fieldDef().value() < firstDroppedValue)
+                templateFailure(entries[i]->fieldDef().displayName(), "found in disallowed location.");
         }
     } catch (...) {
-        keepUntaken();
+        // On a failure the object keeps only the entries not yet moved; its vector still has
+        // room for all of them.
+        fields_.clear();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!taken[i])
+                fields_.push_back(std::move(entries[i]));
+        }
         throw;
     }
-    fields_ = std::move(ordered);
 }
 
 void STObject::applyInnerTemplate(FieldDef const& field)

@@ -13,6 +13,7 @@
 #include "protocol/Serializer.h"
 
 #include <new>
+#include <typeinfo>
 #include <stdexcept>
 #include <utility>
 
@@ -44,16 +45,9 @@ STVar::STVar(STVar const& other) : value_(other.value_ == nullptr ? nullptr : ot
 {
 }
 
-STVar::STVar(STVar&& other)
+STVar::STVar(STVar&& other) noexcept
 {
-    if (other.value_ == nullptr)
-        return;
-    if (other.onHeap()) {
-        value_ = other.value_;
-        other.value_ = nullptr;
-        return;
-    }
-    value_ = other.value_->moveInto(bufferSize, buffer_);
+    takeFrom(other);
 }
 
 STVar& STVar::operator=(STVar const& other)
@@ -63,7 +57,7 @@ STVar& STVar::operator=(STVar const& other)
     return *this;
 }
 
-STVar& STVar::operator=(STVar&& other)
+STVar& STVar::operator=(STVar&& other) noexcept
 {
     if (this != &other)
         replaceWith(STVar(std::move(other)));
@@ -86,25 +80,29 @@ void STVar::destroy() noexcept
     value_ = nullptr;
 }
 
-void STVar::replaceWith(STVar&& fresh)
+// A blob's moveInto copies its bytes, so that a value moved from outside a holder keeps them;
+// a holder that is moved from gives its value up, so here the bytes change hands instead. Every
+// other class held in place moves without allocating.
+void STVar::takeFrom(STVar& other) noexcept
 {
-    FieldDef const& field = fresh.value_ != nullptr ? fresh.value_->fieldDef() : fdGeneric;
+    if (other.value_ == nullptr)
+        return;
+    if (other.onHeap()) {
+        value_ = other.value_;
+        other.value_ = nullptr;
+        return;
+    }
+    STBase& held = *other.value_;
+    if (held.typeId() == SerialTypeId::Blob && typeid(held) == typeid(STBlob))
+        value_ = ::new (static_cast<void*>(buffer_)) STBlob(std::move(static_cast<STBlob&>(held)));
+    else
+        value_ = held.moveInto(bufferSize, buffer_);
+}
+
+void STVar::replaceWith(STVar&& fresh) noexcept
+{
     destroy();
-    if (fresh.value_ == nullptr)
-        return;
-    if (fresh.onHeap()) {
-        value_ = fresh.value_;
-        fresh.value_ = nullptr;
-        return;
-    }
-    try {
-        value_ = fresh.value_->moveInto(bufferSize, buffer_);
-    } catch (...) {
-        // Moving some classes copies their bytes and so can run out of memory; the holder
-        // keeps a placeholder of the field rather than nothing.
-        value_ = ::new (static_cast<void*>(buffer_)) STBase(field);
-        throw;
-    }
+    takeFrom(fresh);
 }
 
 STVar::STVar(AbsentValueTag, FieldDef const& field)

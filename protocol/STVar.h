@@ -3,6 +3,7 @@
 #include "protocol/STBase.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace ondine {
 
@@ -27,11 +28,12 @@ public:
     explicit STVar(STBase&& value);
     STVar(STVar const& other);
     // A heap value changes hands by pointer; one held in place is moved into the new buffer.
-    STVar(STVar&& other);
+    // Neither allocates, so a vector of entries moves them when it grows instead of copying.
+    STVar(STVar&& other) noexcept;
     // The new value is made before the old one is destroyed, so a throw keeps the old value,
     // and a source that lives inside the old value is read before it goes.
     STVar& operator=(STVar const& other);
-    STVar& operator=(STVar&& other);
+    STVar& operator=(STVar&& other) noexcept;
     ~STVar();
 
     // The not-present placeholder of the field.
@@ -57,11 +59,16 @@ private:
     template <typename T, typename... Args>
     void construct(Args&&... args);
     void destroy() noexcept;
+    // Takes over other's value, which leaves other holding a moved-from value or nothing.
+    void takeFrom(STVar& other) noexcept;
     // Destroys the held value and takes over fresh's.
-    void replaceWith(STVar&& fresh);
+    void replaceWith(STVar&& fresh) noexcept;
 
     alignas(std::max_align_t) unsigned char buffer_[bufferSize];
     STBase* value_ = nullptr;
 };
+
+static_assert(std::is_nothrow_move_constructible_v<STVar> && std::is_nothrow_move_assignable_v<STVar>,
+              "entry vectors must move their values when they grow");
 
 } // namespace ondine

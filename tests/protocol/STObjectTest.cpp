@@ -191,6 +191,37 @@ TEST(STVar, assignmentFromInsideTheOldValue)
     EXPECT_TRUE(self->sameValue(memo));
 }
 
+// Moving a holder hands its value over: a blob's bytes and an inner object's entries stay where
+// they are, through move construction, move assignment and a vector of entries that grows. A
+// copy in any of these would put them elsewhere.
+TEST(STVar, movesHandTheValueOverWithoutCopying)
+{
+    auto const bytesOf = [](STVar const& var) { return static_cast<STBlob const&>(var.value()).data(); };
+    STVar blob(STBlob(fdMemoData, Blob(100, 0x42).data(), 100));
+    std::uint8_t const* const bytes = bytesOf(blob);
+
+    STVar moved(std::move(blob));
+    EXPECT_EQ(bytesOf(moved), bytes);
+    STVar assigned(absentValue, fdAccount);
+    assigned = std::move(moved);
+    EXPECT_EQ(bytesOf(assigned), bytes);
+    EXPECT_EQ(assigned->fieldDef(), fdMemoData);
+
+    STObject memo(fdMemo);
+    memo.setU32(fdSequence, 1);
+    memo.setBlob(fdMemoType, Blob(3, 0x01));
+    STVar const* const entries = &*memo.begin();
+
+    std::vector<STVar> grown;
+    grown.push_back(std::move(assigned));
+    grown.emplace_back(std::move(memo));
+    for (int i = 0; i < 40; ++i)
+        grown.emplace_back(defaultValue, fdSequence);
+    EXPECT_EQ(bytesOf(grown[0]), bytes);
+    EXPECT_EQ(&*static_cast<STObject const&>(grown[1].value()).begin(), entries);
+    EXPECT_EQ(grown[0]->valueText(), toHex(Blob(100, 0x42)));
+}
+
 TEST(STObject, serializationIsInFieldCodeOrder)
 {
     STObject object(fdGeneric);
@@ -302,32 +333,36 @@ TEST(STObject, defaultFieldsDropTheirDefaultValue)
 
 TEST(STObject, templateViolations)
 {
+    // left: the entries the object keeps after the failure, those not yet taken in template
+    // order.
     struct Case {
         std::function<void(STObject&)> fill;
         std::string error;
+        std::vector<FieldDef const*> left;
     };
     Case const cases[] = {
-        {[](STObject& o) { o.setU32(fdDestinationTag, 1); }, "Field 'Sequence' is required but missing."},
+        {[](STObject& o) { o.setU32(fdDestinationTag, 1); }, "Field 'Sequence' is required but missing.",
+         {&fdDestinationTag}},
         {[](STObject& o) {
              o.setU32(fdSequence, 1);
              o.setAmount(fdAmount, STAmount(fdGeneric, std::uint64_t{0}));
          },
-         "Field 'Amount' may not be explicitly set to default."},
+         "Field 'Amount' may not be explicitly set to default.", {&fdAmount}},
         {[](STObject& o) {
              o.setU32(fdSequence, 1);
              o.ensureField(fdMemoData);
          },
-         "Field 'MemoData' may not be explicitly set to default."},
+         "Field 'MemoData' may not be explicitly set to default.", {&fdMemoData}},
         {[](STObject& o) {
              o.setU32(fdSequence, 1);
              o.setAccount(fdAccount, account(1));
          },
-         "Field 'Account' found in disallowed location."},
+         "Field 'Account' found in disallowed location.", {&fdAccount}},
         {[](STObject& o) {
              o.setU32(fdSequence, 1);
              o.emplaceBack(STVar(STUInt32(fdSequence, 2)));
          },
-         "Field 'Sequence' found in disallowed location."},
+         "Field 'Sequence' found in disallowed location.", {&fdSequence}},
     };
     for (auto const& c : cases) {
         STObject object(fdGeneric);
@@ -341,7 +376,18 @@ TEST(STObject, templateViolations)
         }
         EXPECT_EQ(capture.texts(), std::vector<std::string>{"STObject::applyTemplate failed: " + c.error});
         EXPECT_EQ(object.fieldTemplate(), &sampleTemplate());
+        std::vector<FieldDef const*> left;
+        for (std::size_t i = 0; i < object.size(); ++i)
+            left.push_back(&object.fieldDefAt(i));
+        EXPECT_EQ(left, c.left) << c.error;
     }
+    // The second Sequence is the one left.
+    STObject twice(fdGeneric);
+    twice.setU32(fdSequence, 1);
+    twice.emplaceBack(STVar(STUInt32(fdSequence, 2)));
+    kox::test::ScopedDiagnosticCapture capture(gorm::error);
+    EXPECT_THROW(twice.applyTemplate(sampleTemplate()), STObject::FieldErr);
+    EXPECT_EQ(twice.entryAt(0).valueText(), "2");
 
     STObject object(sampleTemplate(), fdGeneric);
     EXPECT_EQ(errorOf([&] { object[fdAccount]; }), "Template field error 'Account'");
