@@ -10,11 +10,6 @@ namespace ondine {
 
 namespace {
 
-bool hasCompressedShape(Slice bytes) noexcept
-{
-    return bytes.size() == PublicKey::keySize && (bytes[0] == 0x02 || bytes[0] == 0x03);
-}
-
 // The secp256k1 group order and half of it (rounded down), big-endian.
 constexpr std::uint8_t groupOrder[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
@@ -53,6 +48,11 @@ private:
 };
 
 } // namespace
+
+bool PublicKey::hasCompressedShape(Slice bytes) noexcept
+{
+    return bytes.size() == keySize && (bytes[0] == 0x02 || bytes[0] == 0x03);
+}
 
 PublicKey::PublicKey(Slice bytes) : size_(keySize)
 {

@@ -28,6 +28,9 @@ public:
     // Bytes from outside (a file, a token, a blob): none unless they are a 33-byte
     // compressed key of a point on the curve.
     static std::optional<PublicKey> fromBytes(Slice bytes);
+    // Whether the bytes have the shape of a compressed key, 33 bytes beginning 0x02 or 0x03,
+    // whether or not their point lies on the curve.
+    static bool hasCompressedShape(Slice bytes) noexcept;
 
     std::uint8_t const* data() const noexcept { return bytes_; }
     std::size_t size() const noexcept { return size_; }

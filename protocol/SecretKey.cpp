@@ -67,10 +67,15 @@ std::optional<SecretKey> secretKeyFromText(TokenTag tag, std::string const& text
 {
     std::string payload = tokenFromText(text, tag);
     std::optional<SecretKey> key;
-    if (payload.size() == SecretKey::keySize || (tag == TokenTag::Wif && payload.size() == SecretKey::keySize + 1))
+    if (isSecretKeyPayloadSize(tag, payload.size()))
         key = secretKeyFromBytes(Slice(payload.data(), SecretKey::keySize));
     gorm::wipeString(payload);
     return key;
+}
+
+bool isSecretKeyPayloadSize(TokenTag tag, std::size_t size) noexcept
+{
+    return size == SecretKey::keySize || (tag == TokenTag::Wif && size == SecretKey::keySize + 1);
 }
 
 std::optional<SecretKey> secretKeyFromHex(std::string const& text)

@@ -45,6 +45,8 @@ std::string secretKeyToHex(SecretKey const& key);
 std::optional<SecretKey> secretKeyFromBytes(Slice bytes);
 // A 32-byte payload; under TokenTag::Wif a 33-byte payload too, its last byte ignored.
 std::optional<SecretKey> secretKeyFromText(TokenTag tag, std::string const& text);
+// Whether a token payload of this size under the tag is read as a secret key (a usable one or not).
+bool isSecretKeyPayloadSize(TokenTag tag, std::size_t size) noexcept;
 // Exactly 64 hex digits of either case.
 std::optional<SecretKey> secretKeyFromHex(std::string const& text);
 

@@ -14,22 +14,33 @@ namespace ondine {
 
 namespace {
 
-// Whether text is a token of the tag whose payload has the size of a key of that kind.
-bool isTokenOfSize(std::string const& text, TokenTag tag, std::size_t size, std::size_t otherSize = 0)
+// Whether text is a token of the tag whose payload has the shape that the key parsers take
+// from it. Whether the key itself is usable (a point on the curve, a secret below the group
+// order) does not matter: a key text whose key is refused is still no seed.
+template <typename Shape>
+bool isTokenOfShape(std::string const& text, TokenTag tag, Shape const& shape)
 {
     std::string payload = tokenFromText(text, tag);
-    bool const matches = !payload.empty() && (payload.size() == size || payload.size() == otherSize);
+    bool const matches = !payload.empty() && shape(Slice(payload.data(), payload.size()));
     gorm::wipeString(payload);
     return matches;
 }
 
+bool isPublicKeyToken(std::string const& text, TokenTag tag)
+{
+    return isTokenOfShape(text, tag, [](Slice payload) { return PublicKey::hasCompressedShape(payload); });
+}
+
+bool isSecretKeyToken(std::string const& text, TokenTag tag)
+{
+    return isTokenOfShape(text, tag, [tag](Slice payload) { return isSecretKeyPayloadSize(tag, payload.size()); });
+}
+
 bool isAccountOrKeyText(std::string const& text)
 {
-    return accountFromText(text) || publicKeyFromText(TokenTag::NodePublicKey, text) ||
-           publicKeyFromText(TokenTag::AccountPublicKey, text) ||
-           isTokenOfSize(text, TokenTag::NodeSecretKey, SecretKey::keySize) ||
-           isTokenOfSize(text, TokenTag::AccountSecretKey, SecretKey::keySize) ||
-           isTokenOfSize(text, TokenTag::Wif, SecretKey::keySize, SecretKey::keySize + 1);
+    return accountFromText(text) || isPublicKeyToken(text, TokenTag::NodePublicKey) ||
+           isPublicKeyToken(text, TokenTag::AccountPublicKey) || isSecretKeyToken(text, TokenTag::NodeSecretKey) ||
+           isSecretKeyToken(text, TokenTag::AccountSecretKey) || isSecretKeyToken(text, TokenTag::Wif);
 }
 
 std::optional<Seed> seedFromHex(std::string const& text)

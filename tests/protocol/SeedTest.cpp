@@ -1,5 +1,7 @@
 #include "protocol/Seed.h"
 
+#include "protocol/PublicKey.h"
+
 #include "foundation/Hex.h"
 #include "foundation/KeyWords.h"
 
@@ -120,6 +122,75 @@ TEST(Seeds, fromAnyText)
         if (found) {
             EXPECT_EQ(hexOf(*found), *c.seedHex) << c.text;
         }
+    }
+}
+
+// A text shaped as a key token (its tag, length, checksum and, for a public key, first byte) is
+// no seed even when the key in it is refused: a point off the curve, a secret of zero or not
+// below the group order. Texts of other shapes still become pass-phrase seeds.
+TEST(Seeds, keyTokensAreNoSeedsEvenWhenTheKeyIsRefused)
+{
+    auto const publicKey = [](std::uint8_t first, std::uint8_t last) {
+        Blob key(33, 0x00);
+        key[0] = first;
+        key[32] = last;
+        return key;
+    };
+    Blob const order = blobOf("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141");
+    Blob aboveOrder = order;
+    aboveOrder.back() = 0x42;
+    auto const withByte = [](Blob key, std::uint8_t byte) {
+        key.push_back(byte);
+        return key;
+    };
+    Blob const zero(32, 0x00);
+    Blob const allOnes(32, 0xFF);
+    Blob offCurveBig(33, 0xFF);
+    offCurveBig[0] = 0x03;
+
+    struct Case {
+        TokenTag tag;
+        Blob payload;
+    };
+    // The last byte of x is 5, 7 or 9: x^3 + 7 has no square root there. All 0xFF is beyond
+    // the field.
+    Case const refusedKeys[] = {
+        {TokenTag::AccountPublicKey, publicKey(0x02, 5)},
+        {TokenTag::AccountPublicKey, publicKey(0x03, 7)},
+        {TokenTag::NodePublicKey, publicKey(0x02, 9)},
+        {TokenTag::NodePublicKey, offCurveBig},
+        {TokenTag::AccountSecretKey, zero},
+        {TokenTag::AccountSecretKey, order},
+        {TokenTag::NodeSecretKey, aboveOrder},
+        {TokenTag::NodeSecretKey, allOnes},
+        {TokenTag::Wif, zero},
+        {TokenTag::Wif, withByte(order, 0x01)},
+        {TokenTag::Wif, withByte(allOnes, 0x00)},
+    };
+    for (auto const& c : refusedKeys) {
+        std::string const text = tokenOf(c.tag, c.payload);
+        if (c.payload.size() == 33 && c.tag != TokenTag::Wif)
+            ASSERT_FALSE(publicKeyFromText(c.tag, text)) << toHex(c.payload);
+        else
+            ASSERT_FALSE(secretKeyFromText(c.tag, text)) << toHex(c.payload);
+        EXPECT_FALSE(seedFromAnyText(text)) << static_cast<int>(c.tag) << " " << toHex(c.payload);
+    }
+
+    // Not key tokens: a first byte that no compressed key has, key lengths under other tags,
+    // and lengths no key has.
+    Case const notKeys[] = {
+        {TokenTag::AccountPublicKey, publicKey(0x04, 5)},
+        {TokenTag::NodePublicKey, publicKey(0x00, 9)},
+        {TokenTag::AccountPublicKey, zero},
+        {TokenTag::AccountSecretKey, withByte(zero, 0x01)},
+        {TokenTag::NodeSecretKey, Blob(31, 0x11)},
+        {TokenTag::Wif, Blob(34, 0x11)},
+    };
+    for (auto const& c : notKeys) {
+        std::string const text = tokenOf(c.tag, c.payload);
+        auto const seed = seedFromAnyText(text);
+        ASSERT_TRUE(seed) << static_cast<int>(c.tag) << " " << toHex(c.payload);
+        EXPECT_EQ(*seed, seedFromPassphrase(text));
     }
 }
 
