@@ -1,5 +1,6 @@
 // Base58 tokens and account texts from any text: whatever decodes encodes back to the very same
-// text, and every payload encodes to a text that decodes back to it.
+// text, every payload encodes to a text that decodes back to it, and both conversions give what
+// the per-byte conversion gives.
 
 #include "support/FuzzCheck.h"
 
@@ -7,6 +8,7 @@
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
 #include "protocol/Tokens.h"
+#include "tests/support/PerByteBase58.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +41,7 @@ void checkPlainBase58(std::string const& text)
         FUZZ_CHECK(bytes.empty());
         return;
     }
+    FUZZ_CHECK(bytes == kox::test::perByteBase58Decode(text, base58Inverse[0]));
     std::vector<std::uint8_t> work(bytes.size() * 138 / 100 + 1);
     FUZZ_CHECK(bytesToBase58(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size(), work.data(),
                              work.size(), base58Alphabet[0]) == text);
@@ -96,6 +99,14 @@ void checkEncoding(std::uint8_t const* data, std::size_t size)
     std::string const payload(reinterpret_cast<char const*>(data + 1), size - 1);
     std::string const text = tokenToText(tag, payload.data(), payload.size());
     FUZZ_CHECK(text == tokenToTextAlt(tag, payload.data(), payload.size()));
+    // The per-byte conversion takes time with the square of the size: only up to past the
+    // longest token.
+    if (size <= 400) {
+        std::string token(reinterpret_cast<char const*>(data), size);
+        char checksum[4];
+        tokenChecksum(checksum, token.data(), token.size());
+        FUZZ_CHECK(text == kox::test::perByteBase58Encode(token.append(checksum, sizeof checksum), base58Alphabet[0]));
+    }
     if (text.size() <= maxBase58TextSize)
         FUZZ_CHECK(tokenFromText(text, tag) == payload);
 }
