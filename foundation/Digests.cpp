@@ -283,7 +283,7 @@ bool processorHasShaExtensions() noexcept
 // The rounds are the bottleneck, and a schedule step that the rounds wait on stalls them, so
 // the schedule runs beside rounds that do not need it: while a pair's second block goes
 // through its rounds, the next pair is scheduled into the words that block has already read
-// (the first block read its own before). Only the very first block has to schedule its own
+// (the first block read its own before). Only the first block of a call schedules its own
 // words, sixteen rounds ahead of them. A single block (a count that is odd) is scheduled in
 // both halves and goes through its rounds once.
 
