@@ -1,6 +1,7 @@
 #include "protocol/STArray.h"
 #include "protocol/STObject.h"
 #include "protocol/STPathSet.h"
+#include "tests/support/Amounts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@
 namespace {
 
 using namespace ondine;
-
-AccountIdentifier account(std::uint8_t last)
-{
-    AccountIdentifier id;
-    id[0] = 0xC4;
-    id[19] = last;
-    return id;
-}
+using kox::test::accountEndingIn;
 
 Bits256 bits(std::uint8_t fill)
 {
@@ -31,7 +25,7 @@ Bits256 bits(std::uint8_t fill)
 STPathSet onePath()
 {
     STPathSet paths(fdPaths);
-    paths.push_back(PaymentPath{PathElement(account(7), CurrencyCode(), AccountIdentifier(), false)});
+    paths.push_back(PaymentPath{PathElement(accountEndingIn(7), CurrencyCode(), AccountIdentifier(), false)});
     return paths;
 }
 
@@ -96,14 +90,14 @@ TEST(TypedWrites, takeTheirValueBeforeTheObjectMakesRoom)
              o.setBits256(fdAccountTxnID, static_cast<STHash256 const&>(o.requireField(fdInvoiceID)).value());
          },
          [](STObject const& o) { EXPECT_EQ(o.getBits256(fdAccountTxnID), bits(9)); }},
-        {"setAccount", [](STObject& o) { o.setAccount(fdAccount, account(3)); },
+        {"setAccount", [](STObject& o) { o.setAccount(fdAccount, accountEndingIn(3)); },
          [](STObject& o) {
              o.setAccount(fdDestination, static_cast<STAccount const&>(o.requireField(fdAccount)).value());
          },
-         [](STObject const& o) { EXPECT_EQ(o.getAccount(fdDestination), account(3)); }},
-        {"operator[] of an account", [](STObject& o) { o.setAccount(fdAccount, account(4)); },
+         [](STObject const& o) { EXPECT_EQ(o.getAccount(fdDestination), accountEndingIn(3)); }},
+        {"operator[] of an account", [](STObject& o) { o.setAccount(fdAccount, accountEndingIn(4)); },
          [](STObject& o) { o[fdDestination] = static_cast<STAccount const&>(o.requireField(fdAccount)).value(); },
-         [](STObject const& o) { EXPECT_EQ(o.getAccount(fdDestination), account(4)); }},
+         [](STObject const& o) { EXPECT_EQ(o.getAccount(fdDestination), accountEndingIn(4)); }},
     };
     ASSERT_EQ(otherPathsField().typeId(), SerialTypeId::PathSet);
     for (auto const& c : cases) {
