@@ -1,74 +1,86 @@
-// Key store files of any bytes through the load's document checks: each answers a result to show
-// and nothing else, and a store that loads, once saved, loads again as the same store and saves
-// as the same text.
+// Key store files of any bytes through the wallet's own load: it answers a store, a pass phrase
+// that was not given, or a result to show, and leaves a file it refuses as it was; a store that
+// loads, once saved, loads again as the same store and saves as the same text.
 
 #include "support/FuzzCheck.h"
 
-#include "wallet/KeyStoreDocument.h"
+#include "wallet/KeyStore.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
 
-struct LoadedStore {
-    KeyStoreEncryption encryption;
-    std::vector<AccountRecord> accounts;
-    std::size_t mainAccount = 0;
-    // An encrypted older store is converted with its pass phrase, not by these checks.
-    bool needsPassPhrase = false;
+// A user who has no pass phrase to give and is never asked anything else: a file is there, so
+// nothing is imported, and a load changes no pass phrase.
+class NoAnswers : public KeyStorePrompts {
+public:
+    bool askPassPhrase(SecureString&) override
+    {
+        ++passPhrasesAsked;
+        return false;
+    }
+    bool askNewPassPhrase(SecureString&, SecureString&) override
+    {
+        kox::fuzz::propertyBroken("a load asks for no new pass phrase", __FILE__, __LINE__);
+    }
+    std::optional<OperationResult> askKeyToImport(KeyAttempt const&) override
+    {
+        kox::fuzz::propertyBroken("the load of a file imports no key", __FILE__, __LINE__);
+    }
+    void tell(OperationResult const&) override { ++told; }
+    void whileBusy(QString const&, std::function<void()> const& work) override { work(); }
+
+    int passPhrasesAsked = 0;
+    int told = 0;
 };
+
+// The folder of the store's file, one for the whole run, in memory where the machine has it.
+QString storePath()
+{
+    static QTemporaryDir const folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kox-fuzz-XXXXXX")
+                                                                               : QDir::tempPath() + QStringLiteral("/kox-fuzz-XXXXXX"));
+    FUZZ_CHECK(folder.isValid());
+    return folder.filePath(QStringLiteral("keyStore.json"));
+}
+
+QByteArray fileContent(QString const& path)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void writeFile(QString const& path, QByteArray const& content)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(file.write(content) == content.size());
+}
 
 bool failureToShow(OperationResult const& result)
 {
-    return result.code == 2 && !result.text.isEmpty() &&
+    return result.severity == OperationResult::Severity::critical && !result.text.isEmpty() &&
            (result.title == QStringLiteral("Wallet") || result.title == QStringLiteral("Conversion"));
 }
 
-// The checks in the order the load makes them. A document of the older single-account form
-// loads as the one plain account its conversion saves.
-OperationResult load(QByteArray const& text, LoadedStore& store)
-{
-    QJsonObject const document = QJsonDocument::fromJson(text).object();
-    if (OperationResult const read = readEncryptionBlock(document, store.encryption); read != OperationResult::none)
-        return read;
-    if (document.value(QStringLiteral("main_account")).isDouble())
-        return readAccounts(document, store.encryption.iterations != 0, store.accounts, store.mainAccount);
+// What a store holds, kept past the store itself.
+struct Contents {
+    std::vector<AccountRecord> records;
+    std::size_t mainAccount = 0;
+    KeyStoreEncryption encryption;
+};
 
-    QString failure;
-    auto const accountId = readAccountId(document, failure);
-    if (!accountId)
-        return conversionError(failure);
-    if (document.contains(QStringLiteral("encrypted_private_key"))) {
-        // Its salt, ciphertext and count are checked before any pass phrase is asked for.
-        ondine::Blob salt;
-        ondine::Blob ciphertext;
-        int iterations = 0;
-        if (OperationResult const read = readLegacyEncryption(document, salt, ciphertext, iterations);
-            read != OperationResult::none)
-            return read;
-        FUZZ_CHECK(salt.size() == 8 && !ciphertext.empty() && iterations >= 1 && iterations <= 10000000);
-        store.needsPassPhrase = true;
-        return OperationResult::none;
-    }
-    auto const record = readPlainRecord(document, *accountId, failure);
-    if (!record)
-        return conversionError(failure);
-    store.accounts.push_back(*record);
-    return OperationResult::none;
-}
-
-QByteArray savedText(LoadedStore const& store)
+Contents contentsOf(KeyStore const& store)
 {
-    return QJsonDocument(keyStoreDocument(store.accounts, store.mainAccount, store.encryption))
-        .toJson(QJsonDocument::Indented);
+    return {store.records(), store.mainAccount(), store.encryption()};
 }
 
 bool sameRecord(AccountRecord const& a, AccountRecord const& b)
@@ -77,47 +89,67 @@ bool sameRecord(AccountRecord const& a, AccountRecord const& b)
            a.encryptedSecretKey == b.encryptedSecretKey;
 }
 
-bool sameStore(LoadedStore const& a, LoadedStore const& b)
+bool sameContents(Contents const& a, Contents const& b)
 {
     return a.mainAccount == b.mainAccount && a.encryption.iterations == b.encryption.iterations &&
            a.encryption.masterPublicKey == b.encryption.masterPublicKey && a.encryption.salt == b.encryption.salt &&
            a.encryption.encryptedMasterKey == b.encryption.encryptedMasterKey &&
-           std::equal(a.accounts.begin(), a.accounts.end(), b.accounts.begin(), b.accounts.end(), sameRecord);
+           std::equal(a.records.begin(), a.records.end(), b.records.begin(), b.records.end(), sameRecord);
 }
 
-void checkLoaded(LoadedStore const& store)
+void checkLoaded(KeyStore const& store)
 {
-    FUZZ_CHECK(!store.accounts.empty() && store.mainAccount < store.accounts.size());
-    for (AccountRecord const& record : store.accounts) {
+    FUZZ_CHECK(!store.records().empty() && store.mainAccount() < store.records().size());
+    KeyStoreEncryption const& encryption = store.encryption();
+    for (AccountRecord const& record : store.records()) {
         if (record.encryptedSecretKey.empty())
             FUZZ_CHECK(ondine::accountIdOf(ondine::derivePublicKey(record.secretKey)) == record.accountId);
         else
-            FUZZ_CHECK(store.encryption.iterations > 0 && record.secretKey == zeroSecretKey());
+            FUZZ_CHECK(store.encrypted() && record.secretKey == zeroSecretKey());
     }
-    if (store.encryption.iterations != 0)
-        FUZZ_CHECK(store.encryption.salt.size() == 8 && !store.encryption.encryptedMasterKey.empty() &&
-                   !store.encryption.masterPublicKey.empty());
+    if (store.encrypted())
+        FUZZ_CHECK(encryption.salt.size() == 8 && !encryption.encryptedMasterKey.empty() &&
+                   !encryption.masterPublicKey.empty());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
+    QString const path = storePath();
+    KeyStore::Location const location = [&] { return path; };
     QByteArray const text(reinterpret_cast<char const*>(data), static_cast<int>(size));
-    LoadedStore first;
-    OperationResult const loaded = load(text, first);
-    if (loaded != OperationResult::none) {
-        FUZZ_CHECK(failureToShow(loaded));
-        return 0;
-    }
-    if (first.needsPassPhrase)
-        return 0;
-    checkLoaded(first);
+    writeFile(path, text);
 
-    QByteArray const saved = savedText(first);
-    LoadedStore second;
-    FUZZ_CHECK(load(saved, second) == OperationResult::none);
-    FUZZ_CHECK(sameStore(first, second));
-    FUZZ_CHECK(savedText(second) == saved);
+    Contents first;
+    QByteArray saved;
+    {
+        NoAnswers prompts;
+        KeyStore store(prompts, location);
+        QString newAddress;
+        OperationResult const loaded = store.load(newAddress);
+        // The folder holds nothing an interrupted save could have left.
+        FUZZ_CHECK(prompts.told == 0);
+        // Only an older encrypted store asks, once its salt, key and count were read.
+        FUZZ_CHECK(prompts.passPhrasesAsked == (loaded == OperationResult::password ? 1 : 0));
+        if (loaded != OperationResult::none) {
+            FUZZ_CHECK(loaded == OperationResult::password || failureToShow(loaded));
+            FUZZ_CHECK(fileContent(path) == text);
+            return 0;
+        }
+        checkLoaded(store);
+        FUZZ_CHECK(store.save(false) == OperationResult::none);
+        first = contentsOf(store);
+        saved = fileContent(path);
+    }
+
+    NoAnswers prompts;
+    KeyStore again(prompts, location);
+    QString newAddress;
+    FUZZ_CHECK(again.load(newAddress) == OperationResult::none);
+    FUZZ_CHECK(prompts.passPhrasesAsked == 0);
+    FUZZ_CHECK(sameContents(first, contentsOf(again)));
+    FUZZ_CHECK(again.save(false) == OperationResult::none);
+    FUZZ_CHECK(fileContent(path) == saved);
     return 0;
 }

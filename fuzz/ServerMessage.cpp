@@ -24,7 +24,7 @@ void dropMessages(QtMsgType, QMessageLogContext const&, QString const&) {}
 
 bool shown(OperationResult const& result)
 {
-    return result.code >= -1 && result.code <= 2;
+    return result.severity >= OperationResult::Severity::nothing && result.severity <= OperationResult::Severity::critical;
 }
 
 // Every text of a row can be made, and the row kept from the message's text shows what the row

@@ -24,3 +24,17 @@ void ImportDialog::hideNewKeyHint()
 {
     ui->importDescription2->setHidden(true);
 }
+
+std::optional<OperationResult> ImportDialog::runUntilKeyTaken(KeyStorePrompts::KeyAttempt const& attempt)
+{
+    while (exec() == QDialog::Accepted) {
+        OperationResult tried;
+        {
+            SecureString const text = keyText();
+            tried = attempt(text);
+        }
+        if (tried != OperationResult::wif)
+            return tried;
+    }
+    return std::nullopt;
+}

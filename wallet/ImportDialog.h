@@ -1,10 +1,13 @@
 #pragma once
 
+#include "wallet/KeyStorePrompts.h"
+#include "wallet/OperationResult.h"
 #include "wallet/SecureContainers.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class ImportDialog;
@@ -22,6 +25,11 @@ public:
 
     // The hint that Cancel makes a new key holds only on a first run.
     void hideNewKeyHint();
+
+    // Runs the dialog, this same one again after each text that was no secret-key token (it
+    // still shows what was typed), handing every accepted text to attempt: attempt's first other
+    // answer, or nothing once the user cancels.
+    std::optional<OperationResult> runUntilKeyTaken(KeyStorePrompts::KeyAttempt const& attempt);
 
 private:
     std::unique_ptr<Ui::ImportDialog> ui;

@@ -99,12 +99,12 @@ OperationResult readLegacyEncryption(QJsonObject const& document, ondine::Blob& 
 
 OperationResult walletError(QString const& text)
 {
-    return {text, QStringLiteral("Wallet"), 2};
+    return {text, QStringLiteral("Wallet"), OperationResult::Severity::critical};
 }
 
 OperationResult conversionError(QString const& text)
 {
-    return {text, QStringLiteral("Conversion"), 2};
+    return {text, QStringLiteral("Conversion"), OperationResult::Severity::critical};
 }
 
 std::optional<AccountRecord> readPlainRecord(QJsonObject const& object, ondine::AccountIdentifier const& accountId,

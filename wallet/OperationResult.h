@@ -2,25 +2,22 @@
 
 #include <QString>
 
-// The outcome of a wallet operation. Code 0 is information, 1 a warning, 2 critical, and -1
-// means there is nothing to show. The four constants carry code -1 and are recognised by
-// equality, so a caller can tell "success" from "cancelled" without a message box.
+// The outcome of a wallet operation: a message for the user, or one of the four constants that
+// have nothing to show and are recognised by equality, so a caller can tell "success" from
+// "cancelled" without a message box. Showing a result is the window's business (MessageBoxes.h).
 struct OperationResult {
+    // The kind of box a message is shown in; the numbers are the codes results have always had.
+    enum class Severity { nothing = -1, information = 0, warning = 1, critical = 2 };
+
     QString text;
     QString title;
-    int code = -1;
+    Severity severity = Severity::nothing;
 
     static OperationResult const none;
     static OperationResult const callRequestHandlers;
     static OperationResult const password;
     static OperationResult const wif;
-
-    // Shows the result in a modal message box; returns when the box is closed.
-    void show() const;
 };
 
 bool operator==(OperationResult const& a, OperationResult const& b);
 inline bool operator!=(OperationResult const& a, OperationResult const& b) { return !(a == b); }
-
-// Information for 0, warning for 1, critical for 2, nothing for any other code.
-void showMessageBox(QString const& title, QString const& text, int code);

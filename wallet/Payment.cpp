@@ -12,7 +12,7 @@ namespace {
 
 OperationResult paymentError(QString const& text)
 {
-    return {text, QStringLiteral("Payment"), 2};
+    return {text, QStringLiteral("Payment"), OperationResult::Severity::critical};
 }
 
 // The record's secret key is usable only between unlocking and signing.

@@ -15,6 +15,12 @@ QString const success = QStringLiteral("tesSUCCESS");
 QString const transactionError = QStringLiteral("Transaction error");
 QString const committingFailure = QStringLiteral("Failure while committing transaction to the KOX network: ");
 
+// What went wrong with a payment, or may have: the user is told, nothing else stops.
+OperationResult transactionWarning(QString const& text)
+{
+    return {text, transactionError, OperationResult::Severity::warning};
+}
+
 QJsonObject objectOf(QJsonObject const& object, char const* key)
 {
     return object.value(QLatin1String(key)).toObject();
@@ -142,14 +148,12 @@ TransactionNews readTransaction(QJsonObject const& message, QByteArray const& te
     return news;
 }
 
-OperationResult const submissionCutOff{
-    QStringLiteral("The connection was lost before the network answered. The history shows whether the payment was applied."),
-    transactionError, 1};
-OperationResult const submissionUnanswered{
-    QStringLiteral("The network did not answer. The history shows whether the payment was applied."), transactionError, 1};
-OperationResult const submitReplyUnreadable{
-    QStringLiteral("The network's answer could not be read. The history shows whether the payment was applied."),
-    transactionError, 1};
+OperationResult const submissionCutOff = transactionWarning(
+    QStringLiteral("The connection was lost before the network answered. The history shows whether the payment was applied."));
+OperationResult const submissionUnanswered =
+    transactionWarning(QStringLiteral("The network did not answer. The history shows whether the payment was applied."));
+OperationResult const submitReplyUnreadable = transactionWarning(
+    QStringLiteral("The network's answer could not be read. The history shows whether the payment was applied."));
 
 OperationResult submitOutcome(QJsonObject const& reply)
 {
@@ -163,15 +167,16 @@ OperationResult submitOutcome(QJsonObject const& reply)
     if (!failed && !result.value(QLatin1String("engine_result")).isString())
         return submitReplyUnreadable;
     if (failed)
-        return {committingFailure + firstText({{&result, "error_message"}, {&reply, "error_message"}, {&result, "error"}}),
-                transactionError, 1};
+        return transactionWarning(committingFailure +
+                                  firstText({{&result, "error_message"}, {&reply, "error_message"}, {&result, "error"}}));
     if (textOf(result, "engine_result") != success)
-        return {QStringLiteral("Error while processing transaction by the KOX network: ") + textOf(result, "engine_result_message"),
-                transactionError, 1};
-    return {textOf(result, "engine_result_message"), QStringLiteral("Transaction applied"), 0};
+        return transactionWarning(QStringLiteral("Error while processing transaction by the KOX network: ") +
+                                  textOf(result, "engine_result_message"));
+    return {textOf(result, "engine_result_message"), QStringLiteral("Transaction applied"),
+            OperationResult::Severity::information};
 }
 
 OperationResult submitErrorOutcome(QJsonObject const& reply)
 {
-    return {committingFailure + firstText({{&reply, "error_message"}, {&reply, "error"}}), transactionError, 1};
+    return transactionWarning(committingFailure + firstText({{&reply, "error_message"}, {&reply, "error"}}));
 }

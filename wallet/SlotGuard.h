@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallet/OperationResult.h"
+#include "wallet/MessageBoxes.h"
 
 #include <QDebug>
 #include <QString>
@@ -38,7 +38,7 @@ void guardSlot(Body&& body) noexcept
         failure = QStringLiteral("An unexpected failure stopped the command.");
     }
     try {
-        showMessageBox(QStringLiteral("Wallet"), failure, 2);
+        showMessageBox(QStringLiteral("Wallet"), failure, OperationResult::Severity::critical);
     } catch (...) {
         // Nothing is left that could report it.
     }

@@ -1,6 +1,7 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/LogExcerpt.h"
+#include "wallet/MessageBoxes.h"
 #include "wallet/ServerList.h"
 #include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
@@ -28,7 +29,7 @@ void WalletMain::reportLostSubmissions(int count)
     // Shown from the event loop, not from inside the socket's signal: the reconnection goes on
     // while the box is open, and its replies bring the balance and the history.
     if (count > 0)
-        QTimer::singleShot(0, this, [] { submissionCutOff.show(); });
+        QTimer::singleShot(0, this, [] { showResult(submissionCutOff); });
 }
 
 void WalletMain::subscribe()

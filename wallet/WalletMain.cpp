@@ -2,6 +2,7 @@
 
 #include "wallet/AboutDialog.h"
 #include "wallet/DisplayText.h"
+#include "wallet/MessageBoxes.h"
 #include "wallet/ProxySettings.h"
 #include "wallet/SettingsFile.h"
 #include "wallet/SlotGuard.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLockFile>
 #include <QTimer>
 
 namespace {
@@ -23,12 +23,13 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     QString newAddress;
     OperationResult loaded;
     try {
-        loaded = loadKeyStore(newAddress);
+        loaded = store.load(newAddress);
     } catch (std::exception const& error) {
         // A failing random engine, say, while a first key was made: the store cannot be used.
-        loaded = {QString::fromUtf8(error.what()), QStringLiteral("Wallet"), 2};
+        loaded = walletError(QString::fromUtf8(error.what()));
     }
     if (loaded == OperationResult::none || loaded == OperationResult::callRequestHandlers) {
+        addStoreAccountsToBook();
         ui->setupUi(this);
         updateStatus(false, QStringLiteral("Initialization is in progress"));
         setupView();
@@ -42,7 +43,7 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     }
     // A store that cannot be used ends the program; the empty window shows until then.
     if (loaded != OperationResult::password)
-        loaded.show();
+        showResult(loaded);
     QTimer::singleShot(250, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
@@ -55,7 +56,7 @@ WalletMain::~WalletMain()
 
 QString WalletMain::mainAddress() const
 {
-    return book.at(mainAccount).address;
+    return book.at(store.mainAccount()).address;
 }
 
 void WalletMain::updateStatus(bool online, QString const& statusText)
@@ -66,7 +67,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
         connection.reconnectCount = 0;
     } else {
         ui->tabWidget->setCurrentIndex(0);
-        book.forgetBalance(mainAccount);
+        book.forgetBalance(store.mainAccount());
         ledgerIndex = -1;
     }
     ui->sendButton->setEnabled(online);
@@ -75,7 +76,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->tabWidget->setTabEnabled(2, online);
     ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef));
 
-    balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(mainAccount).balance, false, nativeCurrency));
+    balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(store.mainAccount()).balance, false, nativeCurrency));
     ledgerLabel.setText(QStringLiteral("Current ledger: ") + QString::number(ledgerIndex));
     networkStatusLabel.setText(QStringLiteral("Network status: ") + statusText);
     networkStatusLabel.setToolTip(networkStatusLabel.text());
@@ -102,7 +103,8 @@ void WalletMain::on_actionCopy_account_address_triggered()
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(mainAddress());
-        showMessageBox(QStringLiteral("Copy account ID"), QStringLiteral("Your address is in clipboard now."), 0);
+        showMessageBox(QStringLiteral("Copy account ID"), QStringLiteral("Your address is in clipboard now."),
+                       OperationResult::Severity::information);
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "wallet/AccountBook.h"
-#include "wallet/AccountRecord.h"
+#include "wallet/DialogPrompts.h"
+#include "wallet/KeyStore.h"
 #include "wallet/OperationResult.h"
-#include "wallet/SecureContainers.h"
+#include "wallet/Payment.h"
 #include "wallet/ServerConnection.h"
 
 #include <QAbstractSocket>
@@ -14,23 +15,19 @@
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
-
-class QLockFile;
 
 namespace Ui {
 class WalletMain;
 }
 
-// The main window. Its members are spread over a few sources, one per concern: the window and
-// its menu commands (WalletMain.cpp), the view set-up (WalletView.cpp), the key store file
-// (KeyStore.cpp), its encryption and unlocking (KeyStoreEncryption.cpp), the key actions
-// (KeyActions.cpp), the server connection and its requests (WalletConnection.cpp), the
-// replies and stream messages (WalletReplies.cpp) and the payment (WalletSend.cpp).
+// The main window. Its slots read the widgets, call the key store, the account book, the
+// connection and the payment, and show the results. Its members are spread over a few sources,
+// one per concern: the window and its menu commands (WalletMain.cpp), the view set-up
+// (WalletView.cpp), the key actions (WalletMainKeys.cpp), the server connection and its
+// requests (WalletConnection.cpp), the replies and stream messages (WalletReplies.cpp) and the
+// payment (WalletMainSend.cpp).
 class WalletMain : public QMainWindow {
     Q_OBJECT
 
@@ -42,30 +39,9 @@ public:
     // controls; offline also shows the History tab and forgets the main balance and the ledger.
     void updateStatus(bool online, QString const& statusText);
 
-    // Writes the whole store to keyStore.json. The old file stays whole until the new one has
-    // replaced it; with overwriteFirst the old content is overwritten with '0' characters once
-    // the new file is in place. Answers OperationResult::none or the failure to show. A saved
-    // store whose old content could not be overwritten is still saved: unwipedCopy, when given,
-    // gets the name under which the old content remains (empty when it was wiped).
-    OperationResult saveKeyStore(bool overwriteFirst, QString* unwipedCopy = nullptr);
-
-    // Adds an account with a new random key, or one made from a secret-key text, and saves.
-    OperationResult addRandomAccount(QString& newAddress);
-    OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
-
-    // Makes the main account's secret key usable: at once for a plain record, else after the pass
-    // phrase opened it (asked for again until it does, or OperationResult::password when the
-    // user cancels). The caller uses the key once, then calls wipeUnlockedKey on every way out.
-    OperationResult unlockMainAccount();
-    // Zeroes the main account's key again when it is kept wrapped; a plain key stays.
-    void wipeUnlockedKey();
-
-    // The main account's secret-key token, unlocked for it.
-    OperationResult exportSecretKeyText(QString& text);
-
+    KeyStore& keyStore() { return store; }
+    KeyStore const& keyStore() const { return store; }
     QJsonArray accountAddresses() const { return book.addresses(); }
-    std::size_t mainAccountIndex() const { return mainAccount; }
-    std::vector<AccountRecord> const& accountRecords() const { return accounts; }
     ServerConnection const& serverConnection() const { return connection; }
 
 private slots:
@@ -112,11 +88,25 @@ private:
     // Asks for every account's balance and history again, when a payment's outcome is unknown.
     void refreshAccounts();
 
-    // The payment of the Send tab: read, checked, built and signed, confirmed (confirm) or
-    // previewed, submitted (WalletSend.cpp).
+    // The payment of the Send tab, pressed Send (confirm) or Preview: read and checked, built and
+    // signed, confirmed or previewed, submitted (WalletMainSend.cpp).
     void sendOrPreview(bool confirm);
-    OperationResult buildAndSignPayment(QString const& receiver, qint64 amount, qint64 fee, qint64 destinationTag,
-                                        QString const& invoice, QString& json, QString& hex);
+    // The Send tab's payment as typed, the amount's text kept for the confirmation.
+    struct TypedPayment {
+        PaymentOrder order;
+        QString amountText;
+    };
+    // Reads the form and checks it as far as the window can, in the order the user is told of
+    // what is wrong; shows the first refusal and answers nothing then.
+    std::optional<TypedPayment> readPaymentForm();
+    OperationResult buildAndSignPayment(PaymentOrder const& order, QString& json, QString& hex);
+    // Whether the user agrees to send it: the question box for Send, the preview for Preview.
+    bool confirmPayment(TypedPayment const& payment);
+    bool previewPayment(QString const& json, QString const& hex);
+    // Sends the signed blob; once it went out, the send controls wait for the next status and
+    // the form is emptied but for the fee.
+    void submitPayment(QString const& hex);
+    void clearPaymentForm();
 
     // The handlers that keep transactions take the message's text too.
     void onAccountInfo(QJsonObject const& reply);
@@ -127,24 +117,16 @@ private:
     void onTransaction(QJsonObject const& message, QByteArray const& text);
     void fillHistoryTable();
 
-    OperationResult loadKeyStore(QString& newAddress);
-    OperationResult lockKeyStore(QString const& path);
-    OperationResult loadAccounts(QJsonObject const& document);
-    OperationResult convertLegacyKeyStore(QJsonObject const& document);
-    // Opens the older form's key with the pass phrase and encrypts it anew, master key pair and
-    // all, into the encryption members and the record.
-    OperationResult convertEncryptedLegacyRecord(QJsonObject const& document, ondine::AccountIdentifier const& accountId,
-                                                 std::optional<AccountRecord>& record);
-    OperationResult firstRun(QString& newAddress);
-    OperationResult addAccount(AccountRecord const& record);
-    void dropLastAccount();
-    // Wraps a new account's key under the master key when the store is encrypted.
-    bool protectNewKey(AccountRecord& record) const;
+    // The book takes the accounts the store has beyond it, so that both hold the same accounts
+    // in the same order.
+    void addStoreAccountsToBook();
     void importKey();
     void generateKey();
-    // Asks the server about an account just added, and subscribes to it with the others.
-    void requestNewAccount(QString const& newAddress);
-    void encryptKeyStore();
+    // What adding an account ends with: the failure shown, or the book taking the new account,
+    // the server asked about it and subscribed to it with the others, and the success text (its
+    // %1 the new address) shown under the title.
+    void finishAddition(OperationResult const& added, QString const& newAddress, QString const& title,
+                        QString const& successText);
     void switchAccount();
 
     QString mainAddress() const;
@@ -162,17 +144,9 @@ private:
     qint64 ledgerTime = 0;
     QString ledgerHash;
     int txnCount = 0;
-    int iterations = 0;
-    std::string masterPublicKey;
-    ondine::Blob salt;
-    ondine::Blob encryptedMasterKey;
-    std::size_t mainAccount = 0;
-    std::vector<AccountRecord> accounts;
-    // The network's side of each account, in the order of accounts.
+    // The key store asks its questions with the window's dialogs.
+    DialogPrompts prompts{this};
+    KeyStore store{prompts};
+    // The network's side of each account, in the order of the store's.
     AccountBook book;
-    // Held for the window's life: a second wallet on the same store would erase the accounts
-    // this one adds.
-    std::unique_ptr<QLockFile> keyStoreLock;
-    // Set once a store was read whole, or found missing: only then may a save replace the file.
-    bool storeLoaded = false;
 };

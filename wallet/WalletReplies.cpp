@@ -1,6 +1,7 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/LogExcerpt.h"
+#include "wallet/MessageBoxes.h"
 #include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
 #include "wallet/TransactionView.h"
@@ -35,7 +36,7 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
             }
             break;
         case MessageRoute::SubmitError:
-            submitErrorOutcome(message).show();
+            showResult(submitErrorOutcome(message));
             break;
         case MessageRoute::LedgerClosed:
             onLedgerClosed(message);
@@ -60,7 +61,7 @@ void WalletMain::onAccountInfo(QJsonObject const& reply)
 
 void WalletMain::onAccountTx(QJsonObject const& reply, QByteArray const& text)
 {
-    if (book.applyAccountTx(readAccountTx(reply, text)) == mainAccount)
+    if (book.applyAccountTx(readAccountTx(reply, text)) == store.mainAccount())
         fillHistoryTable();
     updateStatus(true, QStringLiteral("New transaction entry received"));
 }
@@ -72,7 +73,7 @@ void WalletMain::onSubmitResult(QJsonObject const& reply)
     OperationResult const outcome = submitOutcome(reply);
     if (outcome == submitReplyUnreadable)
         refreshAccounts();
-    outcome.show();
+    showResult(outcome);
 }
 
 void WalletMain::refreshAccounts()
@@ -112,7 +113,7 @@ void WalletMain::onLedgerClosed(QJsonObject const& message)
     updateStatus(true, QStringLiteral("ledger ") + ledgerHash.left(6) + QStringLiteral(" closed"));
     if (connection.expireUnansweredSubmissions(ledgerIndex) > 0) {
         refreshAccounts();
-        submissionUnanswered.show();
+        showResult(submissionUnanswered);
     }
 }
 
@@ -126,8 +127,8 @@ void WalletMain::onTransaction(QJsonObject const& message, QByteArray const& tex
     }
     if (news.nativePayment) {
         for (std::size_t const account : book.applyPayment(news))
-            if (account == mainAccount)
-                ui->txView->showNewestRow(book.at(mainAccount).history);
+            if (account == store.mainAccount())
+                ui->txView->showNewestRow(book.at(store.mainAccount()).history);
     } else {
         // Only native payments can be applied here; the histories are read again instead.
         requestAccountTx({});
@@ -137,7 +138,7 @@ void WalletMain::onTransaction(QJsonObject const& message, QByteArray const& tex
 
 void WalletMain::fillHistoryTable()
 {
-    ui->txView->showHistory(book.at(mainAccount).history);
+    ui->txView->showHistory(book.at(store.mainAccount()).history);
 }
 
 void WalletMain::txItemClicked(int pnRow, int pnCol)

@@ -38,7 +38,7 @@ void WalletMain::setupView()
     ui->txView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->txView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
-    ui->actionEncrypt_wallet->setEnabled(accounts[mainAccount].encryptedSecretKey.empty());
+    ui->actionEncrypt_wallet->setEnabled(store.mainRecord().encryptedSecretKey.empty());
 
     ui->amountToSend->setToolTip(QStringLiteral("Use  as decimal point character").insert(4, QLocale().decimalPoint()));
 

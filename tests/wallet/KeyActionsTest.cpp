@@ -60,7 +60,7 @@ TEST_F(KeyActions, GeneratingAsksFirstAndAppendsTheNewAccount)
     QString const added = records.at(1).toObject().value("account_id").toString();
     EXPECT_EQ(readStoreObject().value("main_account").toInt(-1), 0);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address, added}));
-    EXPECT_EQ(window.mainAccountIndex(), 0u);
+    EXPECT_EQ(window.keyStore().mainAccount(), 0u);
     EXPECT_EQ(window.windowTitle(), title);
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Success");
@@ -103,7 +103,7 @@ TEST_F(KeyActions, ImportingAddsTheAccountAndRefusesDuplicates)
     EXPECT_EQ(script.seen()[1].title, "Import");
     EXPECT_EQ(script.seen()[1].text, "Key import was done successfully and account " + k2.address + " has been created.");
     EXPECT_EQ(readStore(), plainStore({k1, k2}, 0));
-    EXPECT_EQ(window.mainAccountIndex(), 0u);
+    EXPECT_EQ(window.keyStore().mainAccount(), 0u);
 
     for (TestKey const& existing : {k1, k2}) {
         ModalScript again({ModalScript::enterText("keyInput", existing.wif), ModalScript::press(QMessageBox::Ok)});
@@ -226,10 +226,10 @@ TEST_F(KeyActions, ExportPutsTheKeyTokenOnTheClipboardAsASecret)
             EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
         }
         // A plain key stays usable; an encrypted one is zero again after its one use.
-        AccountRecord const& main = window.accountRecords()[1];
+        AccountRecord const& main = window.keyStore().records()[1];
         EXPECT_EQ(ondine::secretKeyToHex(main.secretKey),
                   main.encryptedSecretKey.empty() ? k2.secretHex : ondine::secretKeyToHex(zeroSecretKey()));
-        ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+        ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
         EXPECT_EQ(readStoreObject(), QJsonDocument::fromJson(c.store).object());
     }
 }
@@ -260,12 +260,12 @@ TEST_F(KeyActions, SwitchingSavesTheMainAccountAndShowsIt)
             shownRow = dialog->findChild<QListView*>("accountsList")->currentIndex().row();
             c.step(dialog);
         }});
-        std::size_t const before = window.mainAccountIndex();
+        std::size_t const before = window.keyStore().mainAccount();
         trigger(window, "actionSwitch_account");
         ASSERT_EQ(script.seen().size(), 1u);
         EXPECT_EQ(script.seen()[0].className, "SwitchAccount");
         EXPECT_EQ(shownRow, static_cast<int>(before));
-        EXPECT_EQ(window.mainAccountIndex(), c.main);
+        EXPECT_EQ(window.keyStore().mainAccount(), c.main);
         EXPECT_EQ(readStore(), plainStore({k1, k2, k3}, static_cast<int>(c.main)));
         // Nothing is connected: the switch does not make the window look online.
         QString const address = window.accountAddresses().at(static_cast<int>(c.main)).toString();
@@ -290,7 +290,7 @@ TEST_F(KeyActions, SwitchThatCannotBeSavedKeepsTheMainAccount)
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
     EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path);
-    EXPECT_EQ(window.mainAccountIndex(), 0u);
+    EXPECT_EQ(window.keyStore().mainAccount(), 0u);
     EXPECT_EQ(window.windowTitle(), title);
 }
 
@@ -319,7 +319,7 @@ TEST_F(KeyActions, AccountsAddedToAnEncryptedStoreAreKeptWrappedOnly)
         auto const key = ondine::secretKeyFromHex(secret);
         ASSERT_TRUE(key) << i;
         EXPECT_EQ(ondine::toHex(ondine::derivePublicKey(*key).slice()), record.value("public_key").toString().toStdString());
-        EXPECT_EQ(window.accountRecords()[static_cast<std::size_t>(i)].secretKey, zeroSecretKey());
+        EXPECT_EQ(window.keyStore().records()[static_cast<std::size_t>(i)].secretKey, zeroSecretKey());
         EXPECT_FALSE(readStore().contains(QByteArray::fromStdString(secret)));
     }
     EXPECT_EQ(unwrappedHex(records.at(2).toObject().value("encrypted_private_key").toString()), k2.secretHex);
@@ -357,11 +357,11 @@ TEST_F(KeyActions, StoreRefusedAtStartIsNeverSavedOver)
     WalletMain window;
     ASSERT_EQ(script.seen().size(), 1u);
     EXPECT_EQ(script.seen()[0].text, "Senseless wallet record found: no keys data for account " + k2.address);
-    OperationResult const saved = window.saveKeyStore(false);
-    EXPECT_EQ(saved.code, 2);
+    OperationResult const saved = window.keyStore().save(false);
+    EXPECT_EQ(saved.severity, OperationResult::Severity::critical);
     EXPECT_EQ(saved.text, "Your wallet file could not be loaded, so nothing is saved over it: " + documentsPath("keyStore.json"));
     QString address;
-    EXPECT_NE(window.addRandomAccount(address), OperationResult::none);
+    EXPECT_NE(window.keyStore().addRandomAccount(address), OperationResult::none);
     EXPECT_EQ(readStore(), store);
     runUntilQuit(5000);
 }

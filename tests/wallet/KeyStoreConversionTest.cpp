@@ -59,12 +59,12 @@ TEST_F(OlderEncryptedStore, RightPassPhraseConvertsItIntoTheCurrentEncryptedForm
         EXPECT_EQ(record.value("encrypted_private_key").toString().size(), 1024);
         EXPECT_EQ(record.value("public_key").toString().toStdString(), k1.publicHex);
         EXPECT_FALSE(readStore().contains(QByteArray::fromStdString(k1.secretHex)));
-        EXPECT_EQ(window.accountRecords()[0].secretKey, zeroSecretKey());
+        EXPECT_EQ(window.keyStore().records()[0].secretKey, zeroSecretKey());
 
         // The same pass phrase opens the converted store.
         ModalScript unlocking({ModalScript::passPhrase("old pass")});
-        ASSERT_EQ(window.unlockMainAccount(), OperationResult::none);
-        EXPECT_EQ(ondine::secretKeyToHex(window.accountRecords()[0].secretKey), k1.secretHex);
+        ASSERT_EQ(window.keyStore().unlockMainAccount(), OperationResult::none);
+        EXPECT_EQ(ondine::secretKeyToHex(window.keyStore().records()[0].secretKey), k1.secretHex);
     }
 }
 

@@ -50,9 +50,9 @@ TEST_F(KeyStoreSave, PlainStoreIsWrittenBackByteForByte)
      {"@A2", k2.address}, {"@S2", QString::fromStdString(k2.secretHex)}});
     writeStore(store);
     WalletMain window;
-    EXPECT_EQ(window.mainAccountIndex(), 1u);
+    EXPECT_EQ(window.keyStore().mainAccount(), 1u);
     EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + k2.address + ", offline]");
-    ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+    ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
     EXPECT_EQ(readStore(), store);
     EXPECT_EQ(QFileInfo(documentsPath("keyStore.json")).permissions() & 0x7777, ownerOnly);
 }
@@ -86,7 +86,7 @@ TEST_F(KeyStoreSave, EncryptedStoreIsWrittenBackByteForByte)
     WalletMain window;
     // The main account's key is already wrapped: there is nothing left to encrypt.
     EXPECT_FALSE(window.findChild<QAction*>("actionEncrypt_wallet")->isEnabled());
-    ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+    ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
     EXPECT_EQ(readStore(), store);
 }
 
@@ -131,7 +131,7 @@ TEST_F(KeyStoreSave, ReadingIsLenientAndWritingCanonical)
         ModalScript script;
         WalletMain window;
         ASSERT_TRUE(script.seen().empty());
-        ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+        ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
         EXPECT_EQ(readStoreObject(), c.saved);
     }
 }
@@ -153,12 +153,12 @@ TEST_F(KeyStoreSave, OverwritingFirstLeavesTheSameDocumentAndWipesTheOldBytes)
     QByteArray const store = plainStore({k1, k2}, 0);
     writeStore(store);
     WalletMain window;
-    ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+    ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
     QByteArray const plainSave = readStore();
 
     QString const observer = documentsPath("observer");
     addHardLink(documentsPath("keyStore.json"), observer);
-    ASSERT_EQ(window.saveKeyStore(true), OperationResult::none);
+    ASSERT_EQ(window.keyStore().save(true), OperationResult::none);
     EXPECT_EQ(readStore(), plainSave);
     QFile old(observer);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));

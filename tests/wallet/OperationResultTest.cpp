@@ -1,24 +1,26 @@
 #include "ModalScript.h"
 
+#include "wallet/MessageBoxes.h"
 #include "wallet/OperationResult.h"
 
 #include <gtest/gtest.h>
 
 using kox::test::ModalScript;
+using Severity = OperationResult::Severity;
 
-TEST(OperationResult, EqualOnlyWhenTextTitleAndCodeAllAgree)
+TEST(OperationResult, EqualOnlyWhenTextTitleAndSeverityAllAgree)
 {
     struct Case {
         OperationResult a, b;
         bool equal;
     };
     Case const cases[] = {
-        {{"t", "x", 1}, {"t", "x", 1}, true},
-        {{"t", "x", 1}, {"t", "x", 2}, false},
-        {{"t", "x", 1}, {"t", "y", 1}, false},
-        {{"t", "x", 1}, {"u", "x", 1}, false},
-        {OperationResult::none, {"none", "none", 0}, false},
-        {OperationResult::none, {"none", "none", -1}, true},
+        {{"t", "x", Severity::warning}, {"t", "x", Severity::warning}, true},
+        {{"t", "x", Severity::warning}, {"t", "x", Severity::critical}, false},
+        {{"t", "x", Severity::warning}, {"t", "y", Severity::warning}, false},
+        {{"t", "x", Severity::warning}, {"u", "x", Severity::warning}, false},
+        {OperationResult::none, {"none", "none", Severity::information}, false},
+        {OperationResult::none, {"none", "none", Severity::nothing}, true},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.text.toStdString() << " / " << c.b.text.toStdString();
@@ -35,31 +37,31 @@ TEST(OperationResult, ConstantsAreDistinctAndShowNothing)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(constants[i].text, words[i]);
         EXPECT_EQ(constants[i].title, words[i]);
-        EXPECT_EQ(constants[i].code, -1);
+        EXPECT_EQ(constants[i].severity, Severity::nothing);
         for (int j = 0; j < i; ++j)
             EXPECT_NE(constants[i], constants[j]);
-        constants[i].show();
+        showResult(constants[i]);
     }
     EXPECT_TRUE(script.seen().empty());
 }
 
-TEST(OperationResult, CodeChoosesTheBoxAndTextStaysPlain)
+TEST(OperationResult, SeverityChoosesTheBoxAndTextStaysPlain)
 {
     struct Case {
-        int code;
+        Severity severity;
         QMessageBox::Icon icon;
     };
     Case const cases[] = {
-        {0, QMessageBox::Information},
-        {1, QMessageBox::Warning},
-        {2, QMessageBox::Critical},
+        {Severity::information, QMessageBox::Information},
+        {Severity::warning, QMessageBox::Warning},
+        {Severity::critical, QMessageBox::Critical},
     };
     // Markup in a text must show as the characters it is made of.
     QString const text = "<b>server</b> said <a href='x'>no</a>";
     for (Case const& c : cases) {
         ModalScript script({ModalScript::press(QMessageBox::Ok)});
-        OperationResult{text, "Title", c.code}.show();
-        ASSERT_EQ(script.seen().size(), 1u) << c.code;
+        showResult(OperationResult{text, "Title", c.severity});
+        ASSERT_EQ(script.seen().size(), 1u) << static_cast<int>(c.severity);
         EXPECT_EQ(script.seen()[0].className, "QMessageBox");
         EXPECT_EQ(script.seen()[0].title, "Title");
         EXPECT_EQ(script.seen()[0].text, text);
@@ -68,10 +70,10 @@ TEST(OperationResult, CodeChoosesTheBoxAndTextStaysPlain)
     }
 }
 
-TEST(OperationResult, MessageBoxWithUnknownCodeShowsNothing)
+TEST(OperationResult, MessageBoxOfNoKnownSeverityShowsNothing)
 {
     ModalScript script;
     for (int code : {-1, 3, 5, -2})
-        showMessageBox("Title", "Text", code);
+        showMessageBox("Title", "Text", static_cast<Severity>(code));
     EXPECT_TRUE(script.seen().empty());
 }

@@ -169,9 +169,9 @@ TEST_F(PassPhraseTracesOfAWindow, NoneIsLeftAfterEncryptingAndUnlocking)
 
     {
         ModalScript unlocking({typeAndAccept()});
-        ASSERT_EQ(window.unlockMainAccount(), OperationResult::none);
+        ASSERT_EQ(window.keyStore().unlockMainAccount(), OperationResult::none);
         ASSERT_EQ(unlocking.seen().size(), 1u);
-        window.wipeUnlockedKey();
+        window.keyStore().wipeUnlockedKey();
     }
     traces = tracesOfThePhrase();
     EXPECT_TRUE(traces.empty()) << "after unlocking:\n" << describe(traces);

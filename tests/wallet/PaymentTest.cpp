@@ -70,8 +70,8 @@ TEST(Payment, RefusalsAndTheKeyOfAnEncryptedStore)
         bool cancelled;
         OperationResult outcome;
     };
-    OperationResult const invalidReceiver{"Invalid receiver address", "Payment", 2};
-    OperationResult const notPositive{"You can send only positive amounts.", "Payment", 2};
+    OperationResult const invalidReceiver{"Invalid receiver address", "Payment", OperationResult::Severity::critical};
+    OperationResult const notPositive{"You can send only positive amounts.", "Payment", OperationResult::Severity::critical};
     Case const cases[] = {
         {"bad checksum", {badChecksum, 10, 10, 0, ""}, false, invalidReceiver},
         {"not an address", {"hello", 10, 10, 0, ""}, false, invalidReceiver},

@@ -228,7 +228,7 @@ protected:
 TEST_F(KeyStoreSaveFaults, AccountIsKeptOnlyWhenTheFileHoldsIt)
 {
     QString address;
-    failEachStep(plainStore({testKey(1)}, 0), [&](WalletMain& window) { return window.addRandomAccount(address); },
+    failEachStep(plainStore({testKey(1)}, 0), [&](WalletMain& window) { return window.keyStore().addRandomAccount(address); },
                  [&](WalletMain const& window, OperationResult const& added, QByteArray const& file) {
                      std::vector<AccountRecord> records;
                      loadStore(file, records);
@@ -236,9 +236,9 @@ TEST_F(KeyStoreSaveFaults, AccountIsKeptOnlyWhenTheFileHoldsIt)
                      if (added == OperationResult::none) {
                          ASSERT_EQ(records.size(), 2u);
                          EXPECT_EQ(QString::fromStdString(ondine::accountToText(records[1].accountId)), address);
-                         EXPECT_EQ(window.accountAddresses().size(), 2);
+                         EXPECT_EQ(window.keyStore().records().size(), 2u);
                      } else {
-                         EXPECT_EQ(window.accountAddresses().size(), 1);
+                         EXPECT_EQ(window.keyStore().records().size(), 1u);
                          EXPECT_EQ(added.title, "Wallet");
                          EXPECT_TRUE(added.text.startsWith("Unable to save your wallet file ")) << added.text.toStdString();
                      }
@@ -256,7 +256,7 @@ TEST_F(KeyStoreSaveFaults, WipingSaveReportsSavedOnlyWhatTheFileHolds)
                                    {"public_key", QString::fromStdString(key.publicHex)}});
     QByteArray const before = QJsonDocument(QJsonObject{{"accounts", records}, {"main_account", 1}}).toJson();
     QByteArray const after = plainStore({k1, k2}, 1);
-    failEachStep(before, [](WalletMain& window) { return window.saveKeyStore(true); },
+    failEachStep(before, [](WalletMain& window) { return window.keyStore().save(true); },
                  [&](WalletMain const&, OperationResult const& result, QByteArray const& file) {
                      EXPECT_TRUE(file == before || file == after) << file.toStdString();
                      if (result == OperationResult::none) {

@@ -82,7 +82,7 @@ protected:
         auto const& pending = window->serverConnection().pendingRequests;
         return std::any_of(pending.begin(), pending.end(), [](auto const& entry) { return entry.second == RequestKind::Submit; });
     }
-    bool mainKeyIsZero() const { return window->accountRecords()[0].secretKey == zeroSecretKey(); }
+    bool mainKeyIsZero() const { return window->keyStore().records()[0].secretKey == zeroSecretKey(); }
 
     TestKey const a = testKey(1);
     TestKey const b = testKey(2);
@@ -271,7 +271,7 @@ TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
         ASSERT_EQ(encrypting.seen().size(), 3u);
         ASSERT_EQ(encrypting.seen()[2].icon, QMessageBox::Information) << encrypting.seen()[2].text.toStdString();
     }
-    ASSERT_FALSE(window->accountRecords()[0].encryptedSecretKey.empty());
+    ASSERT_FALSE(window->keyStore().records()[0].encryptedSecretKey.empty());
     ASSERT_TRUE(mainKeyIsZero());
 
     // Cancel at the pass phrase ends the payment quietly.

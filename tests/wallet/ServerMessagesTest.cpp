@@ -11,6 +11,8 @@
 
 namespace {
 
+using Severity = OperationResult::Severity;
+
 QJsonObject parsed(char const* text)
 {
     QJsonParseError error;
@@ -249,17 +251,17 @@ TEST(ServerMessages, SubmitOutcomes)
     QString const committing = "Failure while committing transaction to the KOX network: ";
     Case const cases[] = {
         {R"({"id": 6, "result": {"status": "success", "engine_result": "tesSUCCESS", "engine_result_message": "The transaction was applied."}})",
-         {"The transaction was applied.", "Transaction applied", 0}},
+         {"The transaction was applied.", "Transaction applied", Severity::information}},
         {R"({"id": 6, "result": {"status": "success", "engine_result": "tecUNFUNDED_PAYMENT", "engine_result_message": "Insufficient KOX balance to send."}})",
-         {"Error while processing transaction by the KOX network: Insufficient KOX balance to send.", "Transaction error", 1}},
+         {"Error while processing transaction by the KOX network: Insufficient KOX balance to send.", "Transaction error", Severity::warning}},
         {R"({"id": 6, "result": {"engine_result": "tessuccess"}})",
-         {"Error while processing transaction by the KOX network: ", "Transaction error", 1}},
+         {"Error while processing transaction by the KOX network: ", "Transaction error", Severity::warning}},
         {R"({"id": 6, "result": {"status": "error", "error_message": "Invalid tx_blob.", "engine_result": "tesSUCCESS"}})",
-         {committing + "Invalid tx_blob.", "Transaction error", 1}},
+         {committing + "Invalid tx_blob.", "Transaction error", Severity::warning}},
         {R"({"id": 6, "error_message": "Outer message.", "result": {"status": "error", "error": "invalidTransaction"}})",
-         {committing + "Outer message.", "Transaction error", 1}},
+         {committing + "Outer message.", "Transaction error", Severity::warning}},
         {R"({"id": 6, "result": {"status": "error", "error": "invalidTransaction"}})",
-         {committing + "invalidTransaction", "Transaction error", 1}},
+         {committing + "invalidTransaction", "Transaction error", Severity::warning}},
         // A reply that names no engine result says nothing of the payment, applied or not.
         {R"({"id": 6, "result": {"status": "success", "engine_result": 0, "engine_result_message": "The transaction was applied."}})",
          submitReplyUnreadable},
@@ -283,5 +285,5 @@ TEST(ServerMessages, SubmitOutcomes)
         {R"({"id": 6, "error": {"code": 1}})", committing},
     };
     for (ErrorCase const& c : errors)
-        EXPECT_EQ(submitErrorOutcome(parsed(c.reply)), (OperationResult{c.text, "Transaction error", 1})) << c.reply;
+        EXPECT_EQ(submitErrorOutcome(parsed(c.reply)), (OperationResult{c.text, "Transaction error", Severity::warning})) << c.reply;
 }

@@ -29,10 +29,10 @@ protected:
     // The window's records are all plain and hold these keys.
     static void expectPlain(WalletMain const& window, std::vector<TestKey> const& keys)
     {
-        ASSERT_EQ(window.accountRecords().size(), keys.size());
+        ASSERT_EQ(window.keyStore().records().size(), keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            EXPECT_TRUE(window.accountRecords()[i].encryptedSecretKey.empty()) << i;
-            EXPECT_EQ(ondine::secretKeyToHex(window.accountRecords()[i].secretKey), keys[i].secretHex) << i;
+            EXPECT_TRUE(window.keyStore().records()[i].encryptedSecretKey.empty()) << i;
+            EXPECT_EQ(ondine::secretKeyToHex(window.keyStore().records()[i].secretKey), keys[i].secretHex) << i;
         }
     }
 
@@ -83,18 +83,18 @@ TEST_F(WalletEncryption, UnlockAsksOnlyForAnEncryptedKeyAndUntilItOpens)
         writeStore(c.store);
         WalletMain window;
         ModalScript script(c.steps);
-        EXPECT_EQ(window.unlockMainAccount(), c.result);
+        EXPECT_EQ(window.keyStore().unlockMainAccount(), c.result);
         ASSERT_EQ(script.seen().size(), c.dialogs);
         for (SeenModal const& seen : script.seen()) {
             EXPECT_EQ(seen.className, "EnterPassword");
             EXPECT_EQ(seen.title, "Authentication");
         }
-        ondine::SecretKey const& key = window.accountRecords()[0].secretKey;
+        ondine::SecretKey const& key = window.keyStore().records()[0].secretKey;
         bool const opened = c.result == OperationResult::none;
         EXPECT_EQ(ondine::secretKeyToHex(key), opened ? k1.secretHex : ondine::secretKeyToHex(zeroSecretKey()));
         // Used once, the key of an encrypted record goes back to zero; a plain key stays.
-        window.wipeUnlockedKey();
-        bool const plain = window.accountRecords()[0].encryptedSecretKey.empty();
+        window.keyStore().wipeUnlockedKey();
+        bool const plain = window.keyStore().records()[0].encryptedSecretKey.empty();
         EXPECT_EQ(ondine::secretKeyToHex(key), plain ? k1.secretHex : ondine::secretKeyToHex(zeroSecretKey()));
         EXPECT_EQ(readStore(), c.store);
     }
@@ -175,7 +175,7 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         EXPECT_EQ(script.seen()[2].icon, QMessageBox::Critical);
         EXPECT_EQ(readStore(), store);
         expectPlain(window, {k1, k2});
-        ASSERT_EQ(window.saveKeyStore(false), OperationResult::none);
+        ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
         EXPECT_EQ(readStore(), store);
     }
 
@@ -206,8 +206,8 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         EXPECT_TRUE(hexDigits.match(storedHex(record, "encrypted_private_key")).hasMatch());
         EXPECT_EQ(storedHex(record, "public_key").toStdString(), keys[i].publicHex);
         EXPECT_FALSE(saved.contains(QByteArray::fromStdString(keys[i].secretHex)));
-        EXPECT_FALSE(window.accountRecords()[i].encryptedSecretKey.empty());
-        EXPECT_EQ(window.accountRecords()[i].secretKey, zeroSecretKey());
+        EXPECT_FALSE(window.keyStore().records()[i].encryptedSecretKey.empty());
+        EXPECT_EQ(window.keyStore().records()[i].secretKey, zeroSecretKey());
     }
 
     // The master key opens, by the reference stretching, to its PEM text and one zero byte, and
@@ -236,10 +236,10 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         EXPECT_EQ(readStore(), saved);
     }
     ModalScript unlocking({ModalScript::passPhrase("pass phrase")});
-    ASSERT_EQ(window.unlockMainAccount(), OperationResult::none);
-    EXPECT_EQ(ondine::secretKeyToHex(window.accountRecords()[1].secretKey), k2.secretHex);
-    window.wipeUnlockedKey();
-    EXPECT_EQ(window.accountRecords()[1].secretKey, zeroSecretKey());
+    ASSERT_EQ(window.keyStore().unlockMainAccount(), OperationResult::none);
+    EXPECT_EQ(ondine::secretKeyToHex(window.keyStore().records()[1].secretKey), k2.secretHex);
+    window.keyStore().wipeUnlockedKey();
+    EXPECT_EQ(window.keyStore().records()[1].secretKey, zeroSecretKey());
 }
 
 TEST_F(WalletEncryption, RealCountsAndTheOldPlainBytesWipedWhileTheWindowKeepsPainting)
