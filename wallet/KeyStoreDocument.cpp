@@ -1,7 +1,7 @@
 #include "wallet/KeyStoreDocument.h"
 
 #include "wallet/KeyStoreCrypto.h"
-#include "wallet/SecretInput.h"
+#include "wallet/SecureContainers.h"
 
 #include "foundation/Hex.h"
 

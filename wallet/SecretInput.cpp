@@ -138,10 +138,5 @@ void wipeSecretField(QLineEdit& field)
     if (!text.isDetached())
         return;
     text.resize(text.capacity());
-    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-}
-
-void wipeText(QString& text)
-{
-    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    wipeText(text);
 }

@@ -3,7 +3,6 @@
 #include "wallet/SecureContainers.h"
 
 class QLineEdit;
-class QString;
 
 // The longest text a secret field takes, in characters.
 inline constexpr int longestSecretText = 1024;
@@ -23,7 +22,3 @@ SecureString secretFieldText(QLineEdit const& field);
 // holds that buffer (a text set on the field, rather than typed into it, stays its giver's). For
 // the destructor of the dialog that owns the field.
 void wipeSecretField(QLineEdit& field);
-
-// Overwrites the characters of a text that held a secret, before it is freed. A text shared with
-// another copy gets its own buffer first, so only this copy is wiped.
-void wipeText(QString& text);

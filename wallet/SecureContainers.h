@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <openssl/crypto.h>
 
 #include <cstddef>
@@ -44,3 +46,10 @@ bool operator!=(ZeroingAllocator<T> const&, ZeroingAllocator<U> const&) noexcept
 // wiped by the allocator; holders that fill one from user input reserve room first.
 using SecureString = std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>>;
 using SecureBytes = std::vector<std::uint8_t, ZeroingAllocator<std::uint8_t>>;
+
+// Overwrites the characters of a text that held a secret, before it is freed. A text shared with
+// another copy gets its own buffer first, so only this copy is wiped.
+inline void wipeText(QString& text)
+{
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}

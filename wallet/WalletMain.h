@@ -39,6 +39,7 @@ public:
     // controls; offline also shows the History tab and forgets the main balance and the ledger.
     void updateStatus(bool online, QString const& statusText);
 
+    // The accounts and keys the window works on; tests reach the store through it.
     KeyStore& keyStore() { return store; }
     KeyStore const& keyStore() const { return store; }
     QJsonArray accountAddresses() const { return book.addresses(); }

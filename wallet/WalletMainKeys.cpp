@@ -5,7 +5,7 @@
 
 #include "wallet/ImportDialog.h"
 #include "wallet/MessageBoxes.h"
-#include "wallet/SecretInput.h"
+#include "wallet/SecureContainers.h"
 #include "wallet/SlotGuard.h"
 #include "wallet/SwitchAccount.h"
 
