@@ -28,6 +28,6 @@ public:
     virtual void tell(OperationResult const& message) = 0;
     // Runs work that takes long (stretching a pass phrase, making a master key pair) while the
     // user is shown that the wallet is busy; returns once it is done, rethrowing what it threw.
-    // The work touches nothing the person's answers could change meanwhile.
+    // The work may run on a thread of its own: it touches only what it was handed.
     virtual void whileBusy(QString const& what, std::function<void()> const& work) = 0;
 };
