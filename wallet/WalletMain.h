@@ -25,8 +25,8 @@ class WalletMain;
 // The main window. Its slots read the widgets, call the key store, the account book, the
 // connection and the payment, and show the results. Its members are spread over a few sources,
 // one per concern: the window and its menu commands (WalletMain.cpp), the view set-up
-// (WalletView.cpp), the key actions (WalletMainKeys.cpp), the server connection and its
-// requests (WalletConnection.cpp), the replies and stream messages (WalletReplies.cpp) and the
+// (WalletMainView.cpp), the key actions (WalletMainKeys.cpp), the server connection and its
+// requests (WalletMainConnection.cpp), the replies and stream messages (WalletMainReplies.cpp) and the
 // payment (WalletMainSend.cpp).
 class WalletMain : public QMainWindow {
     Q_OBJECT
