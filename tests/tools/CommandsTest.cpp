@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "Ledger.h"
-#include "Seed.h"
+#include "StartingLedger.h"
 
 #include "tests/support/GoldenPayment.h"
 
@@ -184,16 +184,16 @@ TEST(LedgerClose, EachCloseIsTheNextLedgerWithAHashOfItsOwn)
     EXPECT_NE(ledger.closedHash(), second);
 }
 
-TEST(Seed, ReadsFiguresAccountsAndHistory)
+TEST(StartingLedger, ReadsFiguresAccountsAndHistory)
 {
     QString const alice = addressOf(1);
-    QByteArray const seed = QJsonDocument(QJsonObject{
+    QByteArray const text = QJsonDocument(QJsonObject{
         {"fee_base", 11}, {"fee_ref", 12}, {"reserve_base", "25000000"}, {"ledger_index", 500},
         {"accounts", QJsonArray{QJsonObject{{"account", alice}, {"balance", "123456789"}, {"sequence", 9},
                                             {"history", QJsonArray{entry("A1")}}},
                                 QJsonObject{{"account", addressOf(2)}}}}}).toJson();
     QString failure;
-    auto const ledger = ledgerFromSeed(seed, failure);
+    auto const ledger = readStartingLedger(text, failure);
     ASSERT_TRUE(ledger) << failure.toStdString();
     EXPECT_EQ(ledger->settings().feeBase, 11);
     EXPECT_EQ(ledger->settings().feeRef, 12);
@@ -208,7 +208,7 @@ TEST(Seed, ReadsFiguresAccountsAndHistory)
     EXPECT_EQ(ledger->account(addressOf(2))->sequence, 1u);
 }
 
-TEST(Seed, RefusesWhatIsNotALedger)
+TEST(StartingLedger, RefusesWhatIsNotALedger)
 {
     QString const alice = addressOf(1);
     auto withAccount = [](QJsonObject const& account) {
@@ -216,7 +216,7 @@ TEST(Seed, RefusesWhatIsNotALedger)
     };
     struct Case {
         char const* name;
-        QByteArray seed;
+        QByteArray text;
     };
     Case const cases[] = {
         {"not JSON", "{"},
@@ -234,12 +234,12 @@ TEST(Seed, RefusesWhatIsNotALedger)
     };
     for (Case const& c : cases) {
         QString failure;
-        EXPECT_FALSE(ledgerFromSeed(c.seed, failure)) << c.name;
+        EXPECT_FALSE(readStartingLedger(c.text, failure)) << c.name;
         EXPECT_FALSE(failure.isEmpty()) << c.name;
     }
 }
 
-TEST(Seed, AccountArguments)
+TEST(StartingLedger, AccountArguments)
 {
     QString const alice = addressOf(1);
     struct Case {

@@ -1,10 +1,11 @@
 // kox-ledger-server: a ledger server for development and tests, on a loopback port.
 #include "LedgerServer.h"
-#include "Seed.h"
+#include "StartingLedger.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,14 +30,19 @@ int main(int argc, char** argv)
         "A KOX ledger server for development and tests. It keeps accounts in memory, listens on 127.0.0.1 and "
         "answers account_info, account_tx, subscribe and submit over WebSocket; it closes a ledger at every "
         "interval and pushes the ledger stream. Submitted native payments are verified, checked and applied at the "
-        "next close, and pushed to the accounts' followers; other transactions are refused.\n\nSeed file (every member optional; balances in drops, history oldest first):\n"
+        "next close, and pushed to the accounts' followers; other transactions are refused.\n\nStarting ledger file (every member optional; balances in drops, history oldest first):\n"
         "  {\"fee_base\": 10, \"fee_ref\": 10, \"reserve_base\": 20000000, \"reserve_inc\": 5000000,\n"
         "   \"ledger_index\": 1000, \"accounts\": [{\"account\": \"r...\", \"balance\": \"1000000000\",\n"
         "   \"sequence\": 1, \"history\": [{\"meta\": {...}, \"tx\": {...}, \"validated\": true}]}]}"));
     parser.addHelpOption();
     QCommandLineOption const portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default 6016)."),
                                         QStringLiteral("port"), QStringLiteral("6016"));
-    QCommandLineOption const seedOption(QStringLiteral("seed"), QStringLiteral("Seed file describing the ledger."), QStringLiteral("file"));
+    QCommandLineOption const startingLedgerOption(QStringLiteral("starting-ledger"),
+                                                  QStringLiteral("The ledger to start from, a JSON file (above)."),
+                                                  QStringLiteral("file"));
+    // The first name of --starting-ledger, which commands written before it still use.
+    QCommandLineOption olderStartingLedgerOption(QStringLiteral("seed"), QString(), QStringLiteral("file"));
+    olderStartingLedgerOption.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption const accountOption(QStringLiteral("account"),
                                            QStringLiteral("An account to add, with its balance in drops (repeatable)."),
                                            QStringLiteral("address=drops"));
@@ -48,7 +54,7 @@ int main(int argc, char** argv)
         QStringLiteral("Misbehave on purpose, for soak tests: garble, cut, inflate, repeat, reorder and retype messages, "
                        "answer ids nobody asked for, stall and drop connections, as the seed decides."),
         QStringLiteral("seed"));
-    parser.addOptions({portOption, seedOption, accountOption, intervalOption, hostileOption});
+    parser.addOptions({portOption, startingLedgerOption, olderStartingLedgerOption, accountOption, intervalOption, hostileOption});
     parser.process(application);
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("unexpected argument %1; see --help").arg(parser.positionalArguments().first()));
@@ -64,13 +70,16 @@ int main(int argc, char** argv)
 
     QString failure;
     std::unique_ptr<ledger::Ledger> ledger;
-    if (parser.isSet(seedOption)) {
-        QFile seed(parser.value(seedOption));
-        if (!seed.open(QIODevice::ReadOnly))
-            return refuse(QStringLiteral("cannot read %1: %2").arg(seed.fileName(), seed.errorString()));
-        ledger = ledger::ledgerFromSeed(seed.readAll(), failure);
+    QStringList const startingLedgers = parser.values(startingLedgerOption) + parser.values(olderStartingLedgerOption);
+    if (startingLedgers.size() > 1)
+        return refuse(QStringLiteral("--starting-ledger names one file"));
+    if (!startingLedgers.isEmpty()) {
+        QFile file(startingLedgers.first());
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        ledger = ledger::readStartingLedger(file.readAll(), failure);
         if (!ledger)
-            return refuse(QStringLiteral("%1: %2").arg(seed.fileName(), failure));
+            return refuse(QStringLiteral("%1: %2").arg(file.fileName(), failure));
     } else {
         ledger = std::make_unique<ledger::Ledger>();
     }

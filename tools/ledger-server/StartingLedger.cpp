@@ -1,4 +1,4 @@
-#include "Seed.h"
+#include "StartingLedger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,26 +44,26 @@ constexpr qint64 maxUInt32 = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
 
-std::unique_ptr<Ledger> ledgerFromSeed(QByteArray const& seedText, QString& failure)
+std::unique_ptr<Ledger> readStartingLedger(QByteArray const& text, QString& failure)
 {
     QJsonParseError parseError;
-    QJsonDocument const document = QJsonDocument::fromJson(seedText, &parseError);
+    QJsonDocument const document = QJsonDocument::fromJson(text, &parseError);
     if (!document.isObject()) {
-        failure = QStringLiteral("the seed is not a JSON object: %1").arg(parseError.errorString());
+        failure = QStringLiteral("the starting ledger is not a JSON object: %1").arg(parseError.errorString());
         return nullptr;
     }
-    QJsonObject const seed = document.object();
+    QJsonObject const description = document.object();
     LedgerSettings settings;
     qint64 firstIndex = settings.firstIndex;
-    if (!readFigure(seed, "fee_base", maxDrops, settings.feeBase, failure) || !readFigure(seed, "fee_ref", maxDrops, settings.feeRef, failure)
-        || !readFigure(seed, "reserve_base", maxDrops, settings.reserveBase, failure)
-        || !readFigure(seed, "reserve_inc", maxDrops, settings.reserveInc, failure)
-        || !readFigure(seed, "ledger_index", maxUInt32 - 1, firstIndex, failure))
+    if (!readFigure(description, "fee_base", maxDrops, settings.feeBase, failure) || !readFigure(description, "fee_ref", maxDrops, settings.feeRef, failure)
+        || !readFigure(description, "reserve_base", maxDrops, settings.reserveBase, failure)
+        || !readFigure(description, "reserve_inc", maxDrops, settings.reserveInc, failure)
+        || !readFigure(description, "ledger_index", maxUInt32 - 1, firstIndex, failure))
         return nullptr;
     settings.firstIndex = static_cast<std::uint32_t>(firstIndex);
 
     auto ledger = std::make_unique<Ledger>(settings);
-    for (QJsonValue const element : seed.value(QLatin1String("accounts")).toArray()) {
+    for (QJsonValue const element : description.value(QLatin1String("accounts")).toArray()) {
         QJsonObject const entry = element.toObject();
         QString const address = entry.value(QLatin1String("account")).toString();
         qint64 balance = 0;
