@@ -1,0 +1,107 @@
+#!/bin/sh
+# The include check on a small tree of its own, with a Qt include folder of empty headers: each
+# include that breaks its layer's rule, and a file no target lists, is reported with its file and
+# line, and nothing else is; the same tree without them passes. sh IncludeLayersTest.sh <the check>
+set -eu
+check=$1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kox-layers-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+qt="$scratch/qt"
+for header in QtCore/QString QtCore/qglobal.h QtCore/QtCore QtGui/QColor QtGui/QtGui QtWidgets/QLabel \
+  QtWidgets/qlabel.h QtNetwork/QNetworkProxy QtWebSockets/QWebSocket; do
+  mkdir -p "$qt/${header%/*}"
+  : >"$qt/$header"
+done
+
+# layer|file|line|verdict: "ok", or the reason the check gives. Lines land in their files in
+# this order.
+cat >"$scratch/cases" <<'EOF'
+foundation|foundation/Hex.h|#include <cstdint>|ok
+foundation|foundation/Hex.h|#include "foundation/Bytes.h"|ok
+foundation|foundation/Hex.h|#include "json/Element.h"|the foundation includes nothing of the JSON layer
+foundation|foundation/Hex.h|#include <QString>|the foundation includes no Qt header
+foundation|foundation/Bytes.h|#pragma once|ok
+json|json/Element.h|#include "foundation/Hex.h"|ok
+json|json/Element.h|#include "protocol/STObject.h"|the JSON layer includes nothing of the protocol
+json|json/Element.h|#include "wallet/Core.h"|the JSON layer includes nothing of the wallet core
+protocol|protocol/STObject.h|#include "json/Element.h"|ok
+protocol|protocol/STObject.h|#include <openssl/evp.h>|ok
+protocol|protocol/STObject.h|#include "wallet/Core.h"|the protocol includes nothing of the wallet core
+protocol|protocol/STObject.h|#  include <QtCore/qglobal.h>|the protocol includes no Qt header
+protocol|protocol/STObject.h|#include <qglobal.h>|the protocol includes no Qt header
+protocol|protocol/STObject.h|#include <QJsonValue>|the protocol includes no Qt header
+wallet-core|wallet/Core.h|#include "protocol/STObject.h"|ok
+wallet-core|wallet/Core.h|#include <QString>|ok
+wallet-core|wallet/Core.cpp|#include "wallet/Core.h"|ok
+wallet-core|wallet/Core.cpp|#include "Core.h"|ok
+wallet-core|wallet/Core.cpp|#include <QWebSocket>|ok
+wallet-core|wallet/Core.cpp|#include <QNetworkProxy>|ok
+wallet-core|wallet/Core.cpp|// #include <QLabel>|ok
+wallet-core|wallet/Core.cpp|#include "wallet/Window.h"|the wallet core includes nothing of the wallet widgets
+wallet-core|wallet/Core.cpp|#include "Window.h"|the wallet core includes nothing of the wallet widgets
+wallet-core|wallet/Core.cpp|#include "ui_Window.h"|the wallet core includes nothing of the wallet forms
+wallet-core|wallet/Core.cpp|#include <QLabel>|the wallet core uses only QtCore QtNetwork QtWebSockets of Qt, not QtWidgets
+wallet-core|wallet/Core.cpp|#include <QtWidgets/QLabel>|the wallet core uses only QtCore QtNetwork QtWebSockets of Qt, not QtWidgets
+wallet-core|wallet/Core.cpp|#include <qlabel.h>|the wallet core uses only QtCore QtNetwork QtWebSockets of Qt, not QtWidgets
+wallet-core|wallet/Core.cpp|#include <QColor>|the wallet core uses only QtCore QtNetwork QtWebSockets of Qt, not QtGui
+wallet-core|wallet/Core.cpp|#include <QtGui>|the wallet core uses only QtCore QtNetwork QtWebSockets of Qt, not QtGui
+wallet-widgets|wallet/Window.h|#include "wallet/Core.h"|ok
+wallet-widgets|wallet/Window.cpp|#include "ui_Window.h"|ok
+wallet-widgets|wallet/Window.cpp|#include <QLabel>|ok
+ledger-server|server/Ledger.h|#include <QWebSocket>|ok
+ledger-server|server/Ledger.cpp|#include "Ledger.h"|ok
+ledger-server|server/Ledger.cpp|#include "wallet/Core.h"|the ledger server includes nothing of the wallet core
+ledger-server|server/Ledger.cpp|#include <QLabel>|the ledger server uses only QtCore QtNetwork QtWebSockets of Qt, not QtWidgets
+tests|tests/CoreTest.cpp|#include "wallet/Window.h"|ok
+tests|tests/CoreTest.cpp|#include <QLabel>|ok
+EOF
+
+# plant <tree> <yes or no>: the tree, its manifest, and in <tree>/expected the problems the check
+# must report, one a line. With yes it holds the breaking lines, and beside the listed files one
+# that no target lists; with no, neither. A file in a folder of no layered target is never read.
+plant() {
+  tree=$1
+  mkdir -p "$tree/src/bench"
+  : >"$tree/manifest"
+  : >"$tree/expected"
+  while IFS='|' read -r layer file line verdict; do
+    if [ "$verdict" != ok ] && [ "$2" = no ]; then continue; fi
+    mkdir -p "$tree/src/${file%/*}"
+    if [ ! -e "$tree/src/$file" ]; then
+      echo "$file $layer" >>"$tree/manifest"
+    fi
+    echo "$line" >>"$tree/src/$file"
+    if [ "$verdict" != ok ]; then
+      spelled=$(echo "$line" | sed 's/.*\([<"][^<>"]*[>"]\).*/\1/')
+      echo "$file:$(wc -l <"$tree/src/$file" | tr -d ' '): #include $spelled: $verdict" >>"$tree/expected"
+    fi
+  done <"$scratch/cases"
+  echo '#include <QLabel>' >"$tree/src/bench/Unlayered.cpp"
+  if [ "$2" = yes ]; then
+    echo '#include <QLabel>' >"$tree/src/wallet/Stray.h"
+    echo "wallet/Stray.h: no target lists this file, so it is neither built nor checked" >>"$tree/expected"
+  fi
+}
+
+failed=0
+for breaking in yes no; do
+  tree="$scratch/$breaking"
+  plant "$tree" "$breaking"
+  status=0
+  sh "$check" "$tree/src" "$tree/manifest" "$qt" >"$tree/output" || status=$?
+  grep -v '^include layers: ' "$tree/output" | sort >"$tree/reported" || true
+  sort "$tree/expected" >"$tree/wanted"
+  if ! cmp -s "$tree/reported" "$tree/wanted"; then
+    echo "with the breaking lines $breaking, the check reported (<) other than what was planted (>):"
+    diff "$tree/reported" "$tree/wanted" || true
+    failed=1
+  fi
+  wanted_status=0
+  if [ "$breaking" = yes ]; then wanted_status=1; fi
+  if [ "$status" -ne "$wanted_status" ]; then
+    echo "with the breaking lines $breaking, the check ended with $status, not $wanted_status"
+    failed=1
+  fi
+done
+exit $failed
