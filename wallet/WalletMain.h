@@ -26,8 +26,8 @@ class WalletMain;
 // connection and the payment, and show the results. Its members are spread over a few sources,
 // one per concern: the window and its menu commands (WalletMain.cpp), the view set-up
 // (WalletMainView.cpp), the key actions (WalletMainKeys.cpp), the server connection and its
-// requests (WalletMainConnection.cpp), the replies and stream messages (WalletMainReplies.cpp) and the
-// payment (WalletMainSend.cpp).
+// requests (WalletMainConnection.cpp), the replies and stream messages (WalletMainReplies.cpp)
+// and the payment (WalletMainSend.cpp).
 class WalletMain : public QMainWindow {
     Q_OBJECT
 
