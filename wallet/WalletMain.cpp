@@ -15,7 +15,21 @@
 
 namespace {
 QString const nativeCurrency = QStringLiteral("KOX");
+
+// Tabs and tool tips, unlike texts, are redone and repainted even when they stay the same, and
+// the status is refreshed with every closed ledger: they are set only when they change.
+void setTabEnabledIfChanged(QTabWidget& tabs, int index, bool enabled)
+{
+    if (tabs.isTabEnabled(index) != enabled)
+        tabs.setTabEnabled(index, enabled);
 }
+
+void setToolTipIfChanged(QWidget& widget, QString const& toolTip)
+{
+    if (widget.toolTip() != toolTip)
+        widget.setToolTip(toolTip);
+}
+} // namespace
 
 WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::WalletMain>())
 {
@@ -72,18 +86,18 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     }
     ui->sendButton->setEnabled(online);
     ui->previewButton->setEnabled(online);
-    ui->tabWidget->setTabEnabled(1, online);
-    ui->tabWidget->setTabEnabled(2, online);
+    setTabEnabledIfChanged(*ui->tabWidget, 1, online);
+    setTabEnabledIfChanged(*ui->tabWidget, 2, online);
     ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef));
 
     balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(store.mainAccount()).balance, false, nativeCurrency));
     ledgerLabel.setText(QStringLiteral("Current ledger: ") + QString::number(ledgerIndex));
     networkStatusLabel.setText(QStringLiteral("Network status: ") + statusText);
-    networkStatusLabel.setToolTip(networkStatusLabel.text());
+    setToolTipIfChanged(networkStatusLabel, networkStatusLabel.text());
 
     ui->latestLedgerHash->setText(ledgerHash);
     // Sixty-four digits may be wider than the window: the whole of them on hover.
-    ui->latestLedgerHash->setToolTip(ledgerHash);
+    setToolTipIfChanged(*ui->latestLedgerHash, ledgerHash);
     ui->latestLedgerNum->setText(QString::number(ledgerIndex));
     ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));
