@@ -5,9 +5,10 @@
 #include "protocol/InnerObjectFormats.h"
 #include "protocol/STArray.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,52 +35,15 @@ bool sameCode(STVar const& entry, FieldDef const& field) noexcept
     return entry->fieldDef().code() == field.code();
 }
 
-// Lists of entries for the objects being read or put into template order on this thread, one
-// per object under way (objects nest). An object gathers its entries in a list that keeps its
-// room from one object to the next, then moves them into a vector of just the room it needs:
-// reading allocates for each object only what its entries need.
-class BorrowedEntries {
-public:
-    BorrowedEntries() : lists_(threadLists())
-    {
-        if (lists_.inUse == lists_.lists.size())
-            lists_.lists.emplace_back();
-        entries_ = &lists_.lists[lists_.inUse++];
-    }
-    BorrowedEntries(BorrowedEntries const&) = delete;
-    BorrowedEntries& operator=(BorrowedEntries const&) = delete;
-    ~BorrowedEntries()
-    {
-        entries_->clear();
-        // A list grown by an unusually large object gives its room back.
-        if (entries_->capacity() > keptRoom)
-            std::vector<STVar>().swap(*entries_);
-        --lists_.inUse;
-    }
-
-    std::vector<STVar>& entries() noexcept { return *entries_; }
-
-private:
-    static constexpr std::size_t keptRoom = 64;
-
-    struct Lists {
-        // A deque, so that the lists already lent out stay where they are when one is added.
-        std::deque<std::vector<STVar>> lists;
-        std::size_t inUse = 0;
-    };
-
-    static Lists& threadLists()
-    {
-        thread_local Lists lists;
-        return lists;
-    }
-
-    Lists& lists_;
-    std::vector<STVar>* entries_;
-};
+// The entries of an object being read, or put into template order, gathered before they move
+// into the object's own vector of just the room they need. The usual object fits inline, on the
+// stack of the call that handles it (objects nest at most maxObjectDepth deep); a larger one
+// grows a list of its own a few times over, which the call gives back.
+using EntryList = boost::container::small_vector<STVar, 16>;
 
 // Moves every entry of from to the end of to, which gains just the room they need.
-void moveEntries(std::vector<STVar>& from, std::vector<STVar>& to)
+template <typename From, typename To>
+void moveEntries(From& from, To& to)
 {
     to.reserve(to.size() + from.size());
     for (STVar& entry : from)
@@ -185,8 +149,7 @@ void STObject::emplaceBack(STVar&& entry)
 bool STObject::readFields(SerialIter& iter, int depth)
 {
     fields_.clear();
-    BorrowedEntries borrowed;
-    std::vector<STVar>& read = borrowed.entries();
+    EntryList read;
     bool ended = false;
     try {
         while (iter.remaining() > 0) {
@@ -364,10 +327,9 @@ void STObject::resetToTemplate(FieldTemplate const& fieldTemplate)
 void STObject::applyTemplate(FieldTemplate const& fieldTemplate)
 {
     fieldTemplate_ = &fieldTemplate;
-    // The entries wait in a borrowed list while the object's own vector, with its room kept,
+    // The entries wait in a list of their own while the object's vector, with its room kept,
     // takes them back in template order.
-    BorrowedEntries borrowed;
-    std::vector<STVar>& entries = borrowed.entries();
+    EntryList entries;
     moveEntries(fields_, entries);
     TakenEntries taken(entries.size());
     try {
