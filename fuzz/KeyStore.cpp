@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -112,6 +114,18 @@ void checkLoaded(KeyStore const& store)
                    !encryption.masterPublicKey.empty());
 }
 
+// A pass phrase is asked for only once the older form's salt, ciphertext and count were read
+// whole and within their bounds.
+void checkAskedFor(QByteArray const& text)
+{
+    ondine::Blob salt;
+    ondine::Blob ciphertext;
+    int iterations = 0;
+    FUZZ_CHECK(readLegacyEncryption(QJsonDocument::fromJson(text).object(), salt, ciphertext, iterations) ==
+               OperationResult::none);
+    FUZZ_CHECK(salt.size() == 8 && !ciphertext.empty() && iterations >= 1 && iterations <= 10000000);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
@@ -132,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         FUZZ_CHECK(prompts.told == 0);
         // Only an older encrypted store asks, once its salt, key and count were read.
         FUZZ_CHECK(prompts.passPhrasesAsked == (loaded == OperationResult::password ? 1 : 0));
+        if (loaded == OperationResult::password)
+            checkAskedFor(text);
         if (loaded != OperationResult::none) {
             FUZZ_CHECK(loaded == OperationResult::password || failureToShow(loaded));
             FUZZ_CHECK(fileContent(path) == text);
