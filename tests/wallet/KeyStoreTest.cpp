@@ -1,6 +1,7 @@
 // The key store on its own, with scripted answers instead of dialogs: what it asks of a person,
 // and the file it keeps, wherever that is.
 
+#include "ScriptedPrompts.h"
 #include "WalletFixture.h"
 
 #include "wallet/KeyStore.h"
@@ -23,57 +24,6 @@ using namespace kox::test;
 namespace {
 
 using Severity = OperationResult::Severity;
-
-// Answers from a script and writes down what it was asked, in order. A question with no answer
-// left is cancelled; the first run offers key texts while there are any, then a new key.
-class ScriptedPrompts : public KeyStorePrompts {
-public:
-    bool askPassPhrase(SecureString& passPhrase) override
-    {
-        asked.push_back("pass phrase");
-        if (passPhrases.empty())
-            return false;
-        passPhrase = SecureString(passPhrases.front().begin(), passPhrases.front().end());
-        passPhrases.pop_front();
-        return true;
-    }
-    bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation) override
-    {
-        asked.push_back("new pass phrase");
-        if (newPassPhrases.empty())
-            return false;
-        auto const& [first, second] = newPassPhrases.front();
-        passPhrase = SecureString(first.begin(), first.end());
-        confirmation = SecureString(second.begin(), second.end());
-        newPassPhrases.pop_front();
-        return true;
-    }
-    std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) override
-    {
-        asked.push_back("key to import");
-        for (; !keyTexts.empty(); keyTexts.pop_front()) {
-            OperationResult const tried = attempt(SecureString(keyTexts.front().begin(), keyTexts.front().end()));
-            if (tried != OperationResult::wif) {
-                keyTexts.pop_front();
-                return tried;
-            }
-            asked.push_back("key to import again");
-        }
-        return std::nullopt;
-    }
-    void tell(OperationResult const& message) override { told.push_back(message); }
-    void whileBusy(QString const& what, std::function<void()> const& work) override
-    {
-        asked.push_back("busy: " + what.toStdString());
-        work();
-    }
-
-    std::deque<std::string> passPhrases;
-    std::deque<std::pair<std::string, std::string>> newPassPhrases;
-    std::deque<std::string> keyTexts;
-    std::vector<std::string> asked;
-    std::vector<OperationResult> told;
-};
 
 // A store whose file lies in a folder of the test's own, under a name of its own. New
 // encryptions stretch a few rounds only.

@@ -1,12 +1,13 @@
 #include "KillingWriter.h"
 #include "ModalScript.h"
+#include "ScriptedPrompts.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "writer/Generations.h"
 
 #include "tests/support/FileFaults.h"
 
-#include "wallet/KeyStoreDocument.h"
+#include "wallet/KeyStore.h"
 #include "wallet/SafeFile.h"
 #include "wallet/WalletMain.h"
 
@@ -36,15 +37,19 @@ QStringList entriesOf(QString const& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The store a text holds, or the load's failure.
+// The store a text holds, or the load's failure: the text as the file of a store of its own,
+// loaded by the wallet's own load.
 OperationResult loadStore(QByteArray const& text, std::vector<AccountRecord>& records)
 {
-    QJsonObject const document = QJsonDocument::fromJson(text).object();
-    KeyStoreEncryption encryption;
-    if (OperationResult const read = readEncryptionBlock(document, encryption); read != OperationResult::none)
-        return read;
-    std::size_t mainAccount = 0;
-    return readAccounts(document, encryption.iterations != 0, records, mainAccount);
+    QTemporaryDir folder;
+    QString const path = folder.filePath("keyStore.json");
+    writeFile(path, text);
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, [&] { return path; });
+    QString newAddress;
+    OperationResult const loaded = store.load(newAddress);
+    records = store.records();
+    return loaded;
 }
 
 // The C library's calls of one save, made on its own in a folder of its own.

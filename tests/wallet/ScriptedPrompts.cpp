@@ -1,0 +1,52 @@
+#include "ScriptedPrompts.h"
+
+namespace kox::test {
+
+bool ScriptedPrompts::askPassPhrase(SecureString& passPhrase)
+{
+    asked.push_back("pass phrase");
+    if (passPhrases.empty())
+        return false;
+    passPhrase = SecureString(passPhrases.front().begin(), passPhrases.front().end());
+    passPhrases.pop_front();
+    return true;
+}
+
+bool ScriptedPrompts::askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation)
+{
+    asked.push_back("new pass phrase");
+    if (newPassPhrases.empty())
+        return false;
+    auto const& [first, second] = newPassPhrases.front();
+    passPhrase = SecureString(first.begin(), first.end());
+    confirmation = SecureString(second.begin(), second.end());
+    newPassPhrases.pop_front();
+    return true;
+}
+
+std::optional<OperationResult> ScriptedPrompts::askKeyToImport(KeyAttempt const& attempt)
+{
+    asked.push_back("key to import");
+    for (; !keyTexts.empty(); keyTexts.pop_front()) {
+        OperationResult const tried = attempt(SecureString(keyTexts.front().begin(), keyTexts.front().end()));
+        if (tried != OperationResult::wif) {
+            keyTexts.pop_front();
+            return tried;
+        }
+        asked.push_back("key to import again");
+    }
+    return std::nullopt;
+}
+
+void ScriptedPrompts::tell(OperationResult const& message)
+{
+    told.push_back(message);
+}
+
+void ScriptedPrompts::whileBusy(QString const& what, std::function<void()> const& work)
+{
+    asked.push_back("busy: " + what.toStdString());
+    work();
+}
+
+} // namespace kox::test
