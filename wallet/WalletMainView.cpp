@@ -1,5 +1,6 @@
 #include "wallet/WalletMain.h"
 
+#include "wallet/HistoryRow.h"
 #include "wallet/Validators.h"
 
 #include "ui_WalletMain.h"
@@ -23,8 +24,9 @@ void WalletMain::setupView()
     tagValidator->setLocale(numbers);
     ui->destinationTag->setValidator(tagValidator);
 
-    ui->txView->setColumnHidden(4, true);
-    for (int column : {0, 1, 3})
+    // A transaction's JSON shows when its row is opened, not in the table.
+    ui->txView->setColumnHidden(HistoryRow::Json, true);
+    for (int column : {HistoryRow::Date, HistoryRow::Type, HistoryRow::Amount})
         ui->txView->setColumnWidth(column, 150);
 
     ui->statusBar->addWidget(&balanceLabel);
@@ -36,7 +38,7 @@ void WalletMain::setupView()
 
     ui->txView->verticalHeader()->hide();
     ui->txView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->txView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ui->txView->horizontalHeader()->setSectionResizeMode(HistoryRow::Hash, QHeaderView::Stretch);
 
     ui->actionEncrypt_wallet->setEnabled(store.mainRecord().encryptedSecretKey.empty());
 
