@@ -97,8 +97,8 @@ private:
         PaymentOrder order;
         QString amountText;
     };
-    // Reads the form and checks it as far as the window can, in the order the user is told of
-    // what is wrong; shows the first refusal and answers nothing then.
+    // Reads the form and checks it (PaymentForm.h) against the main account and the latest
+    // ledger; shows the first refusal and answers nothing then.
     std::optional<TypedPayment> readPaymentForm();
     OperationResult buildAndSignPayment(PaymentOrder const& order, QString& json, QString& hex);
     // Whether the user agrees to send it: the question box for Send, the preview for Preview.
