@@ -1,14 +1,15 @@
 #include "wallet/LogExcerpt.h"
 
+int excerptEnd(QString const& text, int length)
+{
+    if (text.size() <= length)
+        return text.size();
+    return length > 0 && text.at(length - 1).isHighSurrogate() ? length - 1 : length;
+}
+
 QString logExcerpt(QString const& text)
 {
-    int cut = text.size();
-    if (cut > logExcerptLength) {
-        cut = logExcerptLength;
-        // Half a surrogate pair is no character.
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-    }
+    int const cut = excerptEnd(text, logExcerptLength);
     QString shown;
     shown.reserve(cut + 32);
     for (int index = 0; index < cut; ++index) {

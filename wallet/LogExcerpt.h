@@ -9,3 +9,7 @@ QString logExcerpt(QString const& text);
 
 // Characters of a server's text the log shows before it is cut.
 constexpr int logExcerptLength = 120;
+
+// Where a text cut to at most length characters ends: never between the halves of a surrogate
+// pair, which are no character on their own.
+int excerptEnd(QString const& text, int length);

@@ -1,6 +1,7 @@
 #include "wallet/ServerMessages.h"
 
 #include "wallet/JsonRead.h"
+#include "wallet/LogExcerpt.h"
 #include "wallet/MessageText.h"
 
 #include <QJsonArray>
@@ -19,6 +20,14 @@ QString const committingFailure = QStringLiteral("Failure while committing trans
 OperationResult transactionWarning(QString const& text)
 {
     return {text, transactionError, OperationResult::Severity::warning};
+}
+
+// A server's words as a box shows them. No real message runs beyond a few lines, and a box of
+// megabytes would stall the window while it lays the text out.
+QString boxText(QString const& serverText)
+{
+    int const cut = excerptEnd(serverText, longestBoxText);
+    return cut == serverText.size() ? serverText : serverText.left(cut) + QStringLiteral("...");
 }
 
 QJsonObject objectOf(QJsonObject const& object, char const* key)
@@ -168,15 +177,15 @@ OperationResult submitOutcome(QJsonObject const& reply)
         return submitReplyUnreadable;
     if (failed)
         return transactionWarning(committingFailure +
-                                  firstText({{&result, "error_message"}, {&reply, "error_message"}, {&result, "error"}}));
+                                  boxText(firstText({{&result, "error_message"}, {&reply, "error_message"}, {&result, "error"}})));
     if (textOf(result, "engine_result") != success)
         return transactionWarning(QStringLiteral("Error while processing transaction by the KOX network: ") +
-                                  textOf(result, "engine_result_message"));
-    return {textOf(result, "engine_result_message"), QStringLiteral("Transaction applied"),
+                                  boxText(textOf(result, "engine_result_message")));
+    return {boxText(textOf(result, "engine_result_message")), QStringLiteral("Transaction applied"),
             OperationResult::Severity::information};
 }
 
 OperationResult submitErrorOutcome(QJsonObject const& reply)
 {
-    return transactionWarning(committingFailure + firstText({{&reply, "error_message"}, {&reply, "error"}}));
+    return transactionWarning(committingFailure + boxText(firstText({{&reply, "error_message"}, {&reply, "error"}})));
 }

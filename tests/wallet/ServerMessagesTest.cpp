@@ -287,3 +287,27 @@ TEST(ServerMessages, SubmitOutcomes)
     for (ErrorCase const& c : errors)
         EXPECT_EQ(submitErrorOutcome(parsed(c.reply)), (OperationResult{c.text, "Transaction error", Severity::warning})) << c.reply;
 }
+
+// A server's message of any length shows as its first characters, never cut inside a character.
+TEST(ServerMessages, ABoxShowsTheStartOfAServersLongMessage)
+{
+    QString const words = QString(longestBoxText - 1, QLatin1Char('w')) + QString::fromUtf8("\U0001F600") + QString(100000, 'x');
+    QString const cut = QString(longestBoxText - 1, QLatin1Char('w')) + "...";
+    QString const committing = "Failure while committing transaction to the KOX network: ";
+    QString const processing = "Error while processing transaction by the KOX network: ";
+    auto const reply = [&](char const* member, char const* result) {
+        QJsonObject inner{{member, words}};
+        if (result)
+            inner.insert("engine_result", result);
+        return QJsonObject{{"id", 6}, {"result", inner}};
+    };
+    EXPECT_EQ(submitOutcome(reply("engine_result_message", "tesSUCCESS")).text, cut);
+    EXPECT_EQ(submitOutcome(reply("engine_result_message", "tecNO_DST")).text, processing + cut);
+    QJsonObject failed = reply("error_message", nullptr);
+    failed["result"] = QJsonObject{{"status", "error"}, {"error_message", words}};
+    EXPECT_EQ(submitOutcome(failed).text, committing + cut);
+    EXPECT_EQ(submitErrorOutcome(QJsonObject{{"id", 6}, {"error", "x"}, {"error_message", words}}).text, committing + cut);
+
+    QString const whole = QString(longestBoxText, QLatin1Char('w'));
+    EXPECT_EQ(submitErrorOutcome(QJsonObject{{"id", 6}, {"error_message", whole}}).text, committing + whole);
+}
