@@ -50,6 +50,9 @@ void WalletMain::sendOrPreview(bool confirm)
             submitPayment(hex);
     } catch (std::exception const& failure) {
         showMessageBox(QStringLiteral("Payment"), QString::fromUtf8(failure.what()), Severity::critical);
+    } catch (...) {
+        // Qt cannot carry an exception through its event loop: the program would end.
+        showMessageBox(QStringLiteral("Payment"), QStringLiteral("Unknown exception"), Severity::critical);
     }
 }
 
