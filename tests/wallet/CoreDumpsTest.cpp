@@ -1,5 +1,6 @@
 #include "WalletFixture.h"
 #include "support/qt/EventWait.h"
+#include "tests/support/MachineSkip.h"
 
 #include "wallet/CoreDumps.h"
 
@@ -78,6 +79,13 @@ class WalletProgram : public WalletTest {};
 
 TEST_F(WalletProgram, StartsWithCoreDumpsTurnedOff)
 {
+    // The program starts with this process's limits: a hard limit of 0 here would read as the
+    // wallet's own doing.
+    rlimit inherited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &inherited), 0);
+    if (inherited.rlim_max == 0)
+        KOX_SKIP_ON_THIS_MACHINE("every process here has a core size hard limit of 0, so the wallet's own limit "
+                                 "cannot be told from it");
     // With no key store the program waits in its first-run dialog, before any connection.
     QProcess wallet;
     wallet.setProgram(KOX_WALLET_PROGRAM);
