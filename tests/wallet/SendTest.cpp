@@ -5,6 +5,8 @@
 #include "support/qt/EventWait.h"
 
 #include "LedgerServer.h"
+#include "protocol/STTx.h"
+#include "protocol/Tokens.h"
 #include "wallet/WalletMain.h"
 
 #include <QAction>
@@ -318,6 +320,25 @@ TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
     EXPECT_TRUE(mainKeyIsZero());
 }
 
+namespace {
+
+// The drops of the amount member of a signed blob's transaction; -1 when the blob does not read.
+qint64 signedDrops(QString const& hex, char const* member)
+{
+    std::optional<ondine::Blob> const blob = ondine::hexToBlob(hex.toStdString());
+    if (!blob)
+        return -1;
+    try {
+        ondine::STTx const tx(ondine::SerialIter(blob->data(), blob->size()));
+        ondine::STAmount const amount = tx.getAmount(std::string(member) == "Fee" ? ondine::fdFee : ondine::fdAmount);
+        return amount.native() ? static_cast<qint64>(amount.mantissa()) * (amount.negative() ? -1 : 1) : -1;
+    } catch (std::exception const&) {
+        return -1;
+    }
+}
+
+} // namespace
+
 TEST_F(Send, WhatIsSignedIsTheNumberShownOrNothingInEveryLocale)
 {
     QChar const arabicPoint(0x066B);
@@ -373,9 +394,13 @@ TEST_F(Send, WhatIsSignedIsTheNumberShownOrNothingInEveryLocale)
                     // Every keystroke stays: no mark is dropped to make another number.
                     ASSERT_EQ(field(f.name), c.text);
                     std::optional<QString> json;
+                    QString hex;
                     ModalScript script({[&](QWidget* modal) {
-                        if (auto* browser = modal->findChild<QTextBrowser*>("txBrowser"))
+                        if (auto* browser = modal->findChild<QTextBrowser*>("txBrowser")) {
                             json = browser->toPlainText();
+                            modal->findChild<QPushButton*>("switchFormat")->click();
+                            hex = browser->toPlainText();
+                        }
                         if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::No))
                             ModalScript::press(QMessageBox::No)(modal);
                         else
@@ -398,6 +423,8 @@ TEST_F(Send, WhatIsSignedIsTheNumberShownOrNothingInEveryLocale)
                         ASSERT_TRUE(json.has_value()) << seen.className.toStdString();
                         EXPECT_TRUE(json->contains(QString("\"%1\" : \"%2\"").arg(f.jsonMember).arg(c.drops)))
                             << json->toStdString();
+                        // The blob that would be sent carries the same number.
+                        EXPECT_EQ(signedDrops(hex, f.jsonMember), c.drops) << hex.toStdString();
                     }
                     EXPECT_EQ(field(f.name), c.text);
                 }
