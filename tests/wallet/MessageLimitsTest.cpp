@@ -75,6 +75,22 @@ TEST_F(MessageLimits, AMessageOrFrameFarOverTheLimitEndsTheConnectionAndTheWalle
     }
 }
 
+TEST_F(MessageLimits, AMessageOfTheLargestSizeIsTakenWhole)
+{
+    QByteArray const tail = R"(", "ledger_hash": "FEDCBA9876", "txn_count": 3})";
+    RawFrameServer server;
+    server.onConnection = [&](RawFrameConnection& connection, int) {
+        connection.sendText(oversizedHead, largestServerMessage, 1 << 20, tail);
+    };
+    useServer(server.url());
+    QtLogCapture log;
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == "Network status: ledger FEDCBA closed"; }));
+    EXPECT_EQ(statusTexts(window).value(1), "Current ledger: 9999");
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(log.lines().filter("The connection was ended").isEmpty()) << log.lines().join('\n').left(2000).toStdString();
+}
+
 TEST_F(MessageLimits, AServerThatKeepsSendingTooMuchIsTriedFourTimesMoreAndTheWalletStaysUsable)
 {
     RawFrameServer server;

@@ -44,19 +44,25 @@ RawFrameConnection::RawFrameConnection(QTcpSocket* socket) : QObject(socket), so
     });
 }
 
-void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength)
+void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail)
 {
+    // The message's bytes: the head at [0, headEnd), filler up to tailStart, the tail after it.
+    qint64 const headEnd = std::min<qint64>(head.size(), length);
+    qint64 const tailStart = std::max(headEnd, length - tail.size());
     qint64 sent = 0;
-    QByteArray headLeft = head.left(static_cast<int>(std::min<qint64>(head.size(), length)));
     do {
         qint64 const frame = std::min(frameLength, length - sent);
-        Piece piece{frameHeader(sent + frame == length, sent > 0, frame), 0};
-        qint64 const fromHead = std::min<qint64>(headLeft.size(), frame);
-        piece.bytes.append(headLeft.left(static_cast<int>(fromHead)));
-        headLeft.remove(0, static_cast<int>(fromHead));
-        piece.filler = frame - fromHead;
+        qint64 const end = sent + frame;
+        Piece piece{frameHeader(end == length, sent > 0, frame), 0, QByteArray()};
+        if (sent < headEnd)
+            piece.bytes.append(head.mid(static_cast<int>(sent), static_cast<int>(std::min(end, headEnd) - sent)));
+        piece.filler = std::max<qint64>(0, std::min(end, tailStart) - std::max(sent, headEnd));
+        if (end > tailStart) {
+            qint64 const from = std::max(sent, tailStart);
+            piece.after = tail.mid(static_cast<int>(from - tailStart), static_cast<int>(end - from));
+        }
         pieces_.push_back(piece);
-        sent += frame;
+        sent = end;
     } while (sent < length);
     pump();
 }
@@ -76,6 +82,7 @@ void RawFrameConnection::pump()
             continue;
         }
         if (piece.filler == 0) {
+            socket_->write(piece.after);
             pieces_.pop_front();
             continue;
         }

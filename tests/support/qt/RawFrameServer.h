@@ -19,9 +19,9 @@ class RawFrameConnection : public QObject {
 public:
     explicit RawFrameConnection(QTcpSocket* socket);
 
-    // One text message of length bytes: head, then 'x' up to the length, in frames of at most
-    // frameLength bytes (the last one final).
-    void sendText(QByteArray const& head, qint64 length, qint64 frameLength);
+    // One text message of length bytes: head, then 'x' up to the tail that ends it, in frames of
+    // at most frameLength bytes (the last one final).
+    void sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail = QByteArray());
     // A whole message in one frame.
     void sendText(QByteArray const& message);
 
@@ -30,9 +30,12 @@ public:
     bool disconnected() const { return disconnected_; }
 
 private:
+    // A frame's header with the bytes of the head it carries, the count of 'x' that follow, and
+    // the bytes of the tail after them.
     struct Piece {
         QByteArray bytes;
         qint64 filler = 0;
+        QByteArray after;
     };
     void pump();
 
