@@ -1,6 +1,6 @@
 #!/bin/sh
 # The include check on a small tree of its own, with a Qt include folder of empty headers: each
-# include that breaks its layer's rule, however it spells the file, and a file no target lists
+# include that breaks its layer's rule, however it spells the file, and each file no target lists
 # is reported with its file and line, and nothing else is; the same tree without them passes.
 # sh IncludeLayersTest.sh <the check>
 set -eu
@@ -81,14 +81,33 @@ ledger-server|server/Ledger.cpp|#include "../wallet/Window.h"|the ledger server 
 ledger-server|server/Ledger.cpp|#include <QLabel>|the ledger server uses only QtCore QtNetwork QtWebSockets of Qt, not QtWidgets
 tests|tests/CoreTest.cpp|#include "wallet/Window.h"|ok
 tests|tests/CoreTest.cpp|#include <QLabel>|ok
+tests|tests/Reference.h|#include <string>|ok
+fuzz|fuzz/support/Check.h|#include <cstdio>|ok
+fuzz|fuzz/support/Check.h|#include "../../wallet/Window.h"|a fuzz target includes nothing of the wallet widgets
+fuzz|fuzz/Target.cpp|#include "support/Check.h"|ok
+fuzz|fuzz/Target.cpp|#include "protocol/STObject.h"|ok
+fuzz|fuzz/Target.cpp|#include "wallet/Core.h"|ok
+fuzz|fuzz/Target.cpp|#include "tests/Reference.h"|ok
+fuzz|fuzz/Target.cpp|#include <QWebSocket>|ok
+fuzz|fuzz/Target.cpp|#include "wallet/Window.h"|a fuzz target includes nothing of the wallet widgets
+fuzz|fuzz/Target.cpp|#include <wallet/Window.h>|a fuzz target includes nothing of the wallet widgets
+fuzz|fuzz/Target.cpp|#include "ui_Window.h"|a fuzz target includes nothing of the wallet forms
+fuzz|fuzz/Target.cpp|#include "server/Ledger.h"|a fuzz target includes nothing of the ledger server
+fuzz|fuzz/Target.cpp|#include <QLabel>|a fuzz target uses only QtCore QtNetwork QtWebSockets of Qt, not QtWidgets
+fuzz|fuzz/Target.cpp|#include <QtGui/QColor>|a fuzz target uses only QtCore QtNetwork QtWebSockets of Qt, not QtGui
+bench|bench/Run.cpp|#include "wallet/Window.h"|ok
+bench|bench/Run.cpp|#include "ui_Window.h"|ok
+bench|bench/Run.cpp|#include "server/Ledger.h"|ok
+bench|bench/Run.cpp|#include "tests/Reference.h"|ok
+bench|bench/Run.cpp|#include <QLabel>|ok
 EOF
 
 # plant <tree> <yes or no>: the tree, its manifest, and in <tree>/expected the problems the check
-# must report, one a line. With yes it holds the breaking lines, and beside the listed files one
+# must report, one a line. With yes it holds the breaking lines, and beside the listed files some
 # that no target lists; with no, neither. A file in a folder of no layered target is never read.
 plant() {
   tree=$1
-  mkdir -p "$tree/src/bench"
+  mkdir -p "$tree/src/unlayered"
   : >"$tree/manifest"
   while IFS='|' read -r layer file line verdict; do
     if [ "$verdict" != ok ] && [ "$2" = no ]; then continue; fi
@@ -105,10 +124,12 @@ plant() {
         match($3, /[<"][^<>"]*[>"]/)
         print $2 ":" planted[$2] ": #include " substr($3, RSTART, RLENGTH) ": " $4
     }' "$scratch/cases" >"$tree/expected"
-  echo '#include <QLabel>' >"$tree/src/bench/Unlayered.cpp"
+  echo '#include <QLabel>' >"$tree/src/unlayered/Unlayered.cpp"
   if [ "$2" = yes ]; then
-    echo '#include <QLabel>' >"$tree/src/wallet/Stray.h"
-    echo "wallet/Stray.h: no target lists this file, so it is neither built nor checked" >>"$tree/expected"
+    for stray in wallet/Stray.h fuzz/support/Stray.h bench/Stray.cpp; do
+      echo '#include <QLabel>' >"$tree/src/$stray"
+      echo "$stray: no target lists this file, so it is neither built nor checked" >>"$tree/expected"
+    done
   fi
 }
 
