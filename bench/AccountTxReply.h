@@ -64,14 +64,18 @@ inline QJsonObject accountPayment(int n, bool sent)
 }
 
 // The reply with that many entries, under an id of 10 characters (blanks, then digits) that
-// setAccountTxId writes in place.
-inline QByteArray accountTxReply(int entries)
+// setAccountTxId writes in place; the n-th entry's hash is hashOf(n) when it is given.
+inline QByteArray accountTxReply(int entries, QString (*hashOf)(int) = nullptr)
 {
     QJsonArray transactions;
-    for (int n = 0; n < entries; ++n)
+    for (int n = 0; n < entries; ++n) {
+        QJsonObject payment = accountPayment(n, n % 2 == 0);
+        if (hashOf)
+            payment["hash"] = hashOf(n);
         transactions.append(QJsonObject{{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}, {"TransactionIndex", 0}}},
-                                        {"tx", accountPayment(n, n % 2 == 0)},
+                                        {"tx", payment},
                                         {"validated", true}});
+    }
     QJsonObject const result{{"account", mainAccountAddress()}, {"transactions", transactions}};
     QByteArray const rest = QJsonDocument(QJsonObject{{"result", result}, {"status", "success"}, {"type", "response"}})
                                 .toJson(QJsonDocument::Compact);

@@ -2,6 +2,7 @@
 // same texts. Run it through tests/support/fresh-home: the window reads and writes the key store
 // of HOME.
 #include "bench/AccountTxReply.h"
+#include "tests/support/CollidingHashes.h"
 
 #include "wallet/ServerList.h"
 #include "wallet/WalletMain.h"
@@ -18,6 +19,7 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,14 +66,23 @@ QByteArray ledgerClosed(int n)
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray transaction(int n)
+// The main account's n-th payment, under the hash hashOf(n) when it is given.
+QByteArray transaction(int n, QString (*hashOf)(int) = nullptr)
 {
     QJsonObject const fields{{"Account", bench::mainAccountAddress()}, {"Balance", QString::number(900000000 - n)}, {"Sequence", n + 2}};
     QJsonArray const nodes{QJsonObject{{"ModifiedNode", QJsonObject{{"LedgerEntryType", "AccountRoot"}, {"FinalFields", fields}}}}};
+    QJsonObject payment = bench::accountPayment(n, true);
+    if (hashOf)
+        payment["hash"] = hashOf(n);
     return QJsonDocument(QJsonObject{{"type", "transaction"}, {"engine_result", "tesSUCCESS"}, {"ledger_index", 1000 + n},
                                      {"meta", QJsonObject{{"AffectedNodes", nodes}, {"TransactionResult", "tesSUCCESS"}}},
-                                     {"transaction", bench::accountPayment(n, true)}, {"validated", true}})
+                                     {"transaction", payment}, {"validated", true}})
         .toJson(QJsonDocument::Compact);
+}
+
+QString collidingHash(int n)
+{
+    return QString::fromStdString(kox::test::qtCollidingHash(static_cast<std::uint32_t>(n)));
 }
 
 void feed(WalletMain& window, QString const& text)
@@ -297,6 +308,37 @@ void BM_LongStreamAgainstShort(benchmark::State& state)
     reportRatio(state, "long_per_short", longStreams, shortStreams);
 }
 
+// A hostile server's flood: a history of 10,000 rows whose hashes Qt's string hash sends to one
+// value, then 500 payments of such hashes streamed onto it, against the same with ordinary
+// hashes; each into a new window, the stream alone timed.
+void BM_CollidingStreamAgainstOrdinary(benchmark::State& state)
+{
+    int const refilled = 10000;
+    int const streamed = 500;
+    writeStore();
+    auto run = [&](QString (*hashOf)(int)) {
+        QByteArray reply = bench::accountTxReply(refilled, hashOf);
+        bench::setAccountTxId(reply, 2);
+        std::vector<QString> messages;
+        for (int n = refilled; n < refilled + streamed; ++n)
+            messages.push_back(QString::fromUtf8(transaction(n, hashOf)));
+        auto window = std::make_unique<WalletMain>();
+        QMetaObject::invokeMethod(window.get(), "onConnected", Qt::DirectConnection);
+        feed(*window, QString::fromUtf8(reply));
+        return secondsOf([&] {
+            for (QString const& message : messages)
+                feed(*window, message);
+        });
+    };
+    double ordinary = 0;
+    double colliding = 0;
+    for (auto _ : state) {
+        ordinary += run(nullptr);
+        colliding += run(collidingHash);
+    }
+    reportRatio(state, "colliding_per_ordinary", colliding, ordinary);
+}
+
 BENCHMARK(BM_ParseAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandleAccountTx)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLedgerClosed)->Unit(benchmark::kMicrosecond);
@@ -306,6 +348,7 @@ BENCHMARK(BM_HistoryMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_AccountTxAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LedgerClosedAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LongStreamAgainstShort)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CollidingStreamAgainstOrdinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

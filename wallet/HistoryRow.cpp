@@ -2,22 +2,12 @@
 
 #include "wallet/DisplayText.h"
 
-#include <QHash>
 #include <QJsonDocument>
 
 #include <utility>
 
-namespace {
-
-QString hashOf(QJsonObject const& transaction)
-{
-    return transaction.value(QLatin1String("hash")).toString();
-}
-
-} // namespace
-
-HistoryRow::Fields::Fields(QByteArray transaction, uint hashKey, int date, qint64 drops, bool negative)
-    : hashKey(hashKey), date(date), transaction(std::move(transaction)), drops(drops), negative(negative)
+HistoryRow::Fields::Fields(QByteArray transaction, TransactionHash hash, int date, qint64 drops, bool negative)
+    : date(date), transaction(std::move(transaction)), drops(drops), negative(negative), hash(std::move(hash))
 {
 }
 
@@ -26,17 +16,13 @@ HistoryRow::HistoryRow(int date, qint64 drops, bool negative, QJsonObject const&
     // Qt's compact text reads back as the same object.
     if (text.isEmpty())
         text = QJsonDocument(transaction).toJson(QJsonDocument::Compact);
-    fields_ = new Fields(std::move(text), qHash(hashOf(transaction)), date, drops, negative);
+    TransactionHash hash(transaction.value(QLatin1String("hash")).toString());
+    fields_ = new Fields(std::move(text), std::move(hash), date, drops, negative);
 }
 
 QJsonObject HistoryRow::transaction() const
 {
     return QJsonDocument::fromJson(fields_->transaction).object();
-}
-
-QString HistoryRow::hash() const
-{
-    return hashOf(transaction());
 }
 
 QString HistoryRow::text(int column) const

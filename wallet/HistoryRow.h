@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wallet/TransactionHash.h"
+
 #include <QByteArray>
 #include <QExplicitlySharedDataPointer>
 #include <QJsonObject>
@@ -23,22 +25,23 @@ public:
     HistoryRow(int date, qint64 drops, bool negative, QJsonObject const& transaction, QByteArray text = QByteArray());
 
     // The transaction's "hash" text ("" when it has none).
-    QString hash() const;
-    // qHash of hash(), kept so that a history finds rows without reading them.
-    uint hashKey() const { return fields_->hashKey; }
+    QString hash() const { return fields_->hash.text(); }
+    // The hash as kept beside the JSON text, so that a history finds and compares rows without
+    // reading them.
+    TransactionHash const& transactionHash() const { return fields_->hash; }
     // A column's text: the ledger time, the transaction type, the hash, the amount in KOX, or
     // the transaction's indented JSON.
     QString text(int column) const;
 
 private:
     struct Fields : QSharedData {
-        Fields(QByteArray transaction, uint hashKey, int date, qint64 drops, bool negative);
+        Fields(QByteArray transaction, TransactionHash hash, int date, qint64 drops, bool negative);
 
-        uint hashKey;
         int date;
         QByteArray transaction;
         qint64 drops;
         bool negative;
+        TransactionHash hash;
     };
     QJsonObject transaction() const;
 

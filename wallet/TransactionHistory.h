@@ -1,6 +1,8 @@
 #pragma once
 
 #include "wallet/HistoryRow.h"
+#include "wallet/SipHash.h"
+#include "wallet/TransactionHash.h"
 
 #include <QMultiHash>
 #include <QString>
@@ -10,15 +12,20 @@
 #include <vector>
 
 // An account's history, newest first. A new row goes to the front and a hash is found in
-// constant time, however long the history. It holds at most its capacity of rows and drops
-// the oldest beyond it, so a server that keeps sending transactions cannot grow it without end.
+// constant time, however long the history and whatever hashes a server chooses. It holds at
+// most its capacity of rows and drops the oldest beyond it, so a server that keeps sending
+// transactions cannot grow it without end.
 class TransactionHistory {
 public:
     // Far more than any real account makes; a history this long is some 40 MB.
     static constexpr std::size_t maxRows = 30000;
 
     TransactionHistory() : TransactionHistory(maxRows) {}
+    // Its index under a key drawn from the secure random engine, which no server can learn;
+    // throws as the engine does.
     explicit TransactionHistory(std::size_t capacity);
+    // Under a key the caller knows, for the tests that need hashes of one key.
+    TransactionHistory(std::size_t capacity, SipHashKey const& key);
 
     // Puts the row at the front unless a row has its hash already; false when one has.
     bool addNewest(HistoryRow row);
@@ -33,14 +40,16 @@ public:
     HistoryRow const& at(std::size_t index) const { return rows_.at(index); }
 
 private:
-    bool contains(QString const& hash, uint key) const;
+    bool contains(TransactionHash const& hash, uint key) const;
     void dropOldest();
 
     std::deque<HistoryRow> rows_;
-    // The rows by their hash key, as serial numbers: the row of serial s is at index
-    // frontSerial_ - s, whatever was added in front of it since. A key is a hash's qHash, which
-    // other hashes may share: a row found by it is compared before it counts.
+    // The rows by the key of their hash, as serial numbers: the row of serial s is at index
+    // frontSerial_ - s, whatever was added in front of it since. A key is keyed by key_: a
+    // server cannot pick hashes that share one, and those that share one by chance are told
+    // apart by comparing their kept hashes, which reads no row's JSON.
     QMultiHash<uint, quint64> serials_;
     quint64 frontSerial_ = 0;
     std::size_t capacity_;
+    SipHashKey key_;
 };

@@ -208,6 +208,21 @@ ondine::Blob referenceSha512Half(ondine::Slice message)
     return digest;
 }
 
+ondine::Blob referenceSipHash24(ondine::Slice key, ondine::Slice message)
+{
+    Owned<EVP_MAC, EVP_MAC_free> const mac(EVP_MAC_fetch(nullptr, "SIPHASH", nullptr));
+    Owned<EVP_MAC_CTX, EVP_MAC_CTX_free> const context(mac ? EVP_MAC_CTX_new(mac.get()) : nullptr);
+    // OpenSSL writes 16 bytes unless told otherwise: SipHash-2-4 is the 8-byte form.
+    std::size_t size = 8;
+    OSSL_PARAM const parameters[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size), OSSL_PARAM_construct_end()};
+    ondine::Blob digest(size);
+    std::size_t written = 0;
+    bool const ok = context && EVP_MAC_init(context.get(), key.data(), key.size(), parameters) == 1 &&
+                    EVP_MAC_update(context.get(), message.data(), message.size()) == 1 &&
+                    EVP_MAC_final(context.get(), digest.data(), &written, digest.size()) == 1 && written == size;
+    return ok ? digest : ondine::Blob();
+}
+
 bool referenceVerifies(ondine::Slice publicKey, ondine::Slice message, ondine::Slice signature)
 {
     Owned<EVP_PKEY, EVP_PKEY_free> const key = secp256k1PublicKey(publicKey);

@@ -38,6 +38,10 @@ ondine::Blob referenceRsaDecrypt(std::string const& privatePem, ondine::Blob con
 // The first 32 bytes of SHA-512, by OpenSSL.
 ondine::Blob referenceSha512Half(ondine::Slice message);
 
+// SipHash-2-4 of the message under the 16-byte key, by OpenSSL's MAC interface: the 8 bytes it
+// writes, the value little-endian; empty on any failure.
+ondine::Blob referenceSipHash24(ondine::Slice key, ondine::Slice message);
+
 // True when the DER signature is OpenSSL's ECDSA verification's yes for the first half of
 // SHA-512 of message under the public key (33 or 65 octets) on secp256k1. OpenSSL takes a high
 // S as well as a low one; false for any key or signature it cannot read.

@@ -1,15 +1,22 @@
+#include "tests/support/CollidingHashes.h"
 #include "wallet/AccountBook.h"
 #include "wallet/HistoryRow.h"
 #include "wallet/MessageText.h"
 #include "wallet/ServerMessages.h"
+#include "wallet/SipHash.h"
+#include "wallet/TransactionHash.h"
 #include "wallet/TransactionHistory.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -78,6 +85,10 @@ QByteArray accountTxReply(QByteArray const& transactions)
 TEST(TransactionHistory, NewRowsGoInFrontEachHashOnceAndTheOldestGoBeyondTheCapacity)
 {
     std::size_t const large = TransactionHistory::maxRows;
+    char const* const upperHex = "E3FE6EA3D48F0C2B639448020EA4F03D4F4F8FFDB243A852A0F59177921B4879";
+    char const* const lowerHex = "e3fe6ea3d48f0c2b639448020ea4f03d4f4f8ffdb243a852a0f59177921b4879";
+    char const* const shorterHex = "E3FE6EA3D48F0C2B639448020EA4F03D4F4F8FFDB243A852A0F59177921B487";
+    char const* const mixedHex = "E3FE6EA3D48F0C2B639448020EA4F03D4F4F8FFDB243A852A0F59177921b4879";
     struct Case {
         char const* name;
         std::size_t capacity;
@@ -92,6 +103,8 @@ TEST(TransactionHistory, NewRowsGoInFrontEachHashOnceAndTheOldestGoBeyondTheCapa
         {"streamed onto a refill", large, {"B", "A"}, {"C", "A", "B", "D"}, {"D", "C", "B", "A"}, {}},
         {"a refill keeps a repeated hash, and takes no more of it", large, {"A", "B", "A"}, {"A"}, {"A", "B", "A"}, {}},
         {"a hash that is empty counts as any other", large, {}, {"", "", "A"}, {"A", ""}, {}},
+        {"a hex hash is not its text in another case, nor one digit shorter", large, {upperHex, lowerHex},
+         {upperHex, shorterHex, lowerHex, shorterHex}, {shorterHex, upperHex, lowerHex}, {mixedHex}},
         {"streamed past the cap", 3, {}, {"A", "B", "C", "D", "E"}, {"E", "D", "C"}, {"A", "B"}},
         {"a refill longer than the cap keeps its newest rows", 3, {"E", "D", "C", "B", "A"}, {}, {"E", "D", "C"}, {"B", "A"}},
         {"a dropped hash can come again", 3, {}, {"A", "B", "C", "D", "A"}, {"A", "D", "C"}, {"B"}},
@@ -123,6 +136,115 @@ TEST(TransactionHistory, TheDefaultCapHoldsALongHistoryWhole)
     EXPECT_FALSE(history.contains(QString::number(TransactionHistory::maxRows - 1)));
 }
 
+namespace {
+
+HistoryRow hashRow(QString const& hash, QByteArray const& text = QByteArray())
+{
+    return HistoryRow(1, 1000, true, QJsonObject{{"hash", hash}}, text);
+}
+
+QString collidingHash(std::uint32_t n)
+{
+    return QString::fromStdString(kox::test::qtCollidingHash(n));
+}
+
+// A row whose JSON text holds no hash: a history that read the texts to compare rows would take
+// it for every other row of its kind, and find none of them.
+HistoryRow collidingRow(std::uint32_t n)
+{
+    return hashRow(collidingHash(n), "{}");
+}
+
+} // namespace
+
+TEST(TransactionHistory, RowsWhoseHashesCollideUnderQtsHashAreFoundAndToldApartWithoutReadingTheirJson)
+{
+    struct Case {
+        char const* name;
+        std::size_t capacity;
+        std::uint32_t refilled;
+        std::uint32_t streamed;
+    };
+    Case const cases[] = {
+        {"refilled, then streamed", TransactionHistory::maxRows, 2000, 2000},
+        {"streamed past the cap", 1000, 0, 3000},
+        {"refilled past the cap, then streamed", 1000, 2500, 500},
+    };
+    for (std::uint32_t n = 1; n < 3000; ++n)
+        ASSERT_EQ(qHash(collidingHash(n)), qHash(collidingHash(0))) << n;
+    for (Case const& c : cases) {
+        TransactionHistory history(c.capacity);
+        std::vector<HistoryRow> rows;
+        for (std::uint32_t n = 0; n < c.refilled; ++n)
+            rows.push_back(collidingRow(n));
+        history.replace(std::move(rows));
+        std::uint32_t const sent = c.refilled + c.streamed;
+        for (std::uint32_t n = c.refilled; n < sent; ++n)
+            ASSERT_TRUE(history.addNewest(collidingRow(n))) << c.name << ": " << n;
+
+        // The streamed rows, the last first, then the refill's, as many as the cap holds.
+        QStringList expected;
+        for (std::uint32_t n = sent; n-- > c.refilled;)
+            expected << collidingHash(n);
+        for (std::uint32_t n = 0; n < c.refilled; ++n)
+            expected << collidingHash(n);
+        expected = expected.mid(0, static_cast<int>(c.capacity));
+        EXPECT_EQ(hashes(history), expected) << c.name;
+        for (QString const& hash : expected) {
+            EXPECT_TRUE(history.contains(hash)) << c.name;
+            EXPECT_FALSE(history.addNewest(hashRow(hash, "{}"))) << c.name;
+        }
+        EXPECT_EQ(history.size(), static_cast<std::size_t>(expected.size())) << c.name;
+        EXPECT_FALSE(history.contains(collidingHash(1u << 31))) << c.name;
+        // Not a QSet: Qt's hash would make the test as slow as the fault it looks for.
+        std::set<QString> const kept(expected.begin(), expected.end());
+        std::vector<std::uint32_t> dropped;
+        for (std::uint32_t n = 0; n < sent; ++n)
+            if (kept.count(collidingHash(n)) == 0)
+                dropped.push_back(n);
+        for (std::uint32_t n : dropped)
+            EXPECT_FALSE(history.contains(collidingHash(n))) << c.name << ": " << n;
+        if (!dropped.empty()) {
+            EXPECT_TRUE(history.addNewest(collidingRow(dropped.front()))) << c.name;
+            EXPECT_EQ(history.at(0).hash(), collidingHash(dropped.front())) << c.name;
+        }
+    }
+}
+
+// No key spares a history every collision; those that happen by chance cost a comparison of the
+// kept hashes, and each row keeps its own place in the index.
+TEST(TransactionHistory, HashesThatShareAKeyAreToldApart)
+{
+    SipHashKey const key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
+    // Two hex hashes of one key: keys of 32 bits share a value among some hundred thousand hashes.
+    auto const hexHash = [](qulonglong n) { return QString::number(n, 16).toUpper().rightJustified(64, QLatin1Char('0')); };
+    std::unordered_map<uint, qulonglong> seen;
+    seen.reserve(1 << 18);
+    QString first;
+    QString second;
+    for (qulonglong n = 0; second.isEmpty(); ++n) {
+        auto const [place, fresh] = seen.emplace(TransactionHash(hexHash(n)).key(key), n);
+        if (!fresh) {
+            first = hexHash(place->second);
+            second = hexHash(n);
+        }
+    }
+    TransactionHistory history(2, key);
+    EXPECT_TRUE(history.addNewest(hashRow(first)));
+    EXPECT_FALSE(history.contains(second));
+    EXPECT_TRUE(history.addNewest(hashRow(second)));
+    EXPECT_FALSE(history.addNewest(hashRow(first)));
+    EXPECT_FALSE(history.addNewest(hashRow(second)));
+    EXPECT_EQ(hashes(history), QStringList({second, first}));
+    // The oldest goes, and the other of its key stays.
+    EXPECT_TRUE(history.addNewest(row("C")));
+    EXPECT_FALSE(history.contains(first));
+    EXPECT_TRUE(history.contains(second));
+    EXPECT_TRUE(history.addNewest(hashRow(first)));
+    EXPECT_EQ(hashes(history), QStringList({first, "C"}));
+    EXPECT_FALSE(history.contains(second));
+}
+
 // A row made from the server's text shows what a row made from the parsed object would: the
 // indented JSON of the very object the reply held.
 TEST(HistoryRow, TheJsonMadeWhenOpenedIsTheParsedTransactionsIndentedText)
@@ -133,6 +255,9 @@ TEST(HistoryRow, TheJsonMadeWhenOpenedIsTheParsedTransactionsIndentedText)
         R"({"Memo": "caf\u00e9 \ud83d\ude00 \"quoted\" \\ back\/slash {not [a] brace}", "Lone": "a\ud800b", "Nul": "\u0000"})",
         R"({"hash": "FIRST", "Paths": [[{"account": "rC"}], []], "hash": "LAST", "Empty": {}})",
         R"({"t\u0078": "escaped name", "TransactionType": 7})",
+        R"({"hash": "E3FE6EA3D48F0C2B639448020EA4F03D4F4F8FFDB243A852A0F59177921B4879", "TransactionType": "Payment"})",
+        R"({"hash": "e3fe6ea3d48f0c2b639448020ea4f03d4f4f8ffdb243a852a0f59177921b4879"})",
+        R"({"hash": 5})",
         "{\n    \"hash\" :\t\"SPACED\" ,\r\n  \"Amount\" : { \"currency\" : \"USD\" }\n}",
         R"({})",
     };
