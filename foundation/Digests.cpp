@@ -80,18 +80,26 @@ inline std::uint32_t loadLittle32(std::uint8_t const* p) noexcept
     return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
 }
 
+constexpr bool bigEndianProcessor = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+inline std::uint32_t byteSwapped(std::uint32_t x) noexcept { return __builtin_bswap32(x); }
+inline std::uint64_t byteSwapped(std::uint64_t x) noexcept { return __builtin_bswap64(x); }
+
+// A word stored whole, its bytes swapped first where the processor's order is the other one.
 template <typename Word>
 void storeBig(std::uint8_t* p, Word value) noexcept
 {
-    for (std::size_t i = 0; i < sizeof(Word); ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * (sizeof(Word) - 1 - i)));
+    if constexpr (!bigEndianProcessor)
+        value = byteSwapped(value);
+    std::memcpy(p, &value, sizeof value);
 }
 
 template <typename Word>
 void storeLittle(std::uint8_t* p, Word value) noexcept
 {
-    for (std::size_t i = 0; i < sizeof(Word); ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if constexpr (bigEndianProcessor)
+        value = byteSwapped(value);
+    std::memcpy(p, &value, sizeof value);
 }
 
 void ripemd160Blocks(std::uint32_t chain[5], std::uint8_t const* blocks, std::size_t count) noexcept
@@ -681,7 +689,12 @@ typename BlockDigester<Algorithm>::result_type BlockDigester<Algorithm>::finish(
     constexpr std::size_t blockSize = Algorithm::blockSize;
     std::size_t const blocks = heldBytes_ < blockSize - Algorithm::lengthBytes ? 1 : 2;
     std::uint8_t* const end = block_ + blocks * blockSize;
-    std::memset(block_ + heldBytes_, 0, blocks * blockSize - heldBytes_);
+    // A block's worth of zeros from the marker on reaches the length field in either case and
+    // stays inside the two blocks. It is cleared 64 bytes a call: the compiler writes those as
+    // a few wide stores, and a larger size as a string instruction that is slow to start.
+#pragma GCC unroll 2
+    for (std::size_t at = 0; at < blockSize; at += 64)
+        std::memset(block_ + heldBytes_ + at, 0, 64);
     block_[heldBytes_] = 0x80;
     std::uint64_t const totalBytes = completedBytes_ + heldBytes_;
     if constexpr (Algorithm::bigEndian) {
