@@ -294,6 +294,11 @@ bool processorHasShaExtensions() noexcept
 // (the first block read its own before). Only the first block of a call schedules its own
 // words, sixteen rounds ahead of them. A single block (a count that is odd) is scheduled in
 // both halves and goes through its rounds once.
+//
+// The rounds run in loops of sixteen rather than unrolled to eighty: unrolled, the three kinds
+// of block were some 33 KB of code together, more than the instruction cache holds, and an
+// input of a few blocks, which runs all three, paid for fetching and decoding them again each
+// time. Rolled, they are some 11 KB.
 
 template <int bits>
 __attribute__((target("avx2"), always_inline)) inline __m256i rotateRight64(__m256i x) noexcept
@@ -359,16 +364,18 @@ __attribute__((target("avx2"), always_inline)) inline void sha512LoadPair(__m256
     }
 }
 
-// Pair n of words, n from 8 to 39, from words t - 16, t - 15, t - 7 and t - 2 of each block;
-// x holds the last eight pairs, and pair n takes the place of pair n - 8.
-__attribute__((target("avx2"), always_inline)) inline void sha512ScheduleStep(__m256i (&x)[8], Sha512Schedule& schedule,
+// Pair n of words, n from 8 to 39, from words t - 16, t - 15, t - 7 and t - 2 of each block.
+// x holds the last eight pairs, pair n - 8 at x[j], where pair n takes its place: j is n
+// modulo 8, given apart so that the vectors are named at compile time where n is not.
+__attribute__((target("avx2"), always_inline)) inline void sha512ScheduleStep(__m256i (&x)[8], int j,
+                                                                              Sha512Schedule& schedule,
                                                                               int n) noexcept
 {
-    __m256i& next = x[n & 7];
-    __m256i const fifteenBack = _mm256_alignr_epi8(x[(n - 7) & 7], next, 8);
-    __m256i const sevenBack = _mm256_alignr_epi8(x[(n - 3) & 7], x[(n - 4) & 7], 8);
+    __m256i& next = x[j];
+    __m256i const fifteenBack = _mm256_alignr_epi8(x[(j + 1) & 7], next, 8);
+    __m256i const sevenBack = _mm256_alignr_epi8(x[(j + 5) & 7], x[(j + 4) & 7], 8);
     next = _mm256_add_epi64(_mm256_add_epi64(next, sha512SmallSigma0(fifteenBack)),
-                            _mm256_add_epi64(sevenBack, sha512SmallSigma1(x[(n - 1) & 7])));
+                            _mm256_add_epi64(sevenBack, sha512SmallSigma1(x[(j + 7) & 7])));
     storeScheduled(schedule, n, next);
 }
 
@@ -397,16 +404,42 @@ __attribute__((target("bmi,bmi2"), always_inline)) inline void sha512Round(std::
 // of the rounds that read it; or schedule the next pair into the words they have just read.
 enum class Sha512Beside { nothing, ownAhead, nextBehind };
 
+// What sixteen rounds do after each pair of them: nothing, store the loaded pair j, or take
+// one step of the schedule, pairs n to n + 7.
+enum class Sha512Pass { roundsOnly, storeLoaded, schedule };
+
+// Sixteen rounds over the eight pairs at words, the two words of each its block's lane. In
+// sixteen the working variables move through all eight places twice and the schedule vectors
+// turn once, so a loop of them starts each pass with every value where the pass before started,
+// and the compiler keeps them in registers with no copies between passes.
+template <Sha512Pass pass>
+__attribute__((target("avx2,bmi,bmi2"), always_inline)) inline void
+sha512SixteenRounds(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, std::uint64_t& d, std::uint64_t& e,
+                    std::uint64_t& f, std::uint64_t& g, std::uint64_t& h, std::uint64_t& bXorC,
+                    std::uint64_t const* words, __m256i (&x)[8], Sha512Schedule& schedule, int n) noexcept
+{
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        sha512Round(a, b, c, d, e, f, g, h, bXorC, words[4 * j]);
+        sha512Round(a, b, c, d, e, f, g, h, bXorC, words[4 * j + 1]);
+        if (pass == Sha512Pass::storeLoaded)
+            storeScheduled(schedule, j, x[j]);
+        else if (pass == Sha512Pass::schedule)
+            sha512ScheduleStep(x, j, schedule, n + j);
+    }
+}
+
 // Eighty rounds over one block's words: lane 0 (first block) or 2 (second) of each stored
-// pair. With ownAhead the pair at first and second is loaded and scheduled for these rounds;
-// with nextBehind it is the next pair, scheduled into the words these rounds have read. Each
-// kind is a function of its own, so that the compiler keeps the state in registers.
+// pair. With ownAhead the pair at first and second is loaded, its first eight pairs stored
+// before the rounds and the others scheduled a pass ahead of the rounds that read them; with
+// nextBehind it is the next pair, stored and scheduled into the pairs these rounds have read.
+// Each kind is a function of its own, so that the compiler keeps the state in registers.
 template <Sha512Beside beside>
 __attribute__((target("avx2,bmi,bmi2"), noinline)) void
 sha512Rounds(std::uint64_t state[8], Sha512Schedule& schedule, int lane, std::uint8_t const* first,
              std::uint8_t const* second) noexcept
 {
-    __m256i x[8];
+    __m256i x[8] = {};
     if (beside != Sha512Beside::nothing)
         sha512LoadPair(x, first, second);
     if (beside == Sha512Beside::ownAhead) {
@@ -417,19 +450,17 @@ sha512Rounds(std::uint64_t state[8], Sha512Schedule& schedule, int lane, std::ui
     std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
     std::uint64_t bXorC = b ^ c;
-#pragma GCC unroll 40
-    for (int j = 0; j < 40; ++j) {
-        if (beside == Sha512Beside::ownAhead && j < 32)
-            sha512ScheduleStep(x, schedule, j + 8);
-        sha512Round(a, b, c, d, e, f, g, h, bXorC, schedule[4 * j + lane]);
-        sha512Round(a, b, c, d, e, f, g, h, bXorC, schedule[4 * j + lane + 1]);
-        if (beside == Sha512Beside::nextBehind) {
-            if (j < 8)
-                storeScheduled(schedule, j, x[j]);
-            else
-                sha512ScheduleStep(x, schedule, j);
-        }
+    std::uint64_t const* words = schedule + lane;
+    if (beside == Sha512Beside::nextBehind) {
+        sha512SixteenRounds<Sha512Pass::storeLoaded>(a, b, c, d, e, f, g, h, bXorC, words, x, schedule, 0);
+        words += 32;
     }
+    int const scheduling = beside == Sha512Beside::nothing ? 0 : 4;
+    for (int i = 0; i < scheduling; ++i, words += 32)
+        sha512SixteenRounds<Sha512Pass::schedule>(a, b, c, d, e, f, g, h, bXorC, words, x, schedule, 8 * i + 8);
+    int const roundsOnly = beside == Sha512Beside::nothing ? 5 : beside == Sha512Beside::ownAhead ? 1 : 0;
+    for (int i = 0; i < roundsOnly; ++i, words += 32)
+        sha512SixteenRounds<Sha512Pass::roundsOnly>(a, b, c, d, e, f, g, h, bXorC, words, x, schedule, 0);
     addWorkingVariables(state, a, b, c, d, e, f, g, h);
 }
 
