@@ -156,20 +156,20 @@ inline Word rotationsAndShift(Word x, int const (&r)[3]) noexcept
     return rotr(x ^ rotr(x, r[1] - r[0]), r[0]) ^ (x >> r[2]);
 }
 
-// The end of a SHA-2 round: every working variable moves one place down, a and e take in the
-// round's two sums.
+// The end of a SHA-2 round: every working variable moves one place down, a and e take the
+// round's new values.
 template <typename Word>
 __attribute__((always_inline)) inline void endRound(Word& a, Word& b, Word& c, Word& d, Word& e, Word& f, Word& g,
-                                                    Word& h, Word t1, Word t2) noexcept
+                                                    Word& h, Word newA, Word newE) noexcept
 {
     h = g;
     g = f;
     f = e;
-    e = d + t1;
+    e = newE;
     d = c;
     c = b;
     b = a;
-    a = t1 + t2;
+    a = newA;
 }
 
 template <typename Word>
@@ -209,7 +209,7 @@ void sha2Blocks(Word state[8], std::uint8_t const* blocks, std::size_t count) no
             Word const aXorB = a ^ b;
             Word const t2 = rotations(a, Shape::bigSigma0) + (b ^ (aXorB & bXorC));
             bXorC = aXorB;
-            endRound(a, b, c, d, e, f, g, h, t1, t2);
+            endRound(a, b, c, d, e, f, g, h, t1 + t2, d + t1);
         }
         addWorkingVariables(state, a, b, c, d, e, f, g, h);
     }
@@ -298,7 +298,7 @@ bool processorHasShaExtensions() noexcept
 // The rounds run in loops of sixteen rather than unrolled to eighty: unrolled, the three kinds
 // of block were some 33 KB of code together, more than the instruction cache holds, and an
 // input of a few blocks, which runs all three, paid for fetching and decoding them again each
-// time. Rolled, they are some 11 KB.
+// time. Rolled, they are some 12 KB.
 
 template <int bits>
 __attribute__((target("avx2"), always_inline)) inline __m256i rotateRight64(__m256i x) noexcept
@@ -306,9 +306,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i rotateRight64(__m2
     return _mm256_or_si256(_mm256_srli_epi64(x, bits), _mm256_slli_epi64(x, 64 - bits));
 }
 
+// The rotation by eight is a byte shuffle, one instruction instead of three.
 __attribute__((target("avx2"), always_inline)) inline __m256i sha512SmallSigma0(__m256i x) noexcept
 {
-    return _mm256_xor_si256(_mm256_xor_si256(rotateRight64<1>(x), rotateRight64<8>(x)), _mm256_srli_epi64(x, 7));
+    __m256i const rotateByte = _mm256_set_epi64x(0x080f0e0d0c0b0a09ll, 0x0007060504030201ll, 0x080f0e0d0c0b0a09ll,
+                                                 0x0007060504030201ll);
+    return _mm256_xor_si256(_mm256_xor_si256(rotateRight64<1>(x), _mm256_shuffle_epi8(x, rotateByte)),
+                            _mm256_srli_epi64(x, 7));
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i sha512SmallSigma1(__m256i x) noexcept
@@ -334,20 +338,14 @@ constexpr Sha512ConstantPairs sha512ConstantPairs = [] {
 // Pair j of words: the first block's words 2j and 2j + 1, then the second block's.
 using Sha512Schedule = std::uint64_t[160];
 
-// Stores pair j of a schedule, with its constants added. The empty statement tells the
-// compiler those bytes may have changed, so the rounds take each word straight from memory
-// into their additions instead of moving it out of a vector register, which costs more.
+// Stores pair j of a schedule, with its constants added.
 __attribute__((target("avx2"), always_inline)) inline void storeScheduled(Sha512Schedule& schedule, int j,
                                                                           __m256i words) noexcept
 {
-    struct Four {
-        std::uint64_t words[4];
-    };
     std::uint64_t* const to = schedule + 4 * j;
     _mm256_store_si256(reinterpret_cast<__m256i*>(to),
                        _mm256_add_epi64(words, _mm256_load_si256(reinterpret_cast<__m256i const*>(
                                                    sha512ConstantPairs.words + 4 * j))));
-    asm("" : "+m"(*reinterpret_cast<Four*>(to)));
 }
 
 // Words 0 to 15 of two blocks, which may be the same block twice.
@@ -379,25 +377,57 @@ __attribute__((target("avx2"), always_inline)) inline void sha512ScheduleStep(__
     storeScheduled(schedule, n, next);
 }
 
-// One round, written so each step is one instruction of BMI1 and BMI2: the parallel form of
-// the big sigmas (rotations leave their source intact), Choice as (e & f) + (~e & g), whose
-// two halves never share a bit, and Majority as b ^ ((a ^ b) & (b ^ c)), where this round's
-// a ^ b is the next round's b ^ c.
+// One round, in assembly because the order of its additions decides how long it takes, and the
+// compiler reorders them by rules of its own: its order put the new e five dependent steps
+// after the old one, and so the new a too. Here d + h + w is summed before e is known and the
+// two halves of Choice, (e & f) + (~e & g), which never share a bit, go in while the big sigma
+// is computed, so the new e is four steps after the old; a takes in t1 as the new e less d.
+// Majority is (a & (b ^ c)) ^ (b & c), whose second half does not wait on a, and this round's
+// a ^ b is the next round's b ^ c. Rotations are BMI2's, which leave their source intact, and
+// ~e & g is BMI1's. The word comes by reference, so that its addition reads it where the
+// schedule stored it.
 __attribute__((target("bmi,bmi2"), always_inline)) inline void sha512Round(std::uint64_t& a, std::uint64_t& b,
                                                                            std::uint64_t& c, std::uint64_t& d,
                                                                            std::uint64_t& e, std::uint64_t& f,
                                                                            std::uint64_t& g, std::uint64_t& h,
                                                                            std::uint64_t& bXorC,
-                                                                           std::uint64_t scheduledWord) noexcept
+                                                                           std::uint64_t const& scheduledWord) noexcept
 {
-    std::uint64_t t1 = h + scheduledWord;
-    t1 += e & f;
-    t1 += ~e & g;
-    t1 += rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41);
-    std::uint64_t const aXorB = a ^ b;
-    std::uint64_t const t2 = (rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39)) + (b ^ (aXorB & bXorC));
-    bXorC = aXorB;
-    endRound(a, b, c, d, e, f, g, h, t1, t2);
+    std::uint64_t oldD, s, u;
+    asm("add %[w], %[h]\n\t"
+        "mov %[d], %[oldD]\n\t"
+        "add %[h], %[d]\n\t"
+        "mov %[f], %[s]\n\t"
+        "and %[e], %[s]\n\t"
+        "add %[s], %[d]\n\t"
+        "andn %[g], %[e], %[s]\n\t"
+        "add %[s], %[d]\n\t"
+        "rorx $14, %[e], %[s]\n\t"
+        "rorx $18, %[e], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "rorx $41, %[e], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "add %[s], %[d]\n\t"
+        "mov %[d], %[h]\n\t"
+        "sub %[oldD], %[h]\n\t"
+        "mov %[a], %[s]\n\t"
+        "and %[bXorC], %[s]\n\t"
+        "mov %[b], %[u]\n\t"
+        "and %[c], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "add %[s], %[h]\n\t"
+        "rorx $28, %[a], %[s]\n\t"
+        "rorx $34, %[a], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "rorx $39, %[a], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "add %[s], %[h]\n\t"
+        "mov %[a], %[bXorC]\n\t"
+        "xor %[b], %[bXorC]"
+        : [h] "+&r"(h), [d] "+&r"(d), [bXorC] "+&r"(bXorC), [oldD] "=&r"(oldD), [s] "=&r"(s), [u] "=&r"(u)
+        : [a] "r"(a), [b] "r"(b), [c] "r"(c), [e] "r"(e), [f] "r"(f), [g] "r"(g), [w] "m"(scheduledWord)
+        : "cc");
+    endRound(a, b, c, d, e, f, g, h, h, d);
 }
 
 // What a block's rounds do beside them: nothing; schedule their own pair sixteen rounds ahead
