@@ -80,18 +80,26 @@ inline std::uint32_t loadLittle32(std::uint8_t const* p) noexcept
     return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
 }
 
+constexpr bool bigEndianProcessor = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+inline std::uint32_t byteSwapped(std::uint32_t x) noexcept { return __builtin_bswap32(x); }
+inline std::uint64_t byteSwapped(std::uint64_t x) noexcept { return __builtin_bswap64(x); }
+
+// A word stored whole, its bytes swapped first where the processor's order is the other one.
 template <typename Word>
 void storeBig(std::uint8_t* p, Word value) noexcept
 {
-    for (std::size_t i = 0; i < sizeof(Word); ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * (sizeof(Word) - 1 - i)));
+    if constexpr (!bigEndianProcessor)
+        value = byteSwapped(value);
+    std::memcpy(p, &value, sizeof value);
 }
 
 template <typename Word>
 void storeLittle(std::uint8_t* p, Word value) noexcept
 {
-    for (std::size_t i = 0; i < sizeof(Word); ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if constexpr (bigEndianProcessor)
+        value = byteSwapped(value);
+    std::memcpy(p, &value, sizeof value);
 }
 
 void ripemd160Blocks(std::uint32_t chain[5], std::uint8_t const* blocks, std::size_t count) noexcept
@@ -148,20 +156,20 @@ inline Word rotationsAndShift(Word x, int const (&r)[3]) noexcept
     return rotr(x ^ rotr(x, r[1] - r[0]), r[0]) ^ (x >> r[2]);
 }
 
-// The end of a SHA-2 round: every working variable moves one place down, a and e take in the
-// round's two sums.
+// The end of a SHA-2 round: every working variable moves one place down, a and e take the
+// round's new values.
 template <typename Word>
 __attribute__((always_inline)) inline void endRound(Word& a, Word& b, Word& c, Word& d, Word& e, Word& f, Word& g,
-                                                    Word& h, Word t1, Word t2) noexcept
+                                                    Word& h, Word newA, Word newE) noexcept
 {
     h = g;
     g = f;
     f = e;
-    e = d + t1;
+    e = newE;
     d = c;
     c = b;
     b = a;
-    a = t1 + t2;
+    a = newA;
 }
 
 template <typename Word>
@@ -201,7 +209,7 @@ void sha2Blocks(Word state[8], std::uint8_t const* blocks, std::size_t count) no
             Word const aXorB = a ^ b;
             Word const t2 = rotations(a, Shape::bigSigma0) + (b ^ (aXorB & bXorC));
             bXorC = aXorB;
-            endRound(a, b, c, d, e, f, g, h, t1, t2);
+            endRound(a, b, c, d, e, f, g, h, t1 + t2, d + t1);
         }
         addWorkingVariables(state, a, b, c, d, e, f, g, h);
     }
@@ -286,6 +294,11 @@ bool processorHasShaExtensions() noexcept
 // (the first block read its own before). Only the first block of a call schedules its own
 // words, sixteen rounds ahead of them. A single block (a count that is odd) is scheduled in
 // both halves and goes through its rounds once.
+//
+// The rounds run in loops of sixteen rather than unrolled to eighty: unrolled, the three kinds
+// of block were some 33 KB of code together, more than the instruction cache holds, and an
+// input of a few blocks, which runs all three, paid for fetching and decoding them again each
+// time. Rolled, they are some 12 KB.
 
 template <int bits>
 __attribute__((target("avx2"), always_inline)) inline __m256i rotateRight64(__m256i x) noexcept
@@ -293,9 +306,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i rotateRight64(__m2
     return _mm256_or_si256(_mm256_srli_epi64(x, bits), _mm256_slli_epi64(x, 64 - bits));
 }
 
+// The rotation by eight is a byte shuffle, one instruction instead of three.
 __attribute__((target("avx2"), always_inline)) inline __m256i sha512SmallSigma0(__m256i x) noexcept
 {
-    return _mm256_xor_si256(_mm256_xor_si256(rotateRight64<1>(x), rotateRight64<8>(x)), _mm256_srli_epi64(x, 7));
+    __m256i const rotateByte = _mm256_set_epi64x(0x080f0e0d0c0b0a09ll, 0x0007060504030201ll, 0x080f0e0d0c0b0a09ll,
+                                                 0x0007060504030201ll);
+    return _mm256_xor_si256(_mm256_xor_si256(rotateRight64<1>(x), _mm256_shuffle_epi8(x, rotateByte)),
+                            _mm256_srli_epi64(x, 7));
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i sha512SmallSigma1(__m256i x) noexcept
@@ -321,20 +338,14 @@ constexpr Sha512ConstantPairs sha512ConstantPairs = [] {
 // Pair j of words: the first block's words 2j and 2j + 1, then the second block's.
 using Sha512Schedule = std::uint64_t[160];
 
-// Stores pair j of a schedule, with its constants added. The empty statement tells the
-// compiler those bytes may have changed, so the rounds take each word straight from memory
-// into their additions instead of moving it out of a vector register, which costs more.
+// Stores pair j of a schedule, with its constants added.
 __attribute__((target("avx2"), always_inline)) inline void storeScheduled(Sha512Schedule& schedule, int j,
                                                                           __m256i words) noexcept
 {
-    struct Four {
-        std::uint64_t words[4];
-    };
     std::uint64_t* const to = schedule + 4 * j;
     _mm256_store_si256(reinterpret_cast<__m256i*>(to),
                        _mm256_add_epi64(words, _mm256_load_si256(reinterpret_cast<__m256i const*>(
                                                    sha512ConstantPairs.words + 4 * j))));
-    asm("" : "+m"(*reinterpret_cast<Four*>(to)));
 }
 
 // Words 0 to 15 of two blocks, which may be the same block twice.
@@ -351,54 +362,114 @@ __attribute__((target("avx2"), always_inline)) inline void sha512LoadPair(__m256
     }
 }
 
-// Pair n of words, n from 8 to 39, from words t - 16, t - 15, t - 7 and t - 2 of each block;
-// x holds the last eight pairs, and pair n takes the place of pair n - 8.
-__attribute__((target("avx2"), always_inline)) inline void sha512ScheduleStep(__m256i (&x)[8], Sha512Schedule& schedule,
+// Pair n of words, n from 8 to 39, from words t - 16, t - 15, t - 7 and t - 2 of each block.
+// x holds the last eight pairs, pair n - 8 at x[j], where pair n takes its place: j is n
+// modulo 8, given apart so that the vectors are named at compile time where n is not.
+__attribute__((target("avx2"), always_inline)) inline void sha512ScheduleStep(__m256i (&x)[8], int j,
+                                                                              Sha512Schedule& schedule,
                                                                               int n) noexcept
 {
-    __m256i& next = x[n & 7];
-    __m256i const fifteenBack = _mm256_alignr_epi8(x[(n - 7) & 7], next, 8);
-    __m256i const sevenBack = _mm256_alignr_epi8(x[(n - 3) & 7], x[(n - 4) & 7], 8);
+    __m256i& next = x[j];
+    __m256i const fifteenBack = _mm256_alignr_epi8(x[(j + 1) & 7], next, 8);
+    __m256i const sevenBack = _mm256_alignr_epi8(x[(j + 5) & 7], x[(j + 4) & 7], 8);
     next = _mm256_add_epi64(_mm256_add_epi64(next, sha512SmallSigma0(fifteenBack)),
-                            _mm256_add_epi64(sevenBack, sha512SmallSigma1(x[(n - 1) & 7])));
+                            _mm256_add_epi64(sevenBack, sha512SmallSigma1(x[(j + 7) & 7])));
     storeScheduled(schedule, n, next);
 }
 
-// One round, written so each step is one instruction of BMI1 and BMI2: the parallel form of
-// the big sigmas (rotations leave their source intact), Choice as (e & f) + (~e & g), whose
-// two halves never share a bit, and Majority as b ^ ((a ^ b) & (b ^ c)), where this round's
-// a ^ b is the next round's b ^ c.
+// One round, in assembly because the order of its additions decides how long it takes, and the
+// compiler reorders them by rules of its own: its order put the new e five dependent steps
+// after the old one, and so the new a too. Here d + h + w is summed before e is known and the
+// two halves of Choice, (e & f) + (~e & g), which never share a bit, go in while the big sigma
+// is computed, so the new e is four steps after the old; a takes in t1 as the new e less d.
+// Majority is (a & (b ^ c)) ^ (b & c), whose second half does not wait on a, and this round's
+// a ^ b is the next round's b ^ c. Rotations are BMI2's, which leave their source intact, and
+// ~e & g is BMI1's. The word comes by reference, so that its addition reads it where the
+// schedule stored it.
 __attribute__((target("bmi,bmi2"), always_inline)) inline void sha512Round(std::uint64_t& a, std::uint64_t& b,
                                                                            std::uint64_t& c, std::uint64_t& d,
                                                                            std::uint64_t& e, std::uint64_t& f,
                                                                            std::uint64_t& g, std::uint64_t& h,
                                                                            std::uint64_t& bXorC,
-                                                                           std::uint64_t scheduledWord) noexcept
+                                                                           std::uint64_t const& scheduledWord) noexcept
 {
-    std::uint64_t t1 = h + scheduledWord;
-    t1 += e & f;
-    t1 += ~e & g;
-    t1 += rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41);
-    std::uint64_t const aXorB = a ^ b;
-    std::uint64_t const t2 = (rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39)) + (b ^ (aXorB & bXorC));
-    bXorC = aXorB;
-    endRound(a, b, c, d, e, f, g, h, t1, t2);
+    std::uint64_t oldD, s, u;
+    asm("add %[w], %[h]\n\t"
+        "mov %[d], %[oldD]\n\t"
+        "add %[h], %[d]\n\t"
+        "mov %[f], %[s]\n\t"
+        "and %[e], %[s]\n\t"
+        "add %[s], %[d]\n\t"
+        "andn %[g], %[e], %[s]\n\t"
+        "add %[s], %[d]\n\t"
+        "rorx $14, %[e], %[s]\n\t"
+        "rorx $18, %[e], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "rorx $41, %[e], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "add %[s], %[d]\n\t"
+        "mov %[d], %[h]\n\t"
+        "sub %[oldD], %[h]\n\t"
+        "mov %[a], %[s]\n\t"
+        "and %[bXorC], %[s]\n\t"
+        "mov %[b], %[u]\n\t"
+        "and %[c], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "add %[s], %[h]\n\t"
+        "rorx $28, %[a], %[s]\n\t"
+        "rorx $34, %[a], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "rorx $39, %[a], %[u]\n\t"
+        "xor %[u], %[s]\n\t"
+        "add %[s], %[h]\n\t"
+        "mov %[a], %[bXorC]\n\t"
+        "xor %[b], %[bXorC]"
+        : [h] "+&r"(h), [d] "+&r"(d), [bXorC] "+&r"(bXorC), [oldD] "=&r"(oldD), [s] "=&r"(s), [u] "=&r"(u)
+        : [a] "r"(a), [b] "r"(b), [c] "r"(c), [e] "r"(e), [f] "r"(f), [g] "r"(g), [w] "m"(scheduledWord)
+        : "cc");
+    endRound(a, b, c, d, e, f, g, h, h, d);
 }
 
 // What a block's rounds do beside them: nothing; schedule their own pair sixteen rounds ahead
 // of the rounds that read it; or schedule the next pair into the words they have just read.
 enum class Sha512Beside { nothing, ownAhead, nextBehind };
 
+// What sixteen rounds do after each pair of them: nothing, store the loaded pair j, or take
+// one step of the schedule, pairs n to n + 7.
+enum class Sha512Pass { roundsOnly, storeLoaded, schedule };
+
+// Sixteen rounds over the eight pairs at words, the two words of each its block's lane. In
+// sixteen the working variables move through all eight places twice and the schedule vectors
+// turn once, so a loop of them starts each pass with every value where the pass before started,
+// and the compiler keeps them in registers with no copies between passes.
+template <Sha512Pass pass>
+__attribute__((target("avx2,bmi,bmi2"), always_inline)) inline void
+sha512SixteenRounds(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, std::uint64_t& d, std::uint64_t& e,
+                    std::uint64_t& f, std::uint64_t& g, std::uint64_t& h, std::uint64_t& bXorC,
+                    std::uint64_t const* words, __m256i (&x)[8], Sha512Schedule& schedule, int n) noexcept
+{
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        sha512Round(a, b, c, d, e, f, g, h, bXorC, words[4 * j]);
+        sha512Round(a, b, c, d, e, f, g, h, bXorC, words[4 * j + 1]);
+        if (pass == Sha512Pass::storeLoaded)
+            storeScheduled(schedule, j, x[j]);
+        else if (pass == Sha512Pass::schedule)
+            sha512ScheduleStep(x, j, schedule, n + j);
+    }
+}
+
 // Eighty rounds over one block's words: lane 0 (first block) or 2 (second) of each stored
-// pair. With ownAhead the pair at first and second is loaded and scheduled for these rounds;
-// with nextBehind it is the next pair, scheduled into the words these rounds have read. Each
-// kind is a function of its own, so that the compiler keeps the state in registers.
+// pair. With ownAhead the pair at first and second is loaded, its first eight pairs stored
+// before the rounds and the others scheduled a pass ahead of the rounds that read them; with
+// nextBehind it is the next pair, stored and scheduled into the pairs these rounds have read.
+// Each kind is a function of its own, so that the compiler keeps the state in registers.
 template <Sha512Beside beside>
 __attribute__((target("avx2,bmi,bmi2"), noinline)) void
 sha512Rounds(std::uint64_t state[8], Sha512Schedule& schedule, int lane, std::uint8_t const* first,
              std::uint8_t const* second) noexcept
 {
-    __m256i x[8];
+    __m256i x[8] = {};
     if (beside != Sha512Beside::nothing)
         sha512LoadPair(x, first, second);
     if (beside == Sha512Beside::ownAhead) {
@@ -409,19 +480,17 @@ sha512Rounds(std::uint64_t state[8], Sha512Schedule& schedule, int lane, std::ui
     std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
     std::uint64_t bXorC = b ^ c;
-#pragma GCC unroll 40
-    for (int j = 0; j < 40; ++j) {
-        if (beside == Sha512Beside::ownAhead && j < 32)
-            sha512ScheduleStep(x, schedule, j + 8);
-        sha512Round(a, b, c, d, e, f, g, h, bXorC, schedule[4 * j + lane]);
-        sha512Round(a, b, c, d, e, f, g, h, bXorC, schedule[4 * j + lane + 1]);
-        if (beside == Sha512Beside::nextBehind) {
-            if (j < 8)
-                storeScheduled(schedule, j, x[j]);
-            else
-                sha512ScheduleStep(x, schedule, j);
-        }
+    std::uint64_t const* words = schedule + lane;
+    if (beside == Sha512Beside::nextBehind) {
+        sha512SixteenRounds<Sha512Pass::storeLoaded>(a, b, c, d, e, f, g, h, bXorC, words, x, schedule, 0);
+        words += 32;
     }
+    int const scheduling = beside == Sha512Beside::nothing ? 0 : 4;
+    for (int i = 0; i < scheduling; ++i, words += 32)
+        sha512SixteenRounds<Sha512Pass::schedule>(a, b, c, d, e, f, g, h, bXorC, words, x, schedule, 8 * i + 8);
+    int const roundsOnly = beside == Sha512Beside::nothing ? 5 : beside == Sha512Beside::ownAhead ? 1 : 0;
+    for (int i = 0; i < roundsOnly; ++i, words += 32)
+        sha512SixteenRounds<Sha512Pass::roundsOnly>(a, b, c, d, e, f, g, h, bXorC, words, x, schedule, 0);
     addWorkingVariables(state, a, b, c, d, e, f, g, h);
 }
 
@@ -681,7 +750,12 @@ typename BlockDigester<Algorithm>::result_type BlockDigester<Algorithm>::finish(
     constexpr std::size_t blockSize = Algorithm::blockSize;
     std::size_t const blocks = heldBytes_ < blockSize - Algorithm::lengthBytes ? 1 : 2;
     std::uint8_t* const end = block_ + blocks * blockSize;
-    std::memset(block_ + heldBytes_, 0, blocks * blockSize - heldBytes_);
+    // A block's worth of zeros from the marker on reaches the length field in either case and
+    // stays inside the two blocks. It is cleared 64 bytes a call: the compiler writes those as
+    // a few wide stores, and a larger size as a string instruction that is slow to start.
+#pragma GCC unroll 2
+    for (std::size_t at = 0; at < blockSize; at += 64)
+        std::memset(block_ + heldBytes_ + at, 0, 64);
     block_[heldBytes_] = 0x80;
     std::uint64_t const totalBytes = completedBytes_ + heldBytes_;
     if constexpr (Algorithm::bigEndian) {
