@@ -36,14 +36,21 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     // On a first run this asks for a key inside the constructor, before the event loop runs.
     QString newAddress;
     OperationResult loaded;
-    try {
-        loaded = store.load(newAddress);
-    } catch (std::exception const& error) {
-        // A failing random engine, say, while a first key was made: the store cannot be used.
-        loaded = walletError(QString::fromUtf8(error.what()));
-    }
-    if (loaded == OperationResult::none || loaded == OperationResult::callRequestHandlers) {
-        addStoreAccountsToBook();
+    bool const opened = [&] {
+        try {
+            loaded = store.load(newAddress);
+            if (loaded != OperationResult::none && loaded != OperationResult::callRequestHandlers)
+                return false;
+            addStoreAccountsToBook();
+            return true;
+        } catch (std::exception const& error) {
+            // A failing random engine, say, while a first key was made or the histories drew
+            // their keys: the wallet cannot be used.
+            loaded = walletError(QString::fromUtf8(error.what()));
+            return false;
+        }
+    }();
+    if (opened) {
         ui->setupUi(this);
         updateStatus(false, QStringLiteral("Initialization is in progress"));
         setupView();

@@ -1,6 +1,8 @@
 #include "ModalScript.h"
 #include "WalletFixture.h"
 
+#include "tests/support/FakeRandom.h"
+
 #include "wallet/WalletMain.h"
 
 #include <QDir>
@@ -219,6 +221,24 @@ TEST_F(KeyStoreLoad, SecondWalletOnTheSameStoreStops)
     EXPECT_EQ(start.seen[0].title, wallet);
     EXPECT_EQ(start.seen[0].text, "Another KOX Wallet is already using your wallet file " + documentsPath("keyStore.json") +
                                       ". Close it before starting the wallet again.");
+    EXPECT_FALSE(start.formBuilt);
+    EXPECT_EQ(readStore(), store);
+}
+
+TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)
+{
+    // The store reads, but each history draws the key of its index from the random engine.
+    QByteArray const store = plainStore({k1, k2}, 0);
+    writeStore(store);
+    Start start;
+    {
+        ScopedFakeRandom const failing(0);
+        start = startExpectingQuit();
+    }
+    ASSERT_EQ(start.seen.size(), 1u);
+    EXPECT_EQ(start.seen[0].title, wallet);
+    EXPECT_EQ(start.seen[0].text, "Insufficient entropy");
+    EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(start.formBuilt);
     EXPECT_EQ(readStore(), store);
 }
