@@ -1,5 +1,7 @@
 #include "wallet/TransactionHash.h"
 
+#include "foundation/Hex.h"
+
 #include <cstddef>
 
 namespace {
@@ -45,15 +47,8 @@ QString TransactionHash::text() const
 {
     if (auto const* text = std::get_if<QString>(&form_))
         return *text;
-    static char const digits[] = "0123456789ABCDEF";
     Bytes const& bytes = std::get<Bytes>(form_);
-    QString text(static_cast<int>(2 * bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (std::uint8_t const byte : bytes) {
-        *out++ = QLatin1Char(digits[byte >> 4]);
-        *out++ = QLatin1Char(digits[byte & 0xf]);
-    }
-    return text;
+    return QString::fromStdString(ondine::toHex(bytes.begin(), bytes.end()));
 }
 
 uint TransactionHash::key(SipHashKey const& key) const
