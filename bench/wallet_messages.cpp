@@ -2,12 +2,12 @@
 // same texts. Run it through tests/support/fresh-home: the window reads and writes the key store
 // of HOME.
 #include "bench/AccountTxReply.h"
+#include "bench/WalletHome.h"
 #include "tests/support/CollidingHashes.h"
 
 #include "wallet/ServerList.h"
 #include "wallet/WalletMain.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -34,28 +34,6 @@ QList<QUrl> defaultServers()
 }
 
 namespace {
-
-// Before anything opens the settings file or a key store: only a throw-away HOME will do.
-__attribute__((constructor(101))) void refuseARealHome()
-{
-    char const* home = std::getenv("HOME");
-    char const* fresh = std::getenv("KOX_FRESH_HOME");
-    if (home && fresh && std::strcmp(home, fresh) == 0)
-        return;
-    std::fprintf(stderr, "Run this benchmark through tests/support/fresh-home: it writes a key store into HOME.\n");
-    std::_Exit(2);
-}
-
-void writeStore()
-{
-    QString const folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QDir().mkpath(folder);
-    QFile file(folder + "/keyStore.json");
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QJsonArray const accounts{QJsonObject{{"account_id", bench::mainAccountAddress()},
-                                          {"private_key", QString::fromStdString(bench::mainAccountSecret())}}};
-    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}, {"main_account", 0}}).toJson());
-}
 
 QByteArray ledgerClosed(int n)
 {
@@ -102,7 +80,7 @@ void BM_ParseAccountTx(benchmark::State& state)
 // Reading the reply, making the rows and showing them in the table.
 void BM_HandleAccountTx(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QByteArray text = bench::accountTxReply(static_cast<int>(state.range(0)));
     int accountTxId = 2;
@@ -129,7 +107,7 @@ void BM_ParseLedgerClosed(benchmark::State& state)
 
 void BM_HandleLedgerClosed(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QString const text = QString::fromUtf8(ledgerClosed(1));
     for (auto _ : state)
@@ -171,7 +149,7 @@ void BM_HistoryMemory(benchmark::State& state)
         bench::setAccountTxId(text, 2);
         messages.push_back(QString::fromUtf8(text));
     }
-    writeStore();
+    bench::writeStore();
     double heap = 0;
     double resident = 0;
     double untrimmed = 0;
@@ -205,7 +183,7 @@ void BM_HandleStream(benchmark::State& state)
     std::vector<QString> messages;
     for (int n = 0; n < count; ++n)
         messages.push_back(QString::fromUtf8(n % 2 == 0 ? ledgerClosed(n) : transaction(n)));
-    writeStore();
+    bench::writeStore();
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<WalletMain>();
@@ -245,7 +223,7 @@ void reportRatio(benchmark::State& state, char const* name, double cost, double 
 // A 10,000-entry account_tx reply handled and shown, against its parse.
 void BM_AccountTxAgainstParse(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QByteArray text = bench::accountTxReply(10000);
     int accountTxId = 2;
@@ -265,7 +243,7 @@ void BM_AccountTxAgainstParse(benchmark::State& state)
 // A ledgerClosed message handled, against its parse: a thousand of each in turn.
 void BM_LedgerClosedAgainstParse(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QByteArray const bytes = ledgerClosed(1);
     QString const text = QString::fromUtf8(bytes);
@@ -290,7 +268,7 @@ void BM_LongStreamAgainstShort(benchmark::State& state)
     std::vector<QString> messages;
     for (int n = 0; n < 20000; ++n)
         messages.push_back(QString::fromUtf8(n % 2 == 0 ? ledgerClosed(n) : transaction(n)));
-    writeStore();
+    bench::writeStore();
     auto run = [&](std::size_t count) {
         auto window = std::make_unique<WalletMain>();
         double const seconds = secondsOf([&] {
@@ -315,7 +293,7 @@ void BM_CollidingStreamAgainstOrdinary(benchmark::State& state)
 {
     int const refilled = 10000;
     int const streamed = 500;
-    writeStore();
+    bench::writeStore();
     auto run = [&](QString (*hashOf)(int)) {
         QByteArray reply = bench::accountTxReply(refilled, hashOf);
         bench::setAccountTxId(reply, 2);
@@ -354,9 +332,5 @@ BENCHMARK(BM_CollidingStreamAgainstOrdinary)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }

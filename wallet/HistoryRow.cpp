@@ -1,6 +1,7 @@
 #include "wallet/HistoryRow.h"
 
 #include "wallet/DisplayText.h"
+#include "wallet/JsonText.h"
 
 #include <QJsonDocument>
 
@@ -22,7 +23,7 @@ HistoryRow::HistoryRow(int date, qint64 drops, bool negative, QJsonObject const&
 
 QJsonObject HistoryRow::transaction() const
 {
-    return QJsonDocument::fromJson(fields_->transaction).object();
+    return readJsonObject(fields_->transaction).value_or(QJsonObject());
 }
 
 QString HistoryRow::text(int column) const

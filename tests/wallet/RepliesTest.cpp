@@ -3,6 +3,7 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
+#include "wallet/LogExcerpt.h"
 #include "wallet/TransactionHistory.h"
 #include "wallet/WalletMain.h"
 
@@ -189,6 +190,62 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
                   QStringList({"Balance: 0.000000 KOX", "Current ledger: -1", "Network status: Initialization is in progress"}))
             << c.name;
         EXPECT_TRUE(script.seen().empty()) << c.name;
+    }
+}
+
+TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
+{
+    // Each text names "@" where its twin names a member again: with the twin's name, the message
+    // changes the window; with the repeat, it is logged as malformed and changes nothing.
+    struct Case {
+        char const* name;
+        QString text;
+        char const* repeat;
+        char const* twin;
+        QString twinStatus;
+    };
+    QString const tx = compact(payment(b.address, a.address, "20", "BBBB", 0));
+    QString const paid = compact(transactionMessage(payment(b.address, a.address, "20", "CCCC", 0),
+                                                    {accountRoot("ModifiedNode", a.address, "70", 8)}));
+    Case const cases[] = {
+        {"account_info", QString(R"({"id": 1, "result": {"account_data": {"Account": "%1", "Balance": "5000000"}}, "@": {"account_data": {}}})").arg(a.address),
+         "result", "extra", "Network status: Account info retrieved"},
+        {"account_tx, a nested name", QString(R"({"id": 3, "result": {"account": "%1", "transactions": [{"meta": {"TransactionResult": "tesSUCCESS"}, "validated": true, "tx": %2, "@": {"hash": "X"}}]}})").arg(a.address, tx),
+         "tx", "note", "Network status: New transaction entry received"},
+        {"subscribe", R"({"id": 5, "result": {"fee_ref": 10, "@": 20}})", "fee_ref", "fee_base",
+         "Network status: Subscribed to ledger and account notifications"},
+        {"ledgerClosed", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "ledger_index",
+         "txn_count", "Network status: ledger ABCDEF closed"},
+        {"a repeat spelled with an escape", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})",
+         "ledger\\u005findex", "ledger\\u005fcount", "Network status: ledger ABCDEF closed"},
+        {"unrequested", R"({"id": 70, "type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "result": {"x": [1], "@": {}}})",
+         "x", "y", "Network status: ledger ABCDEF closed"},
+        {"transaction", QString(paid).replace(R"("type":)", R"("@": {"a": [1]}, "type":)"), "meta", "note",
+         "Network status: Initialization is in progress"},
+    };
+    QStringList const untouched{"Balance: 0.000000 KOX", "Current ledger: -1", "Network status: Initialization is in progress"};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const repeated = QString(c.text).replace("\"@\"", QString("\"%1\"").arg(c.repeat));
+        QString const twin = QString(c.text).replace("\"@\"", QString("\"%1\"").arg(c.twin));
+        {
+            WalletMain window;
+            startSession(window);
+            ModalScript script;
+            QtLogCapture log;
+            feed(window, repeated);
+            EXPECT_EQ(log.lines(), QStringList{"Malformed JSON message received: " + logExcerpt(repeated)});
+            EXPECT_EQ(statusTexts(window), untouched);
+            EXPECT_TRUE(historyTexts(window).empty());
+            EXPECT_TRUE(script.seen().empty());
+        }
+        WalletMain window;
+        startSession(window);
+        ModalScript script;
+        QStringList const before = statusTexts(window);
+        feed(window, twin);
+        EXPECT_EQ(statusTexts(window).value(2), c.twinStatus);
+        EXPECT_TRUE(statusTexts(window) != before || !historyTexts(window).empty());
     }
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// The process's resident memory from /proc/self, for benchmarks that report how far a run made
+// it grow.
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+namespace bench {
+
+// A /proc/self/status figure, in KiB: "VmRSS" now, "VmHWM" the peak since the last resetPeak.
+inline qint64 statusKiB(QByteArray const& name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray const& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// From here on the peak resident size is measured anew.
+inline void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+} // namespace bench
