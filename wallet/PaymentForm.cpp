@@ -84,5 +84,6 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
     order.destinationTag = locale.toInt(form.destinationTag);
     order.amount = *amount;
     order.fee = *fee;
+    order.feeOfTheNetwork = feeOfTheNetwork;
     return OperationResult::none;
 }
