@@ -92,6 +92,11 @@ TEST(PaymentForm, TheFirstCheckThatFailsIsTheRefusalShown)
          "Amount to send: \"+5\" is not an amount."},
         {"the fee as typed before the invoice", form("5", "1.2.3", "", "xyz"), standing(), "Payment", Severity::warning,
          "Transaction fee: \"1.2.3\" is not an amount."},
+        // A tag that does not read would be signed as no tag at all.
+        {"a tag that does not read, before the invoice", form("5", "", "+", "xyz"), standing(), "Payment", Severity::warning,
+         "Destination tag: \"+\" is not a tag."},
+        {"a tag beyond the highest", form("5", "", "4294967296"), standing(), "Payment", Severity::warning,
+         "Destination tag: \"4294967296\" is not a tag."},
         {"the invoice before the funds", form("5000", "", "", "xyz"), standing(), "Warning", Severity::warning, "Invoice ID"},
         {"an invoice one digit short", form("1", "", "", invoice.left(63)), standing(), "Warning", Severity::warning,
          "Invoice ID"},
