@@ -107,7 +107,7 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
         {"wiping save beside older bytes", Start::leftover, true},
     };
     for (Case const& c : cases) {
-        auto const save = [&](QString const& folder) { return replaceFileContent(folder + "/keyStore.json", newText, c.wipe).saved; };
+        auto const save = [&](QString const& folder) { return replaceFileContent(folder + "/keyStore.json", newText, c.wipe); };
         std::vector<FileFaults::Call> const steps = callsOf([&](QString const& folder) { prepare(folder, c.start); }, save);
         ASSERT_GE(steps.size(), 4u) << c.what;
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -116,18 +116,20 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
             prepare(folder.path(), c.start);
-            bool saved;
+            FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.failCall(i, errorFor(steps[i].step));
-                saved = save(folder.path());
+                replacement = save(folder.path());
                 EXPECT_TRUE(faults.struck());
             }
             QByteArray const content = fileContent(path);
             QByteArray const before = c.start == Start::noFile ? QByteArray("<unreadable>") : oldText;
             EXPECT_TRUE(content == before || content == newText) << content.toStdString();
-            if (saved) {
-                EXPECT_EQ(content, newText);
+            // Replaced says which of the two the file holds; saved only ever adds to it.
+            EXPECT_EQ(replacement.replaced, content == newText);
+            if (replacement.saved) {
+                EXPECT_TRUE(replacement.replaced);
             }
 
             // The next save goes through and clears whatever the failure left.
@@ -166,15 +168,17 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
             prepare(folder.path(), Start::oldFile);
-            bool saved;
+            FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.limitSpace(budget);
-                saved = replaceFileContent(path, newText, wipe).saved;
+                replacement = replaceFileContent(path, newText, wipe);
             }
+            bool const saved = replacement.saved;
             QByteArray const content = fileContent(path);
             EXPECT_TRUE(content == oldText || content == newText) << content.toStdString();
             EXPECT_EQ(saved, content == newText);
+            EXPECT_EQ(replacement.replaced, saved);
             if (budget < static_cast<std::size_t>(newText.size())) {
                 EXPECT_FALSE(saved);
             }
