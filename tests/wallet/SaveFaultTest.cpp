@@ -200,7 +200,8 @@ protected:
     using Check = std::function<void(WalletMain const&, OperationResult const&, QByteArray const& file)>;
 
     // Runs the action in a window on the store, once with each step of its save failing in
-    // turn; check looks at the window, the result and the file after each.
+    // turn; check looks at the window, the result and the file after each. A box the window
+    // opens is closed.
     void failEachStep(QByteArray const& store, Action const& action, Check const& check)
     {
         QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -220,6 +221,7 @@ protected:
             WalletMain window;
             OperationResult result;
             {
+                ModalScript script;
                 FileFaults faults(documents.toStdString());
                 faults.failCall(i, errorFor(steps[i].step));
                 result = action(window);
@@ -247,6 +249,7 @@ TEST_F(KeyStoreSaveFaults, AccountIsKeptOnlyWhenTheFileHoldsIt)
                          EXPECT_EQ(QString::fromStdString(ondine::accountToText(records[1].accountId)), address);
                          EXPECT_EQ(window.keyStore().records().size(), 2u);
                      } else {
+                         EXPECT_EQ(records.size(), 1u);
                          EXPECT_EQ(window.keyStore().records().size(), 1u);
                          EXPECT_EQ(added.title, "Wallet");
                          EXPECT_TRUE(added.text.startsWith("Unable to save your wallet file ")) << added.text.toStdString();
