@@ -1,6 +1,6 @@
 #include "KillingWriter.h"
 #include "ModalScript.h"
-#include "ScriptedPrompts.h"
+#include "StoreContent.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "writer/Generations.h"
@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace kox::test;
 
@@ -37,19 +38,12 @@ QStringList entriesOf(QString const& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The store a text holds, or the load's failure: the text as the file of a store of its own,
-// loaded by the wallet's own load.
+// The store a text holds, or the load's failure.
 OperationResult loadStore(QByteArray const& text, std::vector<AccountRecord>& records)
 {
-    QTemporaryDir folder;
-    QString const path = folder.filePath("keyStore.json");
-    writeFile(path, text);
-    ScriptedPrompts prompts;
-    KeyStore store(prompts, [&] { return path; });
-    QString newAddress;
-    OperationResult const loaded = store.load(newAddress);
-    records = store.records();
-    return loaded;
+    LoadedCopy copy = loadCopy(text);
+    records = std::move(copy.records);
+    return copy.loaded;
 }
 
 // The C library's calls of one save, made on its own in a folder of its own.
