@@ -17,6 +17,7 @@ SettingsFile settingsFile;
 namespace {
 
 QString const proxyKey = QStringLiteral("Proxy");
+QString const settingsTitle = QStringLiteral("Settings");
 QString const typeKey = QStringLiteral("proxyType");
 QString const addressKey = QStringLiteral("proxyAddress");
 QString const portKey = QStringLiteral("proxyPort");
@@ -58,8 +59,9 @@ SettingsFile::SettingsFile() : QFile(documentsFilePath(QStringLiteral("KOXSettin
         qWarning().noquote() << "Unable to open the settings file" << fileName();
         return;
     }
+    // Before main: the outcome is logged, and no result can be made yet.
     if (size() == 0)
-        write(Defaults);
+        save(Defaults);
 }
 
 bool SettingsFile::reopen()
@@ -106,21 +108,41 @@ void SettingsFile::read(Mode const& mode)
     QNetworkProxy::setApplicationProxy(*proxy);
 }
 
-void SettingsFile::write(Mode const& mode)
+OperationResult SettingsFile::write(Mode const& mode)
+{
+    switch (save(mode)) {
+    case Saved::whole:
+        return OperationResult::none;
+    case Saved::unconfirmed:
+        return {QStringLiteral("Your settings file %1 was changed, but the disk did not confirm that it was written: "
+                               "the change may not survive a power cut.")
+                    .arg(fileName()),
+                settingsTitle, OperationResult::Severity::warning};
+    case Saved::refused:
+        break;
+    }
+    if (mode != SaveProxy)
+        return {QStringLiteral("Unable to save your settings file %1.").arg(fileName()), settingsTitle,
+                OperationResult::Severity::warning};
+    // A person who chose a proxy to hide where the wallet connects from must not be left
+    // believing the wallet uses it.
+    return {QStringLiteral("Unable to save the proxy in your settings file %1, so the wallet goes on with the proxy "
+                           "the file holds.")
+                .arg(fileName()),
+            settingsTitle, OperationResult::Severity::warning};
+}
+
+SettingsFile::Saved SettingsFile::save(Mode const& mode)
 {
     std::optional<QJsonObject> read = readStored();
     if (!isOpen()) {
         qWarning().noquote() << "Unable to save the settings file" << fileName();
-        if (mode == SaveProxy)
-            useStoredProxy();
-        return;
+        return notSaved(mode);
     }
     // What the file holds could not be read, and saving would lose it.
     if (!read) {
         qWarning().noquote() << "Unable to save the settings file" << fileName() << "without losing what it holds";
-        if (mode == SaveProxy)
-            useStoredProxy();
-        return;
+        return notSaved(mode);
     }
     QJsonObject& document = *read;
     if (mode == Defaults) {
@@ -131,26 +153,30 @@ void SettingsFile::write(Mode const& mode)
                                               {addressKey, proxy.hostName()},
                                               {portKey, static_cast<int>(proxy.port())}});
     } else {
-        return;
+        return Saved::whole;
     }
-    if (replace(QJsonDocument(document).toJson(QJsonDocument::Indented)))
-        stored_ = document;
-    else if (mode == SaveProxy)
-        useStoredProxy();
-}
-
-bool SettingsFile::replace(QByteArray const& text)
-{
-    FileReplacement const replaced = replaceFileContent(fileName(), text, false);
-    if (!replaced.replaced)
+    FileReplacement const replaced = replaceFileContent(fileName(), QJsonDocument(document).toJson(QJsonDocument::Indented), false);
+    // The handle may still read a file that was replaced: it follows whichever one holds the name.
+    reopen();
+    if (!replaced.replaced) {
         qWarning().noquote() << "Unable to save the settings file" << fileName();
-    else if (!replaced.saved)
+        return notSaved(mode);
+    }
+    stored_ = document;
+    if (!replaced.saved) {
         qWarning().noquote() << "The settings file" << fileName()
                              << "was changed, but the disk did not confirm that it was written: the change may not "
                                 "survive a power cut";
-    // The handle may still read a file that was replaced: it follows whichever one holds the name.
-    reopen();
-    return replaced.replaced;
+        return Saved::unconfirmed;
+    }
+    return Saved::whole;
+}
+
+SettingsFile::Saved SettingsFile::notSaved(Mode const& mode)
+{
+    if (mode == SaveProxy)
+        useStoredProxy();
+    return Saved::refused;
 }
 
 void SettingsFile::useStoredProxy()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wallet/OperationResult.h"
+
 #include <QFile>
 #include <QJsonObject>
 
@@ -22,7 +24,9 @@ public:
     // Defaults: sets "Dummy" to 0. SaveProxy: stores the application-wide proxy as "Proxy",
     // without credentials. Every other member the file holds is kept. The proxy in use is the
     // one the file holds: a proxy the file did not take is replaced by the stored one again.
-    void write(Mode const& mode);
+    // Answers OperationResult::none, or the warning for the user that the file did not take the
+    // change or that the disk did not confirm it.
+    OperationResult write(Mode const& mode);
 
 private:
     // Opens the file anew, on whatever now holds its name.
@@ -31,8 +35,12 @@ private:
     std::optional<QJsonObject> readDocument();
     // The document, kept as what the file holds when it could be read.
     std::optional<QJsonObject> readStored();
-    // Whether the text took the file's place.
-    bool replace(QByteArray const& text);
+    // How far a write got: the file took the change and the disk confirmed it, the disk did not
+    // confirm it, or the file did not take it (each is logged).
+    enum class Saved { whole, unconfirmed, refused };
+    Saved save(Mode const& mode);
+    // A change the file did not take: the proxy in use goes back to the stored one.
+    Saved notSaved(Mode const& mode);
     // Installs the proxy of what the file holds, as a start would.
     void useStoredProxy();
 

@@ -144,7 +144,7 @@ void WalletMain::on_actionProxy_triggered()
         if (dialog.exec() != QDialog::Accepted)
             return;
         dialog.apply();
-        settingsFile.write(SettingsFile::SaveProxy);
+        showResult(settingsFile.write(SettingsFile::SaveProxy));
         // The connection is opened anew so that it runs through the proxy now set.
         doReconnect();
     });

@@ -5,6 +5,8 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
+#include "tests/support/FileFaults.h"
+
 #include "wallet/ProxySettings.h"
 #include "wallet/SettingsFile.h"
 #include "wallet/WalletMain.h"
@@ -15,8 +17,10 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkProxy>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +211,70 @@ TEST_F(ProxyCommand, AcceptingSavesAndReconnectsThroughTheNewProxyAndRejectingCh
     EXPECT_EQ(storedProxy(), QJsonObject({{"proxyType", 1}, {"proxyAddress", "127.0.0.1"}, {"proxyPort", 9050}}));
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
     ASSERT_TRUE(waitUntil([&] { return server.connections() == 3; }));
+}
+
+TEST_F(ProxyCommand, AProxyTheFileDidNotTakeIsToldAndTheWalletGoesOnWithTheStoredOne)
+{
+    QString const path = documentsPath("KOXSettings.json");
+    std::string const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    // Settings that hold no proxy.
+    QByteArray const before = "{\n    \"Dummy\": 0\n}\n";
+    writeFile(path, before);
+    // The calls of a proxy save: its rename puts the new file in place, and the sync after it
+    // confirms the folder.
+    std::size_t renameIndex = 0;
+    std::size_t folderSyncIndex = 0;
+    {
+        SettingsFile probe;
+        FileFaults watching(documents);
+        probe.write(SettingsFile::SaveProxy);
+        for (std::size_t i = 0; i < watching.calls().size(); ++i) {
+            if (watching.calls()[i].step == FileFaults::Step::Rename)
+                renameIndex = i;
+            if (watching.calls()[i].step == FileFaults::Step::Sync)
+                folderSyncIndex = i;
+        }
+        ASSERT_GT(folderSyncIndex, renameIndex);
+    }
+    ScriptedServer server;
+    useServer(server.url());
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 1; }));
+    struct Case {
+        char const* name;
+        std::size_t failing;
+        QString box;
+        QNetworkProxy::ProxyType inUse;
+    };
+    Case const cases[] = {
+        {"the new file does not take the old one's place", renameIndex,
+         "Unable to save the proxy in your settings file " + path + ", so the wallet goes on with the proxy the file holds.",
+         QNetworkProxy::NoProxy},
+        {"the disk does not confirm the folder", folderSyncIndex,
+         "Your settings file " + path + " was changed, but the disk did not confirm that it was written: the change may not "
+         "survive a power cut.",
+         QNetworkProxy::Socks5Proxy},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, before);
+        settingsFile.read(SettingsFile::LoadProxy);
+        int const connections = server.connections();
+        FileFaults faults(documents);
+        faults.failCall(c.failing, EIO);
+        ModalScript script({[](QWidget* dialog) {
+                                fill(dialog, {"127.0.0.1", "9050", 1});
+                                static_cast<QDialog*>(dialog)->accept();
+                            },
+                            ModalScript::press(QMessageBox::Ok)});
+        child<QAction>(window, "actionProxy")->trigger();
+        EXPECT_TRUE(faults.struck());
+        ASSERT_EQ(script.seen().size(), 2u);
+        EXPECT_EQ(script.seen()[1].title, "Settings");
+        EXPECT_EQ(script.seen()[1].text, c.box);
+        EXPECT_EQ(script.seen()[1].icon, QMessageBox::Warning);
+        EXPECT_EQ(QNetworkProxy::applicationProxy().type(), c.inUse);
+        // The connection is made anew all the same, through the proxy in use.
+        ASSERT_TRUE(waitUntil([&] { return server.connections() == connections + 1; }));
+    }
 }
