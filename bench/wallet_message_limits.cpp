@@ -6,13 +6,13 @@
 // before the connection was opened, "sent_MiB" how much of the payload the server got out.
 //
 //     build/bench/bench_wallet_message_limits
+#include "bench/ProcessMemory.h"
 #include "support/qt/RawFrameServer.h"
 
 #include "wallet/ServerConnection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -23,26 +23,6 @@
 namespace {
 
 QByteArray const head = R"({"type": "ledgerClosed", "ledger_index": 9999, "padding": ")";
-
-// A /proc/self/status figure, in KiB.
-qint64 statusKiB(QByteArray const& name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray const& line : status.readAll().split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// From here on the peak resident size is measured anew.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 void receive(benchmark::State& state, bool walletLimits, qint64 length, qint64 frameLength)
 {
@@ -65,11 +45,11 @@ void receive(benchmark::State& state, bool walletLimits, qint64 length, qint64 f
         });
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
-        resetPeak();
-        qint64 const before = statusKiB("VmRSS");
+        bench::resetPeak();
+        qint64 const before = bench::statusKiB("VmRSS");
         socket.open(server.url());
         loop.exec();
-        state.counters["peak_MiB"] = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
+        state.counters["peak_MiB"] = static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024.0;
         state.counters["sent_MiB"] = sending ? static_cast<double>(sending->payloadWritten()) / (1 << 20) : 0.0;
         socket.abort();
     }
