@@ -1,16 +1,15 @@
 #pragma once
 
-// The process's memory as Linux reports it in /proc/self: resident sizes and their peak.
-
+// The process's resident memory from /proc/self, for benchmarks that report how far a run made
+// it grow.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <QtGlobal>
 
 namespace bench {
 
-// A /proc/self/status figure ("VmRSS", "VmHWM"), in KiB; -1 when it cannot be read.
+// A /proc/self/status figure, in KiB: "VmRSS" now, "VmHWM" the peak since the last resetPeak.
 inline qint64 statusKiB(QByteArray const& name)
 {
     QFile status(QStringLiteral("/proc/self/status"));

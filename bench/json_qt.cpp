@@ -1,7 +1,9 @@
 // The JSON reader and the compact and streaming writers beside Qt's JSON classes, and the
 // reader beside RapidJSON's, on the same texts and trees in the same run: only the ratios
-// carry over between machines.
+// carry over between machines. Beside Qt's parse also the scan of member names that every
+// text from outside the wallet goes through before Qt reads it.
 #include "json/DocumentReader.h"
+#include "json/MemberNames.h"
 #include "json/StreamingWriter.h"
 #include "json/Writers.h"
 
@@ -214,6 +216,14 @@ void qtFromJson(benchmark::State& state, Freeing freeing)
     });
 }
 
+void memberNameScan(benchmark::State& state)
+{
+    std::string const& text = documentText(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::scanMemberNames(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // RapidJSON's document with its default pool allocator, strings copied out of the text.
 void rapidJsonParse(benchmark::State& state, Freeing freeing)
 {
@@ -287,6 +297,7 @@ BENCHMARK_CAPTURE(rapidJsonParse, freeing_counted, Freeing::counted)->Apply(docu
 BENCHMARK_CAPTURE(documentReader, freeing_paused, Freeing::paused)->Apply(documents);
 BENCHMARK_CAPTURE(qtFromJson, freeing_paused, Freeing::paused)->Apply(documents);
 BENCHMARK_CAPTURE(rapidJsonParse, freeing_paused, Freeing::paused)->Apply(documents);
+BENCHMARK(memberNameScan)->Apply(documents);
 BENCHMARK(compactWriter)->Apply(documents);
 BENCHMARK_CAPTURE(streamingWriter, appender, Output::appender)->Apply(documents);
 BENCHMARK_CAPTURE(streamingWriter, callback, Output::callback)->Apply(documents);

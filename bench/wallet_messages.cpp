@@ -3,18 +3,19 @@
 // of HOME.
 #include "bench/AccountTxReply.h"
 #include "bench/ProcessMemory.h"
+#include "bench/WalletHome.h"
 #include "tests/support/CollidingHashes.h"
 
 #include "wallet/ServerList.h"
 #include "wallet/WalletMain.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -33,28 +34,6 @@ QList<QUrl> defaultServers()
 }
 
 namespace {
-
-// Before anything opens the settings file or a key store: only a throw-away HOME will do.
-__attribute__((constructor(101))) void refuseARealHome()
-{
-    char const* home = std::getenv("HOME");
-    char const* fresh = std::getenv("KOX_FRESH_HOME");
-    if (home && fresh && std::strcmp(home, fresh) == 0)
-        return;
-    std::fprintf(stderr, "Run this benchmark through tests/support/fresh-home: it writes a key store into HOME.\n");
-    std::_Exit(2);
-}
-
-void writeStore()
-{
-    QString const folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QDir().mkpath(folder);
-    QFile file(folder + "/keyStore.json");
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QJsonArray const accounts{QJsonObject{{"account_id", bench::mainAccountAddress()},
-                                          {"private_key", QString::fromStdString(bench::mainAccountSecret())}}};
-    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}, {"main_account", 0}}).toJson());
-}
 
 QByteArray ledgerClosed(int n)
 {
@@ -101,7 +80,7 @@ void BM_ParseAccountTx(benchmark::State& state)
 // Reading the reply, making the rows and showing them in the table.
 void BM_HandleAccountTx(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QByteArray text = bench::accountTxReply(static_cast<int>(state.range(0)));
     int accountTxId = 2;
@@ -128,7 +107,7 @@ void BM_ParseLedgerClosed(benchmark::State& state)
 
 void BM_HandleLedgerClosed(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QString const text = QString::fromUtf8(ledgerClosed(1));
     for (auto _ : state)
@@ -165,7 +144,7 @@ void BM_HistoryMemory(benchmark::State& state)
         bench::setAccountTxId(text, 2);
         messages.push_back(QString::fromUtf8(text));
     }
-    writeStore();
+    bench::writeStore();
     double heap = 0;
     double resident = 0;
     double untrimmed = 0;
@@ -195,13 +174,13 @@ void BM_HistoryMemory(benchmark::State& state)
 // A hostile server's stream: 300 payments of the main account, each transaction padded with a
 // member of 1 MB. Each message is made just before it is handled and freed after, as a socket
 // hands them over. "peak_MB" is how far the resident size rose above the window's at its start,
-// "heap_MB" what the history holds at the end.
+// "heap_MB" what the history holds at the end, "rows" the rows the table shows.
 void BM_PaddedStreamPeak(benchmark::State& state)
 {
     int const payments = 300;
     QByteArray const padding = "\"Padding\":\"" + QByteArray(1 << 20, 'x') + "\",";
     QByteArray const opening = "\"transaction\":{";
-    writeStore();
+    bench::writeStore();
     for (auto _ : state) {
         auto window = std::make_unique<WalletMain>();
         QMetaObject::invokeMethod(window.get(), "onConnected", Qt::DirectConnection);
@@ -216,6 +195,7 @@ void BM_PaddedStreamPeak(benchmark::State& state)
         }
         state.counters["peak_MB"] = static_cast<double>(bench::statusKiB("VmHWM") - before) * 1024.0 / 1e6;
         state.counters["heap_MB"] = (heapInUse() - heapBefore) / 1e6;
+        state.counters["rows"] = window->findChild<QTableWidget*>(QStringLiteral("txView"))->rowCount();
     }
 }
 
@@ -226,7 +206,7 @@ void BM_HandleStream(benchmark::State& state)
     std::vector<QString> messages;
     for (int n = 0; n < count; ++n)
         messages.push_back(QString::fromUtf8(n % 2 == 0 ? ledgerClosed(n) : transaction(n)));
-    writeStore();
+    bench::writeStore();
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<WalletMain>();
@@ -266,7 +246,7 @@ void reportRatio(benchmark::State& state, char const* name, double cost, double 
 // A 10,000-entry account_tx reply handled and shown, against its parse.
 void BM_AccountTxAgainstParse(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QByteArray text = bench::accountTxReply(10000);
     int accountTxId = 2;
@@ -286,7 +266,7 @@ void BM_AccountTxAgainstParse(benchmark::State& state)
 // A ledgerClosed message handled, against its parse: a thousand of each in turn.
 void BM_LedgerClosedAgainstParse(benchmark::State& state)
 {
-    writeStore();
+    bench::writeStore();
     WalletMain window;
     QByteArray const bytes = ledgerClosed(1);
     QString const text = QString::fromUtf8(bytes);
@@ -311,7 +291,7 @@ void BM_LongStreamAgainstShort(benchmark::State& state)
     std::vector<QString> messages;
     for (int n = 0; n < 20000; ++n)
         messages.push_back(QString::fromUtf8(n % 2 == 0 ? ledgerClosed(n) : transaction(n)));
-    writeStore();
+    bench::writeStore();
     auto run = [&](std::size_t count) {
         auto window = std::make_unique<WalletMain>();
         double const seconds = secondsOf([&] {
@@ -336,7 +316,7 @@ void BM_CollidingStreamAgainstOrdinary(benchmark::State& state)
 {
     int const refilled = 10000;
     int const streamed = 500;
-    writeStore();
+    bench::writeStore();
     auto run = [&](QString (*hashOf)(int)) {
         QByteArray reply = bench::accountTxReply(refilled, hashOf);
         bench::setAccountTxId(reply, 2);
@@ -376,9 +356,5 @@ BENCHMARK(BM_CollidingStreamAgainstOrdinary)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }

@@ -4,12 +4,12 @@
 
 #include "support/FuzzCheck.h"
 
+#include "wallet/JsonText.h"
 #include "wallet/KeyStore.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -121,7 +121,7 @@ void checkAskedFor(QByteArray const& text)
     ondine::Blob salt;
     ondine::Blob ciphertext;
     int iterations = 0;
-    FUZZ_CHECK(readLegacyEncryption(QJsonDocument::fromJson(text).object(), salt, ciphertext, iterations) ==
+    FUZZ_CHECK(readLegacyEncryption(readJsonObject(text).value_or(QJsonObject()), salt, ciphertext, iterations) ==
                OperationResult::none);
     FUZZ_CHECK(salt.size() == 8 && !ciphertext.empty() && iterations >= 1 && iterations <= 10000000);
 }

@@ -5,6 +5,7 @@
 
 #include "support/FuzzCheck.h"
 
+#include "wallet/JsonText.h"
 #include "wallet/MessageText.h"
 #include "wallet/ServerConnection.h"
 #include "wallet/ServerMessages.h"
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
     QString const text = QString::fromUtf8(reinterpret_cast<char const*>(data), static_cast<int>(size));
     QByteArray const utf8 = text.toUtf8();
-    QJsonObject const message = QJsonDocument::fromJson(utf8).object();
+    QJsonObject const message = readJsonObject(utf8).value_or(QJsonObject());
     // Any text at all is walked safely; one Qt parsed is cut where Qt found the transactions.
     (void)streamTransactionText(QByteArray(reinterpret_cast<char const*>(data), static_cast<int>(size)));
     if (auto const texts = accountTxTransactionTexts(utf8); texts && !message.isEmpty()) {
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         FUZZ_CHECK(texts->size() == static_cast<std::size_t>(transactions.size()));
         for (std::size_t index = 0; index < texts->size(); ++index)
             if (!(*texts)[index].isEmpty())
-                FUZZ_CHECK(QJsonDocument::fromJson((*texts)[index]).object()
+                FUZZ_CHECK(readJsonObject((*texts)[index])
                            == transactions.at(static_cast<int>(index)).toObject().value("tx").toObject());
     }
     std::size_t const pendingBefore = connection->pendingRequests.size();

@@ -1,6 +1,7 @@
 #include "wallet/HistoryRow.h"
 
 #include "wallet/DisplayText.h"
+#include "wallet/JsonText.h"
 #include "wallet/LogExcerpt.h"
 
 #include <QJsonDocument>
@@ -93,7 +94,7 @@ QString HistoryRow::text(int column) const
                                          {QLatin1String("TransactionType"), type()},
                                          {QLatin1String("date"), fields_->date},
                                          {QLatin1String("hash"), hash()}}
-                           : QJsonDocument::fromJson(text).object();
+                           : readJsonObject(text).value_or(QJsonObject());
         return QString::fromUtf8(QJsonDocument(transaction).toJson(QJsonDocument::Indented));
     }
     default:

@@ -1,6 +1,7 @@
 #include "wallet/KeyStore.h"
 
 #include "wallet/Documents.h"
+#include "wallet/JsonText.h"
 #include "wallet/KeyStoreCrypto.h"
 #include "wallet/SafeFile.h"
 
@@ -134,10 +135,13 @@ OperationResult KeyStore::load(QString& newAddress)
     }
     QByteArray text = file.readAll();
     bool const readFailed = file.error() != QFileDevice::NoError;
-    QJsonObject const document = QJsonDocument::fromJson(text).object();
+    std::optional<QJsonObject> const parsed = readJsonObject(text);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (readFailed)
         return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+    if (!parsed)
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it names a member twice in one object.").arg(path));
+    QJsonObject const& document = *parsed;
 
     KeyStoreEncryption encryption;
     if (OperationResult const read = readEncryptionBlock(document, encryption); read != OperationResult::none)

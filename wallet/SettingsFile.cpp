@@ -1,6 +1,7 @@
 #include "wallet/SettingsFile.h"
 
 #include "wallet/Documents.h"
+#include "wallet/JsonText.h"
 #include "wallet/SafeFile.h"
 
 #include <QDebug>
@@ -67,21 +68,24 @@ bool SettingsFile::reopen()
     return open(QIODevice::ReadWrite | QIODevice::Text);
 }
 
-QJsonObject SettingsFile::readDocument()
+std::optional<QJsonObject> SettingsFile::readDocument()
 {
     // A file that could not be opened before, or again after a save, is tried once more: the
     // fault may have passed, and a save must not be dropped without a word.
     if (!isOpen() && !reopen())
-        return {};
+        return QJsonObject();
     seek(0);
-    return QJsonDocument::fromJson(readAll()).object();
+    std::optional<QJsonObject> document = readJsonObject(readAll());
+    if (!document)
+        qWarning().noquote() << "The settings file" << fileName() << "names a member twice in one object, so it is not read";
+    return document;
 }
 
 void SettingsFile::read(Mode const& mode)
 {
     if (mode != LoadProxy)
         return;
-    QJsonValue const stored = readDocument().value(proxyKey);
+    QJsonValue const stored = readDocument().value_or(QJsonObject()).value(proxyKey);
     if (!stored.isObject())
         return;
     std::optional<QNetworkProxy> const proxy = storedProxy(stored.toObject());
@@ -95,11 +99,17 @@ void SettingsFile::read(Mode const& mode)
 
 void SettingsFile::write(Mode const& mode)
 {
-    QJsonObject document = readDocument();
+    std::optional<QJsonObject> read = readDocument();
     if (!isOpen()) {
         qWarning().noquote() << "Unable to save the settings file" << fileName();
         return;
     }
+    // What the file holds could not be read, and saving would lose it.
+    if (!read) {
+        qWarning().noquote() << "Unable to save the settings file" << fileName() << "without losing what it holds";
+        return;
+    }
+    QJsonObject& document = *read;
     if (mode == Defaults) {
         document.insert(QStringLiteral("Dummy"), 0);
     } else if (mode == SaveProxy) {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QJsonObject>
 
+#include <optional>
+
 // KOXSettings.json in the Documents folder, open for reading and writing for the whole run. Every
 // write replaces the file whole, so that a crash or a full disk leaves the old settings or the
 // new ones, never a truncated file. A file that cannot be opened, or a save that fails, is
@@ -23,7 +25,8 @@ public:
 private:
     // Opens the file anew, on whatever now holds its name.
     bool reopen();
-    QJsonObject readDocument();
+    // None when the file's text is refused (JsonText.h).
+    std::optional<QJsonObject> readDocument();
     void replace(QByteArray const& text);
 };
 

@@ -2,6 +2,7 @@
 
 #include "wallet/DisplayText.h"
 #include "wallet/JsonRead.h"
+#include "wallet/JsonText.h"
 
 #include "ui_TransactionView.h"
 
@@ -16,7 +17,7 @@ constexpr qint64 fullyCanonicalSig = 0x80000000LL;
 // name. Members the transaction does not have stay absent.
 QString readableTransaction(QString const& transactionJson)
 {
-    QJsonObject transaction = QJsonDocument::fromJson(transactionJson.toUtf8()).object();
+    QJsonObject transaction = readJsonObject(transactionJson.toUtf8()).value_or(QJsonObject());
     for (QLatin1String const key : {QLatin1String("Amount"), QLatin1String("Fee")}) {
         if (transaction.contains(key))
             transaction.insert(key, dropsText(transaction.value(key).toString().toLongLong(nullptr, 10)));

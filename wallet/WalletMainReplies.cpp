@@ -1,6 +1,7 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/LogExcerpt.h"
+#include "wallet/JsonText.h"
 #include "wallet/MessageBoxes.h"
 #include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
@@ -17,7 +18,8 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
 {
     try {
         QByteArray const text = psMsg.toUtf8();
-        QJsonObject const message = QJsonDocument::fromJson(text).object();
+        // A refused text reads as an empty object: a malformed message.
+        QJsonObject const message = readJsonObject(text).value_or(QJsonObject());
         MessageRoute const route = connection.route(message, psMsg);
         switch (route.action) {
         case MessageRoute::Reply:

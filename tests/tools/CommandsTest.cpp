@@ -121,9 +121,12 @@ TEST_F(Commands, RefusedRequestsGetErrorReplies)
     EXPECT_FALSE(subscription.ledger);
     EXPECT_TRUE(subscription.accounts.empty());
 
-    QJsonObject const garbage = answer("{not json", ledger, subscription);
-    EXPECT_EQ(garbage.value("error"), "jsonInvalid");
-    EXPECT_FALSE(garbage.contains("id"));
+    for (QString const& text : {QString("{not json"), QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "streams": []})")}) {
+        QJsonObject const unread = answer(text, ledger, subscription);
+        EXPECT_EQ(unread.value("error"), "jsonInvalid") << text.toStdString();
+        EXPECT_FALSE(unread.contains("id")) << text.toStdString();
+        EXPECT_FALSE(subscription.ledger);
+    }
 }
 
 TEST_F(Commands, SubscribeFollowsAccountsAndTheLedger)
@@ -221,6 +224,7 @@ TEST(StartingLedger, RefusesWhatIsNotALedger)
     Case const cases[] = {
         {"not JSON", "{"},
         {"not an object", "[]"},
+        {"a name twice", R"({"fee_ref": {"x": 1}, "fee_ref": 10})"},
         {"negative fee", R"({"fee_ref": -1})"},
         {"fractional reserve", R"({"reserve_base": 1.5})"},
         {"fee as a word", R"({"fee_base": "ten"})"},

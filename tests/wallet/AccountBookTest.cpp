@@ -254,7 +254,7 @@ TEST(HistoryRow, TheJsonMadeWhenOpenedIsTheParsedTransactionsIndentedText)
         R"({"Account": "rA", "Amount": "1500000", "Destination": "rB", "TransactionType": "Payment", "date": 604303682, "hash": "AAAA"})",
         R"({"Flags": 2147483648, "Big": 18446744073709551616, "Exact": 9007199254740993, "Negative": -0.0, "Small": 1.5e-7})",
         R"({"Memo": "caf\u00e9 \ud83d\ude00 \"quoted\" \\ back\/slash {not [a] brace}", "Lone": "a\ud800b", "Nul": "\u0000"})",
-        R"({"hash": "FIRST", "Paths": [[{"account": "rC"}], []], "hash": "LAST", "Empty": {}})",
+        R"({"hash": "FIRST", "Paths": [[{"account": "rC"}], []], "Hash": "LAST", "Empty": {}})",
         R"({"t\u0078": "escaped name", "TransactionType": 7})",
         R"({"hash": "E3FE6EA3D48F0C2B639448020EA4F03D4F4F8FFDB243A852A0F59177921B4879", "TransactionType": "Payment"})",
         R"({"hash": "e3fe6ea3d48f0c2b639448020ea4f03d4f4f8ffdb243a852a0f59177921b4879"})",

@@ -186,6 +186,32 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
     }
 }
 
+TEST_F(KeyStoreLoad, AStoreThatNamesAMemberTwiceIsUnreadableAndLeftAsItIs)
+{
+    QString const a1 = k1.address;
+    QString const s1 = QString::fromStdString(k1.secretHex);
+    QString const s2 = QString::fromStdString(k2.secretHex);
+    QString const documents[] = {
+        QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2", "private_key": "%3"}]})").arg(a1, s1, s2),
+        QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}], "accounts": []})").arg(a1, s1),
+        QString(R"({"main_account": 0, "main_\u0061ccount": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1),
+        QString(R"({"account_id": "%1", "private_key": "%2", "account_id": "%1"})").arg(a1, s1),
+    };
+    for (QString const& document : documents) {
+        SCOPED_TRACE(document.toStdString());
+        WalletTest::SetUp();
+        writeStore(document.toUtf8());
+        Start const start = startExpectingQuit();
+        ASSERT_EQ(start.seen.size(), 1u);
+        EXPECT_EQ(start.seen[0].title, wallet);
+        EXPECT_EQ(start.seen[0].text,
+                  "Unable to read your wallet file " + documentsPath("keyStore.json") + ": it names a member twice in one object.");
+        EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(start.formBuilt);
+        EXPECT_EQ(readStore(), document.toUtf8());
+    }
+}
+
 TEST_F(KeyStoreLoad, StoreThatExistsButCannotBeReadIsNeverReplaced)
 {
     ASSERT_TRUE(QDir().mkpath(documentsPath("keyStore.json")));

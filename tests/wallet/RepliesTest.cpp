@@ -3,7 +3,9 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
+#include "wallet/LogExcerpt.h"
 #include "wallet/TransactionHistory.h"
+#include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
 
 #include <QAction>
@@ -195,6 +197,62 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
                   QStringList({"Balance: 0.000000 KOX", "Current ledger: -1", "Network status: Initialization is in progress"}))
             << c.name;
         EXPECT_TRUE(script.seen().empty()) << c.name;
+    }
+}
+
+TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
+{
+    // Each text names "@" where its twin names a member again: with the twin's name, the message
+    // changes the window; with the repeat, it is logged as malformed and changes nothing.
+    struct Case {
+        char const* name;
+        QString text;
+        char const* repeat;
+        char const* twin;
+        QString twinStatus;
+    };
+    QString const tx = compact(payment(b.address, a.address, "20", "BBBB", 0));
+    QString const paid = compact(transactionMessage(payment(b.address, a.address, "20", "CCCC", 0),
+                                                    {accountRoot("ModifiedNode", a.address, "70", 8)}));
+    Case const cases[] = {
+        {"account_info", QString(R"({"id": 1, "result": {"account_data": {"Account": "%1", "Balance": "5000000"}}, "@": {"account_data": {}}})").arg(a.address),
+         "result", "extra", "Network status: Account info retrieved"},
+        {"account_tx, a nested name", QString(R"({"id": 3, "result": {"account": "%1", "transactions": [{"meta": {"TransactionResult": "tesSUCCESS"}, "validated": true, "tx": %2, "@": {"hash": "X"}}]}})").arg(a.address, tx),
+         "tx", "note", "Network status: New transaction entry received"},
+        {"subscribe", R"({"id": 5, "result": {"fee_ref": 10, "@": 20}})", "fee_ref", "fee_base",
+         "Network status: Subscribed to ledger and account notifications"},
+        {"ledgerClosed", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "ledger_index",
+         "txn_count", "Network status: ledger ABCDEF closed"},
+        {"a repeat spelled with an escape", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})",
+         "ledger\\u005findex", "ledger\\u005fcount", "Network status: ledger ABCDEF closed"},
+        {"unrequested", R"({"id": 70, "type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "result": {"x": [1], "@": {}}})",
+         "x", "y", "Network status: ledger ABCDEF closed"},
+        {"transaction", QString(paid).replace(R"("type":)", R"("@": {"a": [1]}, "type":)"), "meta", "note",
+         "Network status: Initialization is in progress"},
+    };
+    QStringList const untouched{"Balance: 0.000000 KOX", "Current ledger: -1", "Network status: Initialization is in progress"};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const repeated = QString(c.text).replace("\"@\"", QString("\"%1\"").arg(c.repeat));
+        QString const twin = QString(c.text).replace("\"@\"", QString("\"%1\"").arg(c.twin));
+        {
+            WalletMain window;
+            startSession(window);
+            ModalScript script;
+            QtLogCapture log;
+            feed(window, repeated);
+            EXPECT_EQ(log.lines(), QStringList{"Malformed JSON message received: " + logExcerpt(repeated)});
+            EXPECT_EQ(statusTexts(window), untouched);
+            EXPECT_TRUE(historyTexts(window).empty());
+            EXPECT_TRUE(script.seen().empty());
+        }
+        WalletMain window;
+        startSession(window);
+        ModalScript script;
+        QStringList const before = statusTexts(window);
+        feed(window, twin);
+        EXPECT_EQ(statusTexts(window).value(2), c.twinStatus);
+        EXPECT_TRUE(statusTexts(window) != before || !historyTexts(window).empty());
     }
 }
 
@@ -535,35 +593,36 @@ std::size_t heapInUse()
 } // namespace
 
 // Qt 5.15's JSON parser loses the value that a repeated member replaces, so a row that read its
-// text again to paint a cell would lose it at every repaint. Painting reads what the row kept
-// when it was made.
-TEST_F(Replies, RepaintingAndHoveringTheHistoryTakesNoMemory)
+// text again to paint a cell would lose it at every repaint, here with a text no message brings
+// any more. Painting reads what the row kept when it was made.
+TEST(HistoryTable, RepaintingAndHoveringTakesNoMemory)
 {
     QJsonArray nested;
     for (int n = 0; n < 600; ++n)
         nested.append(QJsonArray{n, "a text long enough to count"});
     QByteArray const repeated = R"({"TransactionType": "Payment", "hash": "H1", "Memos": )"
                                 + QJsonDocument(nested).toJson(QJsonDocument::Compact) + R"(, "Memos": 1})";
-    QByteArray const reply = R"({"id": 3, "result": {"account": ")" + a.address.toUtf8()
-                             + R"(", "transactions": [{"meta": {"TransactionResult": "tesSUCCESS"}, "validated": true, "tx": )"
-                             + repeated + "}]}}";
     ASSERT_LT(repeated.size(), HistoryRow::longestKeptText);
-    WalletMain window;
-    window.show();
-    startSession(window);
-    feed(window, QString::fromUtf8(reply));
-    auto* table = child<QTableWidget>(window, "txView");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 1)->text(), "Payment");
+    TransactionHistory history;
+    std::vector<HistoryRow> rows;
+    rows.emplace_back(1, 20, false, QJsonObject{{"TransactionType", "Payment"}, {"hash", "H1"}, {"Memos", 1}}, repeated);
+    history.replace(std::move(rows));
+    TxTable table;
+    table.setColumnCount(HistoryRow::columnCount);
+    table.resize(700, 200);
+    table.showHistory(history);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 1)->text(), "Payment");
 
     auto const paintAndHover = [&] {
-        for (int column = 0; column < 4; ++column) {
-            QPoint const centre = table->visualItemRect(table->item(0, column)).center();
-            QTest::mouseMove(table->viewport(), centre);
-            QHelpEvent hover(QEvent::ToolTip, centre, table->viewport()->mapToGlobal(centre));
-            QApplication::sendEvent(table->viewport(), &hover);
-            table->viewport()->repaint();
+        for (int column = 0; column < HistoryRow::Json; ++column) {
+            QPoint const centre = table.visualItemRect(table.item(0, column)).center();
+            QTest::mouseMove(table.viewport(), centre);
+            QHelpEvent hover(QEvent::ToolTip, centre, table.viewport()->mapToGlobal(centre));
+            QApplication::sendEvent(table.viewport(), &hover);
+            table.viewport()->repaint();
         }
     };
     // Fonts and caches settle in the first rounds.

@@ -168,6 +168,33 @@ TEST_F(Settings, StoredValuesAreCheckedBeforeUse)
     }
 }
 
+TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
+{
+    QByteArray const proxy = R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 9050})";
+    QByteArray const texts[] = {
+        R"({"Dummy": 0, "Proxy": )" + proxy + R"(, "Proxy": {}})",
+        R"({"Dummy": 0, "Proxy": )" + proxy.left(proxy.size() - 1) + R"(, "proxyPort": 9051}})",
+        R"({"Dummy": 0, "Dummy": 1, "Proxy": )" + proxy + "}",
+    };
+    for (QByteArray const& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        store(text);
+        SettingsFile settings;
+        QtLogCapture log;
+        settings.read(SettingsFile::LoadProxy);
+        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
+        QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_EQ(fileContent(settingsPath()), text);
+        QStringList const lines = log.lines();
+        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("names a member twice in one object, so it is not read"));
+        EXPECT_TRUE(lines[2].contains("Unable to save the settings file")) << lines[2].toStdString();
+        EXPECT_TRUE(lines[2].contains("without losing what it holds"));
+    }
+}
+
 TEST_F(Settings, ASaveIsWholeOnDiskTheMomentItReturns)
 {
     store(defaultText);

@@ -3,6 +3,7 @@
 #include "Submission.h"
 
 #include "foundation/Hex.h"
+#include "json/MemberNames.h"
 #include "protocol/Tokens.h"
 
 #include <QJsonArray>
@@ -141,8 +142,12 @@ QJsonObject submit(QJsonObject const& request, Ledger& ledger)
 
 QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription, QString* command)
 {
-    QJsonParseError parseError;
-    QJsonDocument const document = QJsonDocument::fromJson(requestText.toUtf8(), &parseError);
+    // Qt's reader never frees a value that a repeated member name replaces: such a request is
+    // not read.
+    QByteArray const text = requestText.toUtf8();
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated)
+        return failure({}, "jsonInvalid", QStringLiteral("Unable to parse request."));
+    QJsonDocument const document = QJsonDocument::fromJson(text);
     if (!document.isObject())
         return failure({}, "jsonInvalid", QStringLiteral("Unable to parse request."));
     QJsonObject const request = document.object();

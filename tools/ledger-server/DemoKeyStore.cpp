@@ -1,6 +1,7 @@
 // kox-demo-key-store: gives a demo HOME a wallet key store of new random accounts, once, and
 // prints the addresses of the store's accounts, one a line, so a local ledger server can fund
 // them. A store that is already there is left as it is.
+#include "json/MemberNames.h"
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
 #include "protocol/Tokens.h"
@@ -75,8 +76,12 @@ int main(int argc, char** argv)
     QFile store(path);
     if (!store.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("cannot read %1: %2").arg(path, store.errorString()));
+    QByteArray const text = store.readAll();
+    // Qt's reader never frees a value that a repeated member name replaces.
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated)
+        return refuse(QStringLiteral("cannot read %1: it names a member twice in one object").arg(path));
     QTextStream out(stdout);
-    for (QJsonValue const record : QJsonDocument::fromJson(store.readAll()).object().value(QStringLiteral("accounts")).toArray())
+    for (QJsonValue const record : QJsonDocument::fromJson(text).object().value(QStringLiteral("accounts")).toArray())
         out << record.toObject().value(QStringLiteral("account_id")).toString() << '\n';
     return 0;
 }

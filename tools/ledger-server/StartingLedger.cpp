@@ -1,5 +1,7 @@
 #include "StartingLedger.h"
 
+#include "json/MemberNames.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +48,11 @@ constexpr qint64 maxUInt32 = std::numeric_limits<std::uint32_t>::max();
 
 std::unique_ptr<Ledger> readStartingLedger(QByteArray const& text, QString& failure)
 {
+    // Qt's reader never frees a value that a repeated member name replaces.
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated) {
+        failure = QStringLiteral("the starting ledger names a member twice in one object");
+        return nullptr;
+    }
     QJsonParseError parseError;
     QJsonDocument const document = QJsonDocument::fromJson(text, &parseError);
     if (!document.isObject()) {
