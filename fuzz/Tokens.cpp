@@ -1,6 +1,6 @@
 // Base58 tokens and account texts from any text: whatever decodes encodes back to the very same
-// text, every payload encodes to a text that decodes back to it, and both conversions give what
-// the per-byte conversion gives.
+// text, every payload that fits the encoder's stack encodes to a text that decodes back to it,
+// and both conversions give what the per-byte conversion gives.
 
 #include "support/FuzzCheck.h"
 
@@ -107,6 +107,10 @@ void checkEncoding(std::uint8_t const* data, std::size_t size)
         tokenChecksum(checksum, token.data(), token.size());
         FUZZ_CHECK(text == kox::test::perByteBase58Encode(token.append(checksum, sizeof checksum), base58Alphabet[0]));
     }
+    // Every token the encoder writes from its stack reads back; a longer one, within the
+    // decoder's bound.
+    if (payload.size() <= maxStackTokenPayload)
+        FUZZ_CHECK(text.size() <= maxBase58TextSize);
     if (text.size() <= maxBase58TextSize)
         FUZZ_CHECK(tokenFromText(text, tag) == payload);
 }

@@ -15,8 +15,10 @@ namespace {
 
 constexpr std::size_t checksumSize = 4;
 constexpr std::size_t accountBytes = AccountIdentifier::size();
-// Up to this many bytes of token work space live on the stack: payloads of up to 336 bytes.
+// Up to this many bytes of token work space live on the stack: the token and twice its size for
+// the digits.
 constexpr std::size_t stackWorkSize = 1024;
+static_assert(3 * (1 + maxStackTokenPayload + checksumSize) <= stackWorkSize);
 
 // The conversions work on 32-bit limbs: base-58 numbers in limbs of five digits (58^5 fits in
 // 30 bits), base-256 numbers in limbs of four bytes. A limb times the other base plus a carry

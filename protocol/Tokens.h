@@ -65,9 +65,15 @@ inline constexpr Base58Inverse base58Inverse[2] = {
     detail::inverseOf(base58Alphabet[1]),
 };
 
-// Longer texts are refused by the decoder, whose work grows with the square of the length;
-// the longest token of the system is 52 characters.
-inline constexpr std::size_t maxBase58TextSize = 256;
+// Tokens whose work space fits on the encoder's stack: payloads of up to this many bytes.
+inline constexpr std::size_t maxStackTokenPayload = 336;
+
+// Longer texts are refused by the decoder, whose work grows with the square of the length. Every
+// text of a token with a payload that fits the encoder's stack reads back: its 1 + 336 + 4 bytes
+// are a number below 256^341, which has at most 466 base-58 digits (2728 bits over log2(58)
+// bits a digit, 465.7). A leading zero byte writes one character where another byte writes up
+// to 1.37, so zeros make no text longer. The longest token of the system is 52 characters.
+inline constexpr std::size_t maxBase58TextSize = 466;
 
 // Plain base-58 of size bytes; work is scratch space for the digits and must hold at least
 // size * 138 / 100 + 1 bytes (a smaller one gives an empty text). Leading zero bytes become

@@ -58,9 +58,10 @@ QString encryptionFailureText(EncryptionFailure failure)
     return QStringLiteral("Error while encrypting your wallet");
 }
 
+// The key text as the file keeps it, up to its first zero character: what a load reads back.
 KeyStoreEncryption blockOf(StoreEncryption const& made)
 {
-    return {made.iterations, made.masterPublicKey, made.salt, made.encryptedMasterKey};
+    return {made.iterations, made.masterPublicKey.c_str(), made.salt, made.encryptedMasterKey};
 }
 
 // Wipes the main account's unlocked key however the scope that used it is left.
@@ -186,7 +187,15 @@ OperationResult KeyStore::convertLegacyKeyStore(QJsonObject const& document)
     records_.push_back(*record);
     mainAccount_ = 0;
     loaded_ = true;
-    return save(false);
+    OperationResult const saved = save(false);
+    // The file still holds the older form: nothing of its conversion is kept, and nothing may
+    // be saved over it.
+    if (saved != OperationResult::none) {
+        records_.clear();
+        encryption_ = {};
+        loaded_ = false;
+    }
+    return saved;
 }
 
 OperationResult KeyStore::convertEncryptedLegacyRecord(QJsonObject const& document,
@@ -248,8 +257,14 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
     FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
-    if (!replaced.saved)
+    if (!replaced.replaced)
         return walletError(QStringLiteral("Unable to save your wallet file ") + path);
+    // The file holds the new store: so must the memory, even if the disk did not confirm it.
+    if (!replaced.saved)
+        prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
+                                      "written: the change may not survive a power cut.")
+                           .arg(path),
+                       QStringLiteral("Wallet"), Severity::warning});
     if (unwipedCopy != nullptr)
         *unwipedCopy = replaced.unwipedCopy;
     return OperationResult::none;

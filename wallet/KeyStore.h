@@ -22,8 +22,9 @@ class QLockFile;
 // The wallet's accounts and their keys as keyStore.json holds them: the records in order, the
 // main account, the encryption block of an encrypted store, and the lock that keeps a second
 // wallet off the file. Every change is saved at once, and a change the file did not take is
-// undone, so the records in memory are always those of the file. What needs a person (a pass
-// phrase, a key to import) is asked through the prompts.
+// undone, so the records in memory are always those of the file; a change the file took is
+// kept, even when the disk did not confirm it. What needs a person (a pass phrase, a key to
+// import) is asked through the prompts.
 //
 // In an encrypted store every secret key is zero at rest: unlockMainAccount opens the main
 // account's for a single use, and wipeUnlockedKey zeroes it again.
@@ -48,11 +49,13 @@ public:
     // nothing is ever saved over the file.
     OperationResult load(QString& newAddress);
 
-    // Writes the whole store. The old file stays whole until the new one has replaced it; with
-    // overwriteFirst the old content is overwritten with '0' characters once the new file is in
-    // place. A saved store whose old content could not be overwritten is still saved:
-    // unwipedCopy, when given, gets the name under which the old content remains (empty when it
-    // was wiped).
+    // Writes the whole store. The old file stays whole until the new one has replaced it, and
+    // only a store that did not replace it is a failure. A store that replaced it, but whose
+    // disk did not confirm the write, is saved all the same: the warning that it may not survive
+    // a power cut is told through the prompts. With overwriteFirst the old content is
+    // overwritten with '0' characters once the new file is on disk; a saved store whose old
+    // content was not overwritten is still saved: unwipedCopy, when given, gets the name under
+    // which the old content remains (empty when it was wiped).
     OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
     // Appends an account with a new random key, or with the key of a secret-key text

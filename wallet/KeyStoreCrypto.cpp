@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 
@@ -25,6 +26,30 @@ std::atomic<int> lowIterations{newIterationRange.low};
 std::atomic<int> highIterations{newIterationRange.high};
 std::atomic<crypto_seam::Step> failingStep{crypto_seam::Step::none};
 std::atomic<int> successesBeforeFailure{0};
+
+// A master key pair the seam hands out instead of making one; none while the pair is empty.
+struct FixedMasterKeyPair {
+    std::mutex mutex;
+    SecureString privatePem;
+    std::string publicPem;
+};
+
+FixedMasterKeyPair& fixedMasterKeyPair()
+{
+    static FixedMasterKeyPair pair;
+    return pair;
+}
+
+bool takeFixedMasterKeyPair(SecureString& privatePem, std::string& publicPem)
+{
+    FixedMasterKeyPair& fixed = fixedMasterKeyPair();
+    std::lock_guard<std::mutex> const hold(fixed.mutex);
+    if (fixed.publicPem.empty())
+        return false;
+    privatePem = fixed.privatePem;
+    publicPem = fixed.publicPem;
+    return true;
+}
 
 // Whether the seam makes this step fail now.
 bool injectedFailure(crypto_seam::Step step)
@@ -223,6 +248,8 @@ bool makeMasterKeyPair(SecureString& privatePem, std::string& publicPem)
 {
     if (injectedFailure(crypto_seam::Step::makeMasterKeyPair))
         return false;
+    if (takeFixedMasterKeyPair(privatePem, publicPem))
+        return true;
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     std::unique_ptr<BIGNUM, BnFree> exponent(BN_new());
     if (!ctx || !exponent || BN_set_word(exponent.get(), RSA_F4) != 1 || EVP_PKEY_keygen_init(ctx.get()) <= 0 ||
@@ -329,10 +356,24 @@ void failStep(Step step, int afterSuccesses)
     failingStep = step;
 }
 
+void useMasterKeyPair(std::string const& privatePem, std::string const& publicPem)
+{
+    FixedMasterKeyPair& fixed = fixedMasterKeyPair();
+    std::lock_guard<std::mutex> const hold(fixed.mutex);
+    fixed.privatePem.assign(privatePem.begin(), privatePem.end());
+    fixed.privatePem.push_back('\0');
+    fixed.publicPem = publicPem;
+    fixed.publicPem.push_back('\0');
+}
+
 void reset()
 {
     setNewIterationRange(newIterationRange);
     failStep(Step::none);
+    FixedMasterKeyPair& fixed = fixedMasterKeyPair();
+    std::lock_guard<std::mutex> const hold(fixed.mutex);
+    fixed.privatePem.clear();
+    fixed.publicPem.clear();
 }
 
 } // namespace crypto_seam

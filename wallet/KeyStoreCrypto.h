@@ -102,13 +102,17 @@ enum class EncryptionFailure { none, masterKeyPair, masterKeyEncryption, keyWrap
 EncryptionFailure encryptKeys(std::vector<ondine::SecretKey> const& keys, SecureString const& passPhrase,
                               StoreEncryption& out);
 
-// Test seams: tests shorten the stretching of new encryptions and make one step fail, to show
-// that nothing half done is ever kept. The wallet never changes them.
+// Test seams: tests shorten the stretching of new encryptions, hand out one master key pair
+// instead of making each anew (which takes seconds), and make one step fail, to show that
+// nothing half done is ever kept. The wallet never changes them.
 namespace crypto_seam {
 
 enum class Step { none, makeMasterKeyPair, encryptWithPassphrase, wrapSecretKey };
 
 void setNewIterationRange(IterationRange range);
+// New master key pairs are these PEM texts, each followed by one zero character as a made pair's
+// are, until reset.
+void useMasterKeyPair(std::string const& privatePem, std::string const& publicPem);
 // The step fails after it succeeded that many more times; Step::none makes every step work.
 void failStep(Step step, int afterSuccesses = 0);
 void reset();

@@ -6,8 +6,6 @@
 #include "protocol/Serializer.h"
 #include "protocol/Tokens.h"
 
-#include <optional>
-
 namespace {
 
 OperationResult paymentError(QString const& text)
@@ -28,6 +26,31 @@ struct SecretKeyWipe {
 
 } // namespace
 
+std::optional<std::uint32_t> signedDestinationTag(PaymentOrder const& order)
+{
+    if (order.destinationTag == 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(order.destinationTag);
+}
+
+std::optional<ondine::Bits256> signedInvoiceId(PaymentOrder const& order)
+{
+    if (order.invoiceId.isEmpty())
+        return std::nullopt;
+    // Pair by pair, high digit first, up to the first character that is no hex digit; the rest
+    // stays zero.
+    ondine::Bits256 invoice;
+    QByteArray const text = order.invoiceId.toLatin1();
+    for (int i = 0; i + 1 < text.size() && i / 2 < 32; i += 2) {
+        int const high = ondine::hexDigitValue(text[i]);
+        int const low = ondine::hexDigitValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            break;
+        invoice.data()[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return invoice;
+}
+
 OperationResult buildSignedPayment(PaymentOrder const& order, AccountRecord& sender, std::uint32_t sequence,
                                     bool encryptedStore, std::function<OperationResult()> const& unlock, QString& json,
                                     QString& hex)
@@ -42,15 +65,8 @@ OperationResult buildSignedPayment(PaymentOrder const& order, AccountRecord& sen
 
     SecretKeyWipe const wipe{sender, encryptedStore};
     try {
-        ondine::Bits256 invoice;
-        QByteArray const invoiceText = order.invoiceId.toLatin1();
-        for (int i = 0; i + 1 < invoiceText.size() && i / 2 < 32; i += 2) {
-            int const high = ondine::hexDigitValue(invoiceText[i]);
-            int const low = ondine::hexDigitValue(invoiceText[i + 1]);
-            if (high < 0 || low < 0)
-                break;
-            invoice.data()[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
-        }
+        std::optional<std::uint32_t> const destinationTag = signedDestinationTag(order);
+        std::optional<ondine::Bits256> const invoice = signedInvoiceId(order);
         ondine::STTx tx(ondine::TxType::Payment, [&](ondine::STObject& object) {
             object[ondine::fdAccount] = sender.accountId;
             object[ondine::fdFee] = ondine::STAmount(ondine::fdGeneric, static_cast<std::int64_t>(order.fee));
@@ -59,10 +75,10 @@ OperationResult buildSignedPayment(PaymentOrder const& order, AccountRecord& sen
             object[ondine::fdSigningPubKey] = sender.publicKey.slice();
             object[ondine::fdAmount] = ondine::STAmount(ondine::fdGeneric, static_cast<std::int64_t>(order.amount));
             object[ondine::fdDestination] = *destination;
-            if (order.destinationTag != 0)
-                object[ondine::fdDestinationTag] = static_cast<std::uint32_t>(order.destinationTag);
-            if (!order.invoiceId.isEmpty())
-                object[ondine::fdInvoiceID] = invoice;
+            if (destinationTag)
+                object[ondine::fdDestinationTag] = *destinationTag;
+            if (invoice)
+                object[ondine::fdInvoiceID] = *invoice;
         });
         if (OperationResult const unlocked = unlock(); unlocked != OperationResult::none)
             return unlocked;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FixedBits.h"
 #include "wallet/AccountRecord.h"
 #include "wallet/OperationResult.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // A Payment as the send form asks for it.
 struct PaymentOrder {
@@ -15,7 +17,14 @@ struct PaymentOrder {
     qint64 fee = 0;     // drops
     qint64 destinationTag = 0;
     QString invoiceId;  // empty, or 64 hex digits
+    // The fee field was left empty or 0: fee is the network's reference fee.
+    bool feeOfTheNetwork = false;
 };
+
+// The DestinationTag and InvoiceID the signed Payment carries, nothing for a field it leaves
+// out. What the user is asked to agree to is read from these, so it is what is signed.
+std::optional<std::uint32_t> signedDestinationTag(PaymentOrder const& order);
+std::optional<ondine::Bits256> signedInvoiceId(PaymentOrder const& order);
 
 // Builds the native Payment from the sender's record and sequence number, asks unlock to make
 // the sender's secret key usable, signs, and renders the styled JSON and the upper-case hex of

@@ -59,6 +59,16 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
         return *refused;
     if (auto refused = refusedAsTyped(AmountField::fee, form.fee, typedFee, decimalSeparator))
         return *refused;
+    // A tag is what the receiver credits the payment by: one typed that does not read is refused,
+    // not signed as no tag.
+    bool tagRead = true;
+    qint64 const destinationTag = form.destinationTag.isEmpty() ? 0 : locale.toInt(form.destinationTag, &tagRead);
+    if (!tagRead)
+        return refusal("Payment",
+                       QStringLiteral("Destination tag: \"%1\" is not a tag. Type a whole number from 0 to 2147483647, "
+                                      "or leave the field empty.")
+                           .arg(form.destinationTag),
+                       Severity::warning);
     std::optional<qint64> const amount = dropsOf(typedAmount);
     std::optional<qint64> fee = dropsOf(typedFee);
     bool const feeOfTheNetwork = fee && *fee == 0;
@@ -81,8 +91,9 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
                        Severity::warning);
     order.receiver = form.receiver;
     order.invoiceId = form.invoiceId;
-    order.destinationTag = locale.toInt(form.destinationTag);
+    order.destinationTag = destinationTag;
     order.amount = *amount;
     order.fee = *fee;
+    order.feeOfTheNetwork = feeOfTheNetwork;
     return OperationResult::none;
 }

@@ -26,8 +26,8 @@ struct PaymentStanding {
 };
 
 // Reads the form in the locale it was typed in and checks it, in the order the user is told of
-// what is wrong: the receiver, the amount and the fee as typed, the invoice ID, an unusually
-// high fee of the network's, the funds. An empty fee is the network's reference fee. Answers
+// what is wrong: the receiver, the amount, the fee and the destination tag as typed, the invoice
+// ID, an unusually high fee of the network's, the funds. An empty fee is the network's reference fee. Answers
 // OperationResult::none with order filled in, or the first refusal, to be shown; nothing may
 // be built from a form that was refused.
 OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const& standing, QLocale const& locale,

@@ -56,11 +56,26 @@ Overwrite overwriteWithZeros(QString const& path)
     return result;
 }
 
+// A rename is on disk only once its folder is: until then a power cut can bring the old file
+// back after the save was reported done. A file system that cannot sync a folder says so with
+// EINVAL and keeps nothing to sync.
+bool syncFolderOf(QString const& path)
+{
+    QByteArray const folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    int const handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    bool const synced = ::fsync(handle) == 0 || errno == EINVAL;
+    ::close(handle);
+    return synced;
+}
+
 // A name that an interrupted save left beside the file. On the current file it is only a name and
-// goes; on other bytes, it holds a whole store, old or new, and is wiped before it goes. Anything
-// but a regular file (a link, a folder, a pipe) is only a name too: it is removed, never
-// followed or written to.
-bool clearLeftover(QString const& path, QString const& leftover)
+// goes; on other bytes, it holds a whole store, old or new, and is wiped before it goes. Old
+// bytes were the file's until a rename that may not be on disk yet: they are wiped only once the
+// folder is, or a power cut could leave the file's name on zeros. Anything but a regular file (a
+// link, a folder, a pipe) is only a name too: it is removed, never followed or written to.
+bool clearLeftover(QString const& path, QString const& leftover, bool oldBytes)
 {
     std::error_code error;
     fs::file_status const status = fs::symlink_status(nativePath(leftover), error);
@@ -73,7 +88,7 @@ bool clearLeftover(QString const& path, QString const& leftover)
         if (error)
             return false;
         // Bytes not yet wiped keep their name, so that a later save can still reach them.
-        if (!current && overwriteWithZeros(leftover) == Overwrite::failed)
+        if (!current && ((oldBytes && !syncFolderOf(path)) || overwriteWithZeros(leftover) == Overwrite::failed))
             return false;
     }
     return QFile::remove(leftover);
@@ -126,20 +141,6 @@ bool writeNewFile(QString const& newContent, QByteArray const& content)
     return written;
 }
 
-// A rename is on disk only once its folder is: until then a power cut can bring the old file
-// back after the save was reported done. A file system that cannot sync a folder says so with
-// EINVAL and keeps nothing to sync.
-bool syncFolderOf(QString const& path)
-{
-    QByteArray const folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    int const handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    bool const synced = ::fsync(handle) == 0 || errno == EINVAL;
-    ::close(handle);
-    return synced;
-}
-
 } // namespace
 
 FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent)
@@ -150,9 +151,9 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
     bool const wipe = wipeOldContent && QFileInfo::exists(path);
     // A wiping save needs the second name free; any other save still clears what an earlier
     // one left, but does not fail for it. The new file's name must be free for every save.
-    if (!clearLeftover(path, oldContent) && wipe)
+    if (!clearLeftover(path, oldContent, true) && wipe)
         return {};
-    if (!clearLeftover(path, newContent) || !writeNewFile(newContent, content))
+    if (!clearLeftover(path, newContent, false) || !writeNewFile(newContent, content))
         return {};
     if (wipe && !keepOldContentReachable(path, oldContent)) {
         QFile::remove(newContent);
@@ -165,11 +166,13 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
         return {};
     }
     FileReplacement replaced;
+    replaced.replaced = true;
     replaced.saved = syncFolderOf(path);
     if (wipe) {
         // Zeros that reached the disk leave nothing to report, even when their name stays: the
-        // next start or save removes it.
-        if (overwriteWithZeros(oldContent) == Overwrite::wiped)
+        // next start or save removes it. Bytes the folder on disk may still name as the file
+        // stay for the next start or save, which syncs the folder first.
+        if (replaced.saved && overwriteWithZeros(oldContent) == Overwrite::wiped)
             QFile::remove(oldContent);
         else
             replaced.unwipedCopy = oldContent;
@@ -181,8 +184,9 @@ QStringList clearInterruptedSave(QString const& linkOrPath)
 {
     QString const path = fileBehind(linkOrPath);
     QStringList left;
-    for (QString const& leftover : {oldContentName(path), newContentName(path)})
-        if (!clearLeftover(path, leftover))
-            left << leftover;
+    if (!clearLeftover(path, oldContentName(path), true))
+        left << oldContentName(path);
+    if (!clearLeftover(path, newContentName(path), false))
+        left << newContentName(path);
     return left;
 }

@@ -6,10 +6,14 @@
 
 // What a replacement of a file's content did.
 struct FileReplacement {
-    // The new content and its name are on disk.
+    // The new content has taken the file's name: whatever else the replacement reports, the old
+    // content is no longer what the file reads.
+    bool replaced = false;
+    // The new content and its name are on disk: a power cut can no longer bring the old content
+    // back. Set only with replaced.
     bool saved = false;
-    // Set only when the old content was to be wiped and could not be: the name under which the
-    // old bytes are still on disk, whole or in part.
+    // Set only when the old content was to be wiped and was not: the name under which the old
+    // bytes are still on disk, whole or in part.
     QString unwipedCopy;
 
     explicit operator bool() const { return saved; }
@@ -17,19 +21,21 @@ struct FileReplacement {
 
 // Replaces the whole content of a file, readable and writable by its owner alone, through a new
 // file "<name>.saving" in the same folder that is synced to disk and renamed over the old one.
-// The file always holds the old or the new content, and saved means that the new content and
-// its name are on disk: a failure before the rename leaves the old file as it was, a folder that
-// cannot be synced after it leaves the new file in place but unconfirmed. With wipeOldContent
-// the old file's bytes, reachable under a second name "<name>.wipe" until then, are overwritten
-// with '0' characters once the new file has taken its place; when that fails, unwipedCopy says
-// where they remain. What an interrupted save left under either name, old bytes or a whole new
-// file, is wiped by the next save of any kind, or by clearInterruptedSave.
+// The file always holds the old or the new content. A failure before the rename leaves the old
+// file as it was, and nothing replaced; a folder that cannot be synced after it leaves the new
+// file in place, replaced but not saved. With wipeOldContent the old file's bytes, reachable
+// under a second name "<name>.wipe" until then, are overwritten with '0' characters once the new
+// file and its name are on disk: until then, a power cut can bring back the old name on them,
+// and zeros there would leave no store at all. When they are not wiped, unwipedCopy says where
+// they remain. What an interrupted save left under either name, old bytes or a whole new file,
+// is wiped by the next save of any kind, or by clearInterruptedSave.
 // A link in the file's place stays a link: the file behind it is the one replaced.
 FileReplacement replaceFileContent(QString const& path, QByteArray const& content, bool wipeOldContent);
 
 // Wipes and removes what an interrupted save left beside the file: a regular file under either
 // name is overwritten with '0' characters (opened without following a link) unless it is the
 // file itself under a second name, and any other kind of entry is only removed, never followed
-// or written to. Answers the names that are still there: an entry that could not be wiped or
-// removed, such as a folder that is not empty.
+// or written to. Old bytes are wiped only once the folder is synced, for the reason above.
+// Answers the names that are still there: an entry that could not be wiped or removed, such as
+// a folder that is not empty, or old bytes in a folder that cannot be synced.
 QStringList clearInterruptedSave(QString const& path);

@@ -81,11 +81,20 @@ std::optional<QJsonObject> SettingsFile::readDocument()
     return document;
 }
 
+std::optional<QJsonObject> SettingsFile::readStored()
+{
+    std::optional<QJsonObject> document = readDocument();
+    // A text that is refused holds nothing a start would install.
+    if (isOpen())
+        stored_ = document.value_or(QJsonObject());
+    return document;
+}
+
 void SettingsFile::read(Mode const& mode)
 {
     if (mode != LoadProxy)
         return;
-    QJsonValue const stored = readDocument().value_or(QJsonObject()).value(proxyKey);
+    QJsonValue const stored = readStored().value_or(QJsonObject()).value(proxyKey);
     if (!stored.isObject())
         return;
     std::optional<QNetworkProxy> const proxy = storedProxy(stored.toObject());
@@ -99,14 +108,18 @@ void SettingsFile::read(Mode const& mode)
 
 void SettingsFile::write(Mode const& mode)
 {
-    std::optional<QJsonObject> read = readDocument();
+    std::optional<QJsonObject> read = readStored();
     if (!isOpen()) {
         qWarning().noquote() << "Unable to save the settings file" << fileName();
+        if (mode == SaveProxy)
+            useStoredProxy();
         return;
     }
     // What the file holds could not be read, and saving would lose it.
     if (!read) {
         qWarning().noquote() << "Unable to save the settings file" << fileName() << "without losing what it holds";
+        if (mode == SaveProxy)
+            useStoredProxy();
         return;
     }
     QJsonObject& document = *read;
@@ -120,13 +133,31 @@ void SettingsFile::write(Mode const& mode)
     } else {
         return;
     }
-    replace(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    if (replace(QJsonDocument(document).toJson(QJsonDocument::Indented)))
+        stored_ = document;
+    else if (mode == SaveProxy)
+        useStoredProxy();
 }
 
-void SettingsFile::replace(QByteArray const& text)
+bool SettingsFile::replace(QByteArray const& text)
 {
-    if (!replaceFileContent(fileName(), text, false))
+    FileReplacement const replaced = replaceFileContent(fileName(), text, false);
+    if (!replaced.replaced)
         qWarning().noquote() << "Unable to save the settings file" << fileName();
+    else if (!replaced.saved)
+        qWarning().noquote() << "The settings file" << fileName()
+                             << "was changed, but the disk did not confirm that it was written: the change may not "
+                                "survive a power cut";
     // The handle may still read a file that was replaced: it follows whichever one holds the name.
     reopen();
+    return replaced.replaced;
+}
+
+void SettingsFile::useStoredProxy()
+{
+    // What a start would install from the file: the stored proxy, or none when the file holds
+    // none the wallet can use.
+    QJsonValue const stored = stored_.value(proxyKey);
+    std::optional<QNetworkProxy> const proxy = stored.isObject() ? storedProxy(stored.toObject()) : std::nullopt;
+    QNetworkProxy::setApplicationProxy(proxy ? *proxy : QNetworkProxy(QNetworkProxy::NoProxy));
 }

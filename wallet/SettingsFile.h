@@ -7,8 +7,9 @@
 
 // KOXSettings.json in the Documents folder, open for reading and writing for the whole run. Every
 // write replaces the file whole, so that a crash or a full disk leaves the old settings or the
-// new ones, never a truncated file. A file that cannot be opened, or a save that fails, is
-// logged; a file that could not be opened is tried again at the next read or write.
+// new ones, never a truncated file. A file that cannot be opened, a save that fails, or one that
+// the disk did not confirm, is logged; a file that could not be opened is tried again at the
+// next read or write.
 class SettingsFile : public QFile {
 public:
     enum Mode { Defaults = 1, SaveProxy = 2, LoadProxy = 3 };
@@ -19,7 +20,8 @@ public:
     // application can use; anything else is logged and leaves the proxy as it was.
     void read(Mode const& mode);
     // Defaults: sets "Dummy" to 0. SaveProxy: stores the application-wide proxy as "Proxy",
-    // without credentials. Every other member the file holds is kept.
+    // without credentials. Every other member the file holds is kept. The proxy in use is the
+    // one the file holds: a proxy the file did not take is replaced by the stored one again.
     void write(Mode const& mode);
 
 private:
@@ -27,7 +29,15 @@ private:
     bool reopen();
     // None when the file's text is refused (JsonText.h).
     std::optional<QJsonObject> readDocument();
-    void replace(QByteArray const& text);
+    // The document, kept as what the file holds when it could be read.
+    std::optional<QJsonObject> readStored();
+    // Whether the text took the file's place.
+    bool replace(QByteArray const& text);
+    // Installs the proxy of what the file holds, as a start would.
+    void useStoredProxy();
+
+    // What the file held when it was last read or written whole.
+    QJsonObject stored_;
 };
 
 // Built before main, so the proxy can be installed before the application object exists.

@@ -4,6 +4,7 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/MessageBoxes.h"
+#include "wallet/PaymentConfirmation.h"
 #include "wallet/PaymentForm.h"
 #include "wallet/TransactionPreview.h"
 
@@ -80,8 +81,7 @@ bool WalletMain::confirmPayment(TypedPayment const& payment)
 {
     auto question = std::make_unique<QMessageBox>(
         QMessageBox::Information, QStringLiteral("Confirmation"),
-        QStringLiteral("I'm about to send ") + payment.amountText + QStringLiteral(" KOX to ") + payment.order.receiver
-            + QStringLiteral(". Do you agree?"),
+        paymentConfirmationText(payment.order, payment.amountText),
         QMessageBox::Yes | QMessageBox::No, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     question->setTextFormat(Qt::PlainText);
     return question->exec() == QMessageBox::Yes;

@@ -340,6 +340,45 @@ TEST(Tokens, largePayloadsLeaveTheStackBuffer)
     }
 }
 
+// Every payload the encoder writes from its stack reads back, at every size: the largest numbers,
+// behind the largest tag, write the longest texts, and a run of zero bytes the most "1"s.
+TEST(Tokens, everyTokenOfAPayloadThatFitsTheEncodersStackReadsBack)
+{
+    std::mt19937 random(336);
+    struct Shape {
+        char const* name;
+        TokenTag tag;
+        std::function<std::string(std::size_t)> make;
+    };
+    Shape const shapes[] = {
+        {"all 0xFF", TokenTag::Wif, [](std::size_t size) { return std::string(size, '\xFF'); }},
+        {"all zero", TokenTag::Account, [](std::size_t size) { return std::string(size, '\0'); }},
+        {"random", TokenTag::AccountSecretKey,
+         [&](std::size_t size) {
+             std::string bytes(size, '\0');
+             for (char& byte : bytes)
+                 byte = static_cast<char>(random());
+             return bytes;
+         }},
+    };
+    for (Shape const& shape : shapes) {
+        for (std::size_t size = 1; size <= maxStackTokenPayload; ++size) {
+            std::string const payload = shape.make(size);
+            std::string const text = tokenToText(shape.tag, payload.data(), payload.size());
+            ASSERT_LE(text.size(), maxBase58TextSize) << shape.name << ", " << size << " bytes";
+            ASSERT_EQ(tokenFromText(text, shape.tag), payload) << shape.name << ", " << size << " bytes: " << text;
+            ASSERT_EQ(tokenFromTextAlt(text, shape.tag), payload) << shape.name << ", " << size << " bytes: " << text;
+        }
+    }
+    // The longest of them is the longest text the decoder takes; one byte more makes a longer one.
+    std::string const largest(maxStackTokenPayload, '\xFF');
+    EXPECT_EQ(tokenToText(TokenTag::Wif, largest.data(), largest.size()).size(), maxBase58TextSize);
+    std::string const past = largest + '\xFF';
+    std::string const longer = tokenToText(TokenTag::Wif, past.data(), past.size());
+    EXPECT_GT(longer.size(), maxBase58TextSize);
+    EXPECT_EQ(tokenFromText(longer, TokenTag::Wif), "");
+}
+
 TEST(AccountIds, ofAPublicKey)
 {
     auto const key =

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace kox::test {
@@ -105,6 +106,43 @@ char const* stepName(FileFaults::Step step)
         return "close";
     }
     return "?";
+}
+
+std::vector<int> const& errorsOf(FileFaults::Step step)
+{
+    static std::vector<int> const open{EACCES, EDQUOT, EEXIST, EINTR, EIO, EISDIR, ELOOP, EMFILE, ENOENT, ENOSPC, ENXIO, EPERM, EROFS};
+    static std::vector<int> const write{EAGAIN, EDQUOT, EFBIG, EINTR, EIO, ENOSPC};
+    static std::vector<int> const sync{EDQUOT, EINTR, EINVAL, EIO, ENOSPC, EROFS};
+    static std::vector<int> const chmod{EACCES, EIO, EPERM, EROFS};
+    static std::vector<int> const link{EDQUOT, EEXIST, EIO, EMLINK, ENOENT, ENOSPC, EPERM, EROFS, EXDEV};
+    static std::vector<int> const rename{EACCES, EBUSY, EDQUOT, EIO, EMLINK, ENOSPC, EPERM, EROFS, EXDEV};
+    static std::vector<int> const unlink{EACCES, EBUSY, EIO, ENOENT, EPERM, EROFS};
+    static std::vector<int> const close{EDQUOT, EINTR, EIO, ENOSPC};
+    switch (step) {
+    case FileFaults::Step::Open:
+        return open;
+    case FileFaults::Step::Write:
+        return write;
+    case FileFaults::Step::Sync:
+        return sync;
+    case FileFaults::Step::Chmod:
+        return chmod;
+    case FileFaults::Step::Link:
+        return link;
+    case FileFaults::Step::Rename:
+        return rename;
+    case FileFaults::Step::Unlink:
+        return unlink;
+    case FileFaults::Step::Close:
+        break;
+    }
+    return close;
+}
+
+std::string errorName(int error)
+{
+    char const* const name = strerrorname_np(error);
+    return name != nullptr ? name : std::to_string(error);
 }
 
 } // namespace kox::test

@@ -53,4 +53,12 @@ private:
 
 char const* stepName(FileFaults::Step step);
 
+// The errors that the calls of a step can give on a local disk, as their manual pages list them:
+// those of a full disk or quota, a failing or read-only disk, refused access, a name that is
+// taken or gone, a signal, a file system that cannot do the call, and the like.
+std::vector<int> const& errorsOf(FileFaults::Step step);
+
+// The name of an error, such as "EIO".
+std::string errorName(int error);
+
 } // namespace kox::test

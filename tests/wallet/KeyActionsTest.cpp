@@ -1,9 +1,13 @@
 #include "ModalScript.h"
+#include "StoreContent.h"
 #include "WalletFixture.h"
 
+#include "wallet/KeyStoreCrypto.h"
 #include "wallet/WalletMain.h"
 
+#include "tests/support/CryptoReference.h"
 #include "tests/support/FakeRandom.h"
+#include "tests/support/FileFaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +19,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QStatusBar>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace kox::test;
 
@@ -364,4 +375,106 @@ TEST_F(KeyActions, StoreRefusedAtStartIsNeverSavedOver)
     EXPECT_NE(window.keyStore().addRandomAccount(address), OperationResult::none);
     EXPECT_EQ(readStore(), store);
     runUntilQuit(5000);
+}
+
+namespace {
+
+// A window whose key store is replaced by each action, but whose folder the disk does not sync
+// after it. New encryptions take the reference master key pair and stretch a few rounds only.
+class UnconfirmedKeyActions : public EncryptingWalletTest {
+protected:
+    void SetUp() override
+    {
+        EncryptingWalletTest::SetUp();
+        crypto_seam::useMasterKeyPair(referenceMasterKeyPair().privatePem, referenceMasterKeyPair().publicPem);
+    }
+
+    // The calls of the action in a window on a store of two accounts; the Documents folder's
+    // sync fails when failing is given.
+    std::vector<FileFaults::Call> act(char const* action, std::vector<ModalScript::Step> const& steps,
+                                      std::optional<std::size_t> failing, std::vector<SeenModal>& seen,
+                                      std::function<void(WalletMain const&)> const& shows = {})
+    {
+        WalletTest::SetUp();
+        writeStore(plainStore({k1, k2}, 0));
+        WalletMain window;
+        ModalScript script(steps);
+        std::vector<FileFaults::Call> calls;
+        {
+            FileFaults faults(documents.toStdString());
+            if (failing)
+                faults.failCall(*failing, EIO);
+            window.findChild<QAction*>(action)->trigger();
+            calls = faults.calls();
+        }
+        seen = script.seen();
+        if (shows)
+            shows(window);
+        // What the window shows is what the file holds.
+        EXPECT_EQ(storeContent(window.keyStore()), loadCopy(readStore()).content);
+        return calls;
+    }
+
+    // The sync of the Documents folder after the store's new file took its name.
+    std::size_t folderSync(std::vector<FileFaults::Call> const& calls) const
+    {
+        std::string const folder = QFileInfo(documents).canonicalFilePath().toStdString();
+        std::string const store = documentsPath("keyStore.json").toStdString();
+        bool renamed = false;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            renamed = renamed || (calls[i].step == FileFaults::Step::Rename && calls[i].path == store);
+            if (renamed && calls[i].step == FileFaults::Step::Sync && calls[i].path == folder)
+                return i;
+        }
+        ADD_FAILURE() << "no sync of the folder";
+        return calls.size();
+    }
+
+    QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    TestKey const k1 = testKey(1);
+    TestKey const k2 = testKey(2);
+    TestKey const k3 = testKey(3);
+};
+
+} // namespace
+
+TEST_F(UnconfirmedKeyActions, AChangeTheDiskDidNotConfirmIsKeptAndShownWithAWarning)
+{
+    QString const warning = "Your wallet file " + documentsPath("keyStore.json") +
+                            " was changed, but the disk did not confirm that it was written: the change may not survive "
+                            "a power cut.";
+    using Step = ModalScript::Step;
+    Step const ok = ModalScript::press(QMessageBox::Ok);
+    struct Case {
+        char const* what;
+        char const* action;
+        std::vector<Step> steps;
+        // The box of the warning, and the one the action shows after it.
+        std::size_t warningAt;
+        QString lastTitle;
+        std::function<void(WalletMain const&)> shows;
+    };
+    Case const cases[] = {
+        {"a new account", "actionGenerateNew", {ModalScript::press(QMessageBox::Yes), ok, ok}, 1, "Success",
+         [](WalletMain const& window) { EXPECT_EQ(window.accountAddresses().size(), 3); }},
+        {"an import", "actionImport_key", {ModalScript::enterText("keyInput", k3.wif), ok, ok}, 1, "Import",
+         [&](WalletMain const& window) { EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address, k2.address, k3.address})); }},
+        {"a switch", "actionSwitch_account", {chooseRow(1), ok}, 1, "Wallet",
+         [&](WalletMain const& window) { EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + k2.address + ", offline]"); }},
+        // The old plain bytes are what the disk may still name as the store: they stay, and
+        // are told of.
+        {"the encryption", "actionEncrypt_wallet", {ModalScript::passPhrase("pw"), ModalScript::passPhrase("pw"), ok, ok}, 2,
+         "Warning", [](WalletMain const& window) { EXPECT_TRUE(window.keyStore().encrypted()); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SeenModal> seen;
+        std::size_t const failing = folderSync(act(c.action, c.steps, std::nullopt, seen));
+        act(c.action, c.steps, failing, seen, c.shows);
+        ASSERT_EQ(seen.size(), c.steps.size());
+        EXPECT_EQ(seen[c.warningAt].title, "Wallet");
+        EXPECT_EQ(seen[c.warningAt].text, warning);
+        EXPECT_EQ(seen[c.warningAt].icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.back().title, c.lastTitle);
+    }
 }

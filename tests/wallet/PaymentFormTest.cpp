@@ -40,17 +40,23 @@ TEST(PaymentForm, AFormThatPassesEveryCheckMakesTheOrderItShows)
     };
     qint64 const most = std::numeric_limits<qint64>::max();
     Case const cases[] = {
-        {"an empty fee is the network's", form("1.5"), standing(), QLocale::c(), {receiver, 1500000, 10, 0, ""}},
-        {"a typed fee is paid as typed", form("1.5", "0.000012"), standing(), QLocale::c(), {receiver, 1500000, 12, 0, ""}},
-        {"a typed zero fee is the network's", form("1", "0"), standing(), QLocale::c(), {receiver, 1000000, 10, 0, ""}},
-        {"the funds to the drop", form("979.99999"), standing(), QLocale::c(), {receiver, 979999990, 10, 0, ""}},
+        {"an empty fee is the network's", form("1.5"), standing(), QLocale::c(), {receiver, 1500000, 10, 0, "", true}},
+        {"a typed fee is paid as typed", form("1.5", "0.000012"), standing(), QLocale::c(),
+         {receiver, 1500000, 12, 0, "", false}},
+        {"a typed zero fee is the network's", form("1", "0"), standing(), QLocale::c(), {receiver, 1000000, 10, 0, "", true}},
+        {"a typed fee equal to the network's is the user's", form("1", "0.00001"), standing(), QLocale::c(),
+         {receiver, 1000000, 10, 0, "", false}},
+        {"the funds to the drop", form("979.99999"), standing(), QLocale::c(), {receiver, 979999990, 10, 0, "", true}},
         {"a decimal comma and the tag", form("2,25", "", "42"), standing(), QLocale(QLocale::German),
-         {receiver, 2250000, 10, 42, ""}},
+         {receiver, 2250000, 10, 42, "", true}},
+        {"the highest tag", form("1", "", "2147483647"), standing(), QLocale::c(), {receiver, 1000000, 10, 2147483647, "", true}},
+        {"a tag of 0 is no tag", form("1", "", "0"), standing(), QLocale::c(), {receiver, 1000000, 10, 0, "", true}},
         {"the invoice ID in either case", form("1", "", "", invoice), standing(), QLocale::c(),
-         {receiver, 1000000, 10, 0, invoice}},
-        {"the highest fee paid untyped", form("1"), standing(most, 1000000), QLocale::c(), {receiver, 1000000, 1000000, 0, ""}},
+         {receiver, 1000000, 10, 0, invoice, true}},
+        {"the highest fee paid untyped", form("1"), standing(most, 1000000), QLocale::c(),
+         {receiver, 1000000, 1000000, 0, "", true}},
         {"a fee typed over the highest untyped", form("1", "5"), standing(most, 2000000), QLocale::c(),
-         {receiver, 1000000, 5000000, 0, ""}},
+         {receiver, 1000000, 5000000, 0, "", false}},
     };
     for (Case const& c : cases) {
         PaymentOrder order;
@@ -60,6 +66,7 @@ TEST(PaymentForm, AFormThatPassesEveryCheckMakesTheOrderItShows)
         EXPECT_EQ(order.fee, c.order.fee) << c.name;
         EXPECT_EQ(order.destinationTag, c.order.destinationTag) << c.name;
         EXPECT_EQ(order.invoiceId, c.order.invoiceId) << c.name;
+        EXPECT_EQ(order.feeOfTheNetwork, c.order.feeOfTheNetwork) << c.name;
     }
 }
 
@@ -85,6 +92,11 @@ TEST(PaymentForm, TheFirstCheckThatFailsIsTheRefusalShown)
          "Amount to send: \"+5\" is not an amount."},
         {"the fee as typed before the invoice", form("5", "1.2.3", "", "xyz"), standing(), "Payment", Severity::warning,
          "Transaction fee: \"1.2.3\" is not an amount."},
+        // A tag that does not read would be signed as no tag at all.
+        {"a tag that does not read, before the invoice", form("5", "", "+", "xyz"), standing(), "Payment", Severity::warning,
+         "Destination tag: \"+\" is not a tag."},
+        {"a tag beyond the highest", form("5", "", "4294967296"), standing(), "Payment", Severity::warning,
+         "Destination tag: \"4294967296\" is not a tag."},
         {"the invoice before the funds", form("5000", "", "", "xyz"), standing(), "Warning", Severity::warning, "Invoice ID"},
         {"an invoice one digit short", form("1", "", "", invoice.left(63)), standing(), "Warning", Severity::warning,
          "Invoice ID"},

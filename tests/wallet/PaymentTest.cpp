@@ -1,10 +1,17 @@
+// Payments built and signed, and the question they are agreed to by, without a window.
+
 #include "tests/support/GoldenPayment.h"
 
 #include "wallet/Payment.h"
+#include "wallet/PaymentConfirmation.h"
 
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
 #include "protocol/Tokens.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +34,14 @@ OperationResult unlocked()
 bool isZero(ondine::SecretKey const& key)
 {
     return std::all_of(key.data(), key.data() + key.size(), [](std::uint8_t b) { return b == 0; });
+}
+
+// The value after "label: " on a line of the text; empty when no line has the label.
+QString lineValue(QString const& text, QString const& label)
+{
+    QRegularExpressionMatch const match =
+        QRegularExpression("^" + QRegularExpression::escape(label) + ": (.*)$", QRegularExpression::MultilineOption).match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 } // namespace
@@ -95,5 +110,51 @@ TEST(Payment, RefusalsAndTheKeyOfAnEncryptedStore)
         EXPECT_EQ(unlockAsked, c.outcome == OperationResult::none || c.cancelled) << c.name;
         EXPECT_EQ(isZero(sender.secretKey), unlockAsked) << c.name;
         EXPECT_EQ(hex.isEmpty(), c.outcome != OperationResult::none) << c.name;
+    }
+}
+
+TEST(Payment, TheConfirmationNamesTheFeeAndEachOptionalFieldTheSignedPaymentCarries)
+{
+    QString const receiver = golden::destinationAddress;
+    QString const sentence = "I'm about to send 1,5 KOX to " + receiver + ". Do you agree?\n\n";
+    QString const lowerInvoice = QString(golden::invoiceIdHex).toLower();
+    struct Case {
+        char const* name;
+        PaymentOrder order;
+        QString lines;
+    };
+    Case const cases[] = {
+        {"the network's fee and nothing optional", {receiver, 1500000, 10, 0, "", true},
+         "Fee: 0.000010 KOX (the network's fee)"},
+        {"a typed fee", {receiver, 1500000, 12, 0, "", false}, "Fee: 0.000012 KOX"},
+        {"a fee of thousands kept from an earlier payment", {receiver, 1500000, 5000000000, 0, "", false},
+         "Fee: 5000.000000 KOX"},
+        {"the highest tag the field takes", {receiver, 1500000, 10, 2147483647, "", true},
+         "Fee: 0.000010 KOX (the network's fee)\nDestination tag: 2147483647"},
+        // What is signed is the tag's low 32 bits, and that is what is named.
+        {"a tag wider than the field", {receiver, 1500000, 10, 4294967296LL + 5, "", true},
+         "Fee: 0.000010 KOX (the network's fee)\nDestination tag: 5"},
+        {"an invoice ID typed in lower case, named as its signed bytes", {receiver, 1500000, 12, 0, lowerInvoice, false},
+         "Fee: 0.000012 KOX\nInvoice ID: " + QString(golden::invoiceIdHex)},
+        {"all of them", {receiver, 1500000, 12, 1234567, golden::invoiceIdHex, false},
+         "Fee: 0.000012 KOX\nDestination tag: 1234567\nInvoice ID: " + QString(golden::invoiceIdHex)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const text = paymentConfirmationText(c.order, "1,5");
+        EXPECT_EQ(text.toStdString(), (sentence + c.lines).toStdString());
+
+        // Each line names what the signed transaction carries, and a field left out has none.
+        AccountRecord sender = goldenSender();
+        QString json;
+        QString hex;
+        ASSERT_EQ(buildSignedPayment(c.order, sender, golden::sequence, false, unlocked, json, hex),
+                  OperationResult::none);
+        QJsonObject const tx = QJsonDocument::fromJson(json.toUtf8()).object();
+        EXPECT_EQ(lineValue(text, "Fee").section(' ', 0, 1),
+                  QString::number(tx.value("Fee").toString().toLongLong() / 1e6, 'f', 6) + " KOX");
+        EXPECT_EQ(lineValue(text, "Destination tag"),
+                  tx.contains("DestinationTag") ? QString::number(tx.value("DestinationTag").toDouble(), 'f', 0) : QString());
+        EXPECT_EQ(lineValue(text, "Invoice ID"), tx.value("InvoiceID").toString());
     }
 }

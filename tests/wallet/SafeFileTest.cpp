@@ -1,5 +1,7 @@
 #include "WalletFixture.h"
 
+#include "tests/support/FileFaults.h"
+
 #include "wallet/SafeFile.h"
 
 #include <QDir>
@@ -10,6 +12,12 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace kox::test;
 
@@ -191,4 +199,91 @@ TEST_F(SafeFile, LeftoverThatIsNoRegularFileIsRemovedWithoutBeingWrittenTo)
     ASSERT_TRUE(QDir().mkpath(path + ".wipe/inside"));
     EXPECT_FALSE(replaceFileContent(path, "next", true));
     EXPECT_EQ(fileContent(path), "current");
+}
+
+TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAndItsOldBytesUntilItDoes)
+{
+    // The folder is opened only to be synced, once the new file has taken the name; a file
+    // system that cannot sync a folder at all says so with EINVAL.
+    struct Case {
+        char const* what;
+        FileFaults::Step step;
+        int error;
+        bool confirmed;
+    };
+    Case const cases[] = {
+        {"the folder cannot be opened", FileFaults::Step::Open, EACCES, false},
+        {"the folder's sync fails", FileFaults::Step::Sync, EIO, false},
+        {"the folder's file system syncs no folder", FileFaults::Step::Sync, EINVAL, true},
+    };
+    QString const observer = folder.filePath("observer");
+    QString const leftover = path + ".wipe";
+    QByteArray const zeros(10, '0');
+    auto const plant = [&] {
+        QFile::remove(path);
+        QFile::remove(leftover);
+        writeFile(path, "old secret");
+        addHardLink(path, observer);
+    };
+    // The index of the first call of the step on the folder in what the call makes; after the
+    // file's rename, if it makes one.
+    auto const folderCall = [&](FileFaults::Step step, std::function<void()> const& call) {
+        FileFaults watching(folder.path().toStdString());
+        call();
+        std::vector<FileFaults::Call> const& calls = watching.calls();
+        QString const place = QFileInfo(folder.path()).canonicalFilePath();
+        auto const renamed = std::find_if(calls.begin(), calls.end(),
+                                          [](FileFaults::Call const& seen) { return seen.step == FileFaults::Step::Rename; });
+        for (auto i = renamed == calls.end() ? calls.begin() : renamed; i != calls.end(); ++i)
+            if (i->step == step && QFileInfo(QString::fromStdString(i->path)).canonicalFilePath() == place)
+                return static_cast<std::size_t>(i - calls.begin());
+        ADD_FAILURE() << "no such call on the folder";
+        return calls.size();
+    };
+    for (bool const wipe : {false, true}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (wipe ? ", wiping" : ""));
+            plant();
+            std::size_t const failing = folderCall(c.step, [&] { replaceFileContent(path, "new content", wipe); });
+            plant();
+            FileReplacement replacement;
+            {
+                FileFaults faults(folder.path().toStdString());
+                faults.failCall(failing, c.error);
+                replacement = replaceFileContent(path, "new content", wipe);
+                EXPECT_TRUE(faults.struck());
+            }
+            EXPECT_TRUE(replacement.replaced);
+            EXPECT_EQ(replacement.saved, c.confirmed);
+            EXPECT_EQ(fileContent(path), "new content");
+            // Until the folder is on disk, a power cut may bring the old name back on the old
+            // bytes: they are kept, and named.
+            bool const held = wipe && !c.confirmed;
+            EXPECT_EQ(replacement.unwipedCopy, held ? leftover : QString());
+            EXPECT_EQ(fileContent(observer), wipe && c.confirmed ? zeros : QByteArray("old secret"));
+            if (!held)
+                continue;
+
+            // What clears leftovers at a start keeps them too, and names them, while the folder
+            // still does not sync; it wipes them once it does.
+            auto const leaveOldBytes = [&] {
+                QFile::remove(observer);
+                writeFile(leftover, "old secret");
+                addHardLink(leftover, observer);
+            };
+            leaveOldBytes();
+            std::size_t const clearing = folderCall(c.step, [&] { clearInterruptedSave(path); });
+            leaveOldBytes();
+            {
+                FileFaults faults(folder.path().toStdString());
+                faults.failCall(clearing, c.error);
+                EXPECT_EQ(clearInterruptedSave(path), QStringList{leftover});
+            }
+            EXPECT_EQ(fileContent(observer), "old secret");
+            EXPECT_EQ(clearInterruptedSave(path), QStringList());
+            EXPECT_EQ(fileContent(observer), zeros);
+            EXPECT_FALSE(QFileInfo::exists(leftover));
+            EXPECT_EQ(fileContent(path), "new content");
+        }
+    }
 }

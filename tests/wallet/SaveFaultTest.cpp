@@ -1,6 +1,6 @@
 #include "KillingWriter.h"
 #include "ModalScript.h"
-#include "ScriptedPrompts.h"
+#include "StoreContent.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "writer/Generations.h"
@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace kox::test;
 
@@ -37,19 +38,12 @@ QStringList entriesOf(QString const& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The store a text holds, or the load's failure: the text as the file of a store of its own,
-// loaded by the wallet's own load.
+// The store a text holds, or the load's failure.
 OperationResult loadStore(QByteArray const& text, std::vector<AccountRecord>& records)
 {
-    QTemporaryDir folder;
-    QString const path = folder.filePath("keyStore.json");
-    writeFile(path, text);
-    ScriptedPrompts prompts;
-    KeyStore store(prompts, [&] { return path; });
-    QString newAddress;
-    OperationResult const loaded = store.load(newAddress);
-    records = store.records();
-    return loaded;
+    LoadedCopy copy = loadCopy(text);
+    records = std::move(copy.records);
+    return copy.loaded;
 }
 
 // The C library's calls of one save, made on its own in a folder of its own.
@@ -107,7 +101,7 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
         {"wiping save beside older bytes", Start::leftover, true},
     };
     for (Case const& c : cases) {
-        auto const save = [&](QString const& folder) { return replaceFileContent(folder + "/keyStore.json", newText, c.wipe).saved; };
+        auto const save = [&](QString const& folder) { return replaceFileContent(folder + "/keyStore.json", newText, c.wipe); };
         std::vector<FileFaults::Call> const steps = callsOf([&](QString const& folder) { prepare(folder, c.start); }, save);
         ASSERT_GE(steps.size(), 4u) << c.what;
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -116,18 +110,20 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
             prepare(folder.path(), c.start);
-            bool saved;
+            FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.failCall(i, errorFor(steps[i].step));
-                saved = save(folder.path());
+                replacement = save(folder.path());
                 EXPECT_TRUE(faults.struck());
             }
             QByteArray const content = fileContent(path);
             QByteArray const before = c.start == Start::noFile ? QByteArray("<unreadable>") : oldText;
             EXPECT_TRUE(content == before || content == newText) << content.toStdString();
-            if (saved) {
-                EXPECT_EQ(content, newText);
+            // Replaced says which of the two the file holds; saved only ever adds to it.
+            EXPECT_EQ(replacement.replaced, content == newText);
+            if (replacement.saved) {
+                EXPECT_TRUE(replacement.replaced);
             }
 
             // The next save goes through and clears whatever the failure left.
@@ -166,15 +162,17 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
             prepare(folder.path(), Start::oldFile);
-            bool saved;
+            FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.limitSpace(budget);
-                saved = replaceFileContent(path, newText, wipe).saved;
+                replacement = replaceFileContent(path, newText, wipe);
             }
+            bool const saved = replacement.saved;
             QByteArray const content = fileContent(path);
             EXPECT_TRUE(content == oldText || content == newText) << content.toStdString();
             EXPECT_EQ(saved, content == newText);
+            EXPECT_EQ(replacement.replaced, saved);
             if (budget < static_cast<std::size_t>(newText.size())) {
                 EXPECT_FALSE(saved);
             }
@@ -196,7 +194,8 @@ protected:
     using Check = std::function<void(WalletMain const&, OperationResult const&, QByteArray const& file)>;
 
     // Runs the action in a window on the store, once with each step of its save failing in
-    // turn; check looks at the window, the result and the file after each.
+    // turn; check looks at the window, the result and the file after each. A box the window
+    // opens is closed.
     void failEachStep(QByteArray const& store, Action const& action, Check const& check)
     {
         QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -216,6 +215,7 @@ protected:
             WalletMain window;
             OperationResult result;
             {
+                ModalScript script;
                 FileFaults faults(documents.toStdString());
                 faults.failCall(i, errorFor(steps[i].step));
                 result = action(window);
@@ -243,6 +243,7 @@ TEST_F(KeyStoreSaveFaults, AccountIsKeptOnlyWhenTheFileHoldsIt)
                          EXPECT_EQ(QString::fromStdString(ondine::accountToText(records[1].accountId)), address);
                          EXPECT_EQ(window.keyStore().records().size(), 2u);
                      } else {
+                         EXPECT_EQ(records.size(), 1u);
                          EXPECT_EQ(window.keyStore().records().size(), 1u);
                          EXPECT_EQ(added.title, "Wallet");
                          EXPECT_TRUE(added.text.startsWith("Unable to save your wallet file ")) << added.text.toStdString();

@@ -10,6 +10,7 @@
 #include "wallet/WalletMain.h"
 
 #include <QAction>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -141,7 +142,8 @@ TEST_F(Send, NoSendsNothingAndYesSubmitsThePaymentThatTheLedgerApplies)
     child<QPushButton>(*window, "sendButton")->click();
     ASSERT_EQ(refuse.seen().size(), 1u);
     EXPECT_EQ(refuse.seen()[0].title, "Confirmation");
-    EXPECT_EQ(refuse.seen()[0].text, "I'm about to send 1,5 KOX to " + b.address + ". Do you agree?");
+    EXPECT_EQ(refuse.seen()[0].text,
+              "I'm about to send 1,5 KOX to " + b.address + ". Do you agree?\n\nFee: 0.000010 KOX (the network's fee)");
     EXPECT_EQ(field("amountToSend"), "1,5");
     EXPECT_EQ(server->ledger().account(a.address)->sequence, 1u);
 
@@ -214,6 +216,70 @@ TEST_F(Send, APaymentAgreedToAfterTheConnectionDroppedIsNotSent)
     EXPECT_EQ(server->requestsReceived("submit"), 1);
     EXPECT_EQ(server->ledger().account(b.address)->balance, 52000000);
     EXPECT_EQ(server->ledger().account(a.address)->sequence, 2u);
+}
+
+TEST_F(Send, TheConfirmationNamesTheFeeTagAndInvoiceIdThatAreSigned)
+{
+    QString const invoice = "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789abcdef";
+    struct Case {
+        char const* name;
+        char const* fee;  // nullptr: the field as the payment before left it
+        char const* tag;  // typed key by key
+        QString invoice;
+        char const* tagField;  // what the field holds once typed
+        QString lines;         // after the question
+        qint64 signedFee;
+        qint64 signedTag;  // 0: none
+    };
+    // The payments go out one after the other, each of 1 KOX.
+    Case const cases[] = {
+        {"nothing optional", "", "", "", "", "Fee: 0.000010 KOX (the network's fee)", 10, 0},
+        {"a fee typed 0 is the network's", "0", "", "", "", "Fee: 0.000010 KOX (the network's fee)", 10, 0},
+        {"a typed fee", "2", "", "", "", "Fee: 2.000000 KOX", 2000000, 0},
+        {"the fee the last payment left in its field", nullptr, "77", "", "77", "Fee: 2.000000 KOX\nDestination tag: 77",
+         2000000, 77},
+        // The field takes no digit past its top: what it kept is what is named, and signed.
+        {"a tag typed past its top", "", "4294967296", "", "429496729",
+         "Fee: 0.000010 KOX (the network's fee)\nDestination tag: 429496729", 10, 429496729},
+        {"a tag typed one past its top", "", "2147483648", "", "214748364",
+         "Fee: 0.000010 KOX (the network's fee)\nDestination tag: 214748364", 10, 214748364},
+        {"an invoice ID", "", "", invoice, "", "Fee: 0.000010 KOX (the network's fee)\nInvoice ID: " + invoice.toUpper(), 10,
+         0},
+        {"all of them", "0.000012", "1234567", invoice, "1234567",
+         "Fee: 0.000012 KOX\nDestination tag: 1234567\nInvoice ID: " + invoice.toUpper(), 12, 1234567},
+    };
+    auto* table = child<QTableWidget>(*window, "txView");
+    std::size_t sent = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        child<QLineEdit>(*window, "receiverAddressEdit")->setText(b.address);
+        child<QLineEdit>(*window, "amountToSend")->setText("1");
+        if (c.fee != nullptr)
+            child<QLineEdit>(*window, "sendTransactionFeeValue")->setText(c.fee);
+        type("destinationTag", c.tag);
+        ASSERT_EQ(field("destinationTag"), c.tagField);
+        child<QLineEdit>(*window, "invoiceIdEdit")->setText(c.invoice);
+
+        ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+        child<QPushButton>(*window, "sendButton")->click();
+        ASSERT_FALSE(script.seen().empty());
+        EXPECT_EQ(script.seen()[0].title, "Confirmation");
+        EXPECT_EQ(script.seen()[0].text.toStdString(),
+                  ("I'm about to send 1 KOX to " + b.address + ". Do you agree?\n\n" + c.lines).toStdString());
+        EXPECT_EQ(script.seen()[0].textFormat, Qt::PlainText);
+
+        // The ledger applies the transaction the user agreed to.
+        ++sent;
+        ASSERT_TRUE(waitUntil([&] { return script.seen().size() == 2 && server->ledger().account(b.address)->history.size() == sent
+                                           && table->rowCount() == static_cast<int>(sent)
+                                           && child<QPushButton>(*window, "sendButton")->isEnabled(); }));
+        EXPECT_EQ(script.seen()[1].title, "Transaction applied");
+        QJsonObject const tx = server->ledger().account(b.address)->history.back().value("tx").toObject();
+        EXPECT_EQ(tx.value("Fee").toString(), QString::number(c.signedFee));
+        EXPECT_EQ(tx.contains("DestinationTag"), c.signedTag != 0);
+        EXPECT_EQ(static_cast<qint64>(tx.value("DestinationTag").toDouble()), c.signedTag);
+        EXPECT_EQ(tx.value("InvoiceID").toString(), c.invoice.toUpper());
+    }
 }
 
 TEST_F(Send, AnUnusuallyHighNetworkFeeIsPaidOnlyWhenTyped)
@@ -416,9 +482,12 @@ TEST_F(Send, WhatIsSignedIsTheNumberShownOrNothingInEveryLocale)
                             << seen.text.toStdString();
                         EXPECT_TRUE(seen.text.contains(separator)) << seen.text.toStdString();
                     } else if (confirm) {
+                        QString const fee = std::string(f.jsonMember) == "Fee"
+                                                ? QString::number(c.drops / 1e6, 'f', 6) + " KOX"
+                                                : "0.000010 KOX (the network's fee)";
                         EXPECT_EQ(seen.title, "Confirmation");
                         EXPECT_EQ(seen.text, "I'm about to send " + field("amountToSend") + " KOX to " + b.address +
-                                                 ". Do you agree?");
+                                                 ". Do you agree?\n\nFee: " + fee);
                     } else {
                         ASSERT_TRUE(json.has_value()) << seen.className.toStdString();
                         EXPECT_TRUE(json->contains(QString("\"%1\" : \"%2\"").arg(f.jsonMember).arg(c.drops)))

@@ -187,6 +187,8 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
         QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
         settings.write(SettingsFile::SaveProxy);
         EXPECT_EQ(fileContent(settingsPath()), text);
+        // The proxy the file did not take is not used: as at a start, none is.
+        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
         QStringList const lines = log.lines();
         ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains("names a member twice in one object, so it is not read"));
@@ -246,4 +248,65 @@ TEST_F(Settings, ASaveThatFailsKeepsTheOldSettingsWhole)
     QNetworkProxy::setApplicationProxy(QNetworkProxy());
     again.read(SettingsFile::LoadProxy);
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+}
+
+TEST_F(Settings, AProxyTheFileCouldNotTakeIsPutBackToTheOneItHolds)
+{
+    QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QNetworkProxy const held = proxyOf(QNetworkProxy::Socks5Proxy, "127.0.0.1", 9050);
+    QNetworkProxy const saved = proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128);
+    QNetworkProxy const refused = proxyOf(QNetworkProxy::Socks5Proxy, "10.1.2.3", 1080);
+    auto const expectInUse = [](QNetworkProxy const& expected) {
+        QNetworkProxy const proxy = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(proxy.type(), expected.type());
+        EXPECT_EQ(proxy.hostName(), expected.hostName());
+        EXPECT_EQ(proxy.port(), expected.port());
+    };
+    store(QJsonDocument(QJsonObject{{"Proxy", QJsonObject{{"proxyType", 1}, {"proxyAddress", "127.0.0.1"}, {"proxyPort", 9050}}}})
+              .toJson());
+    SettingsFile settings;
+    settings.read(SettingsFile::LoadProxy);
+    expectInUse(held);
+
+    // A new file that cannot be written: the proxy goes back to the one the old file holds.
+    QNetworkProxy::setApplicationProxy(refused);
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failCall(0, ENOSPC);
+        QtLogCapture log;
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_TRUE(faults.struck());
+        EXPECT_EQ(log.lines(), QStringList{"Unable to save the settings file " + settingsPath()});
+    }
+    expectInUse(held);
+
+    // A save that leaves the object unable to open the file again, then one that finds it so:
+    // the proxy goes back to the one it last saved.
+    std::size_t reopening = 0;
+    {
+        FileFaults watching(documents.toStdString());
+        settings.write(SettingsFile::SaveProxy);
+        reopening = watching.calls().size() - 1;
+        ASSERT_EQ(watching.calls()[reopening].step, FileFaults::Step::Open);
+    }
+    QNetworkProxy::setApplicationProxy(saved);
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failCall(reopening, EIO);
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_FALSE(settings.isOpen());
+    }
+    QNetworkProxy::setApplicationProxy(refused);
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failCall(0, EACCES);
+        QtLogCapture log;
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_EQ(log.lines(), QStringList{"Unable to save the settings file " + settingsPath()});
+    }
+    expectInUse(saved);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    SettingsFile next;
+    next.read(SettingsFile::LoadProxy);
+    expectInUse(saved);
 }
