@@ -2,6 +2,7 @@
 // same texts. Run it through tests/support/fresh-home: the window reads and writes the key store
 // of HOME.
 #include "bench/AccountTxReply.h"
+#include "bench/ProcessMemory.h"
 #include "bench/WalletHome.h"
 #include "tests/support/CollidingHashes.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <string>
 
 // This program's server list: a loopback port where nothing listens.
 QList<QUrl> defaultServers()
@@ -126,12 +126,7 @@ double residentBytes(bool trimmed)
 {
     if (trimmed)
         malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) * 1024.0;
-    return 0.0;
+    return static_cast<double>(bench::statusKiB("VmRSS")) * 1024.0;
 }
 
 // The memory 10,000 history rows add to a window, from one account_tx reply (0) or from as
@@ -174,6 +169,34 @@ void BM_HistoryMemory(benchmark::State& state)
     state.counters["rss_MB"] = resident / runs / 1e6;
     state.counters["rss_untrimmed_MB"] = untrimmed / runs / 1e6;
     state.counters["heap_bytes_per_row"] = heap / runs / rows;
+}
+
+// A hostile server's stream: 300 payments of the main account, each transaction padded with a
+// member of 1 MB. Each message is made just before it is handled and freed after, as a socket
+// hands them over. "peak_MB" is how far the resident size rose above the window's at its start,
+// "heap_MB" what the history holds at the end, "rows" the rows the table shows.
+void BM_PaddedStreamPeak(benchmark::State& state)
+{
+    int const payments = 300;
+    QByteArray const padding = "\"Padding\":\"" + QByteArray(1 << 20, 'x') + "\",";
+    QByteArray const opening = "\"transaction\":{";
+    bench::writeStore();
+    for (auto _ : state) {
+        auto window = std::make_unique<WalletMain>();
+        QMetaObject::invokeMethod(window.get(), "onConnected", Qt::DirectConnection);
+        malloc_trim(0);
+        double const heapBefore = heapInUse();
+        bench::resetPeak();
+        qint64 const before = bench::statusKiB("VmRSS");
+        for (int n = 0; n < payments; ++n) {
+            QByteArray text = transaction(n);
+            text.insert(text.indexOf(opening) + opening.size(), padding);
+            feed(*window, QString::fromUtf8(text));
+        }
+        state.counters["peak_MB"] = static_cast<double>(bench::statusKiB("VmHWM") - before) * 1024.0 / 1e6;
+        state.counters["heap_MB"] = (heapInUse() - heapBefore) / 1e6;
+        state.counters["rows"] = window->findChild<QTableWidget*>(QStringLiteral("txView"))->rowCount();
+    }
 }
 
 // Ledger closes and payments of the main account in turn.
@@ -323,6 +346,7 @@ BENCHMARK(BM_ParseLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleStream)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HistoryMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaddedStreamPeak)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AccountTxAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LedgerClosedAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LongStreamAgainstShort)->Unit(benchmark::kMillisecond)->Iterations(5);

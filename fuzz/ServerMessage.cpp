@@ -29,14 +29,20 @@ bool shown(OperationResult const& result)
 }
 
 // Every text of a row can be made, and the row kept from the message's text shows what the row
-// made from the parsed object shows, the transaction's indented JSON among them.
+// made from the parsed object shows. A row that kept its transaction whole opens on the very
+// object the message held; the two texts may differ in length, so one row may keep it whole
+// where the other does not.
 void checkRows(HistoryRow const& kept, HistoryRow const& parsed, QJsonObject const& transaction)
 {
     FUZZ_CHECK(kept.text(HistoryRow::Hash) == kept.hash());
     FUZZ_CHECK(!kept.text(HistoryRow::Date).isEmpty() && !kept.text(HistoryRow::Amount).isEmpty());
-    for (int column = 0; column < HistoryRow::columnCount; ++column)
+    for (int column = 0; column < HistoryRow::Json; ++column)
         FUZZ_CHECK(kept.text(column) == parsed.text(column));
-    FUZZ_CHECK(kept.text(HistoryRow::Json) == QString::fromUtf8(QJsonDocument(transaction).toJson(QJsonDocument::Indented)));
+    QString const indented = QString::fromUtf8(QJsonDocument(transaction).toJson(QJsonDocument::Indented));
+    for (HistoryRow const* row : {&kept, &parsed})
+        FUZZ_CHECK(!row->keptWhole() || row->text(HistoryRow::Json) == indented);
+    if (kept.keptWhole() == parsed.keptWhole())
+        FUZZ_CHECK(kept.text(HistoryRow::Json) == parsed.text(HistoryRow::Json));
 }
 
 } // namespace

@@ -7,6 +7,12 @@ int excerptEnd(QString const& text, int length)
     return length > 0 && text.at(length - 1).isHighSurrogate() ? length - 1 : length;
 }
 
+QString shortenedText(QString const& text, int length)
+{
+    int const cut = excerptEnd(text, length);
+    return cut == text.size() ? text : text.left(cut) + QStringLiteral("...");
+}
+
 QString logExcerpt(QString const& text)
 {
     int const cut = excerptEnd(text, logExcerptLength);

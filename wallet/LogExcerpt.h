@@ -13,3 +13,7 @@ constexpr int logExcerptLength = 120;
 // Where a text cut to at most length characters ends: never between the halves of a surrogate
 // pair, which are no character on their own.
 int excerptEnd(QString const& text, int length);
+
+// A server's text within length characters: whole when it fits, else cut there with "..." after
+// it, so that the cut shows.
+QString shortenedText(QString const& text, int length);

@@ -26,8 +26,7 @@ OperationResult transactionWarning(QString const& text)
 // megabytes would stall the window while it lays the text out.
 QString boxText(QString const& serverText)
 {
-    int const cut = excerptEnd(serverText, longestBoxText);
-    return cut == serverText.size() ? serverText : serverText.left(cut) + QStringLiteral("...");
+    return shortenedText(serverText, longestBoxText);
 }
 
 QJsonObject objectOf(QJsonObject const& object, char const* key)

@@ -1,7 +1,11 @@
 #include "wallet/TransactionHash.h"
 
+#include "wallet/LogExcerpt.h"
+
+#include "foundation/Digests.h"
 #include "foundation/Hex.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -37,16 +41,26 @@ bool readUpperHex(QString const& text, std::uint8_t* bytes, std::size_t size)
 TransactionHash::TransactionHash(QString const& text)
 {
     Bytes bytes;
-    if (readUpperHex(text, bytes.data(), bytes.size()))
+    if (readUpperHex(text, bytes.data(), bytes.size())) {
         form_ = bytes;
-    else
+    } else if (text.size() <= longestText) {
         form_ = text;
+    } else {
+        gorm::Sha256Digester digester;
+        digester.update(text.constData(), sizeof(QChar) * static_cast<std::size_t>(text.size()));
+        auto const whole = digester.finish();
+        LongText kept{shortenedText(text, longestText), {}};
+        std::copy_n(whole.begin(), kept.digest.size(), kept.digest.begin());
+        form_ = std::move(kept);
+    }
 }
 
 QString TransactionHash::text() const
 {
     if (auto const* text = std::get_if<QString>(&form_))
         return *text;
+    if (auto const* kept = std::get_if<LongText>(&form_))
+        return kept->shown;
     Bytes const& bytes = std::get<Bytes>(form_);
     return QString::fromStdString(ondine::toHex(bytes.begin(), bytes.end()));
 }
@@ -55,6 +69,8 @@ uint TransactionHash::key(SipHashKey const& key) const
 {
     if (auto const* text = std::get_if<QString>(&form_))
         return static_cast<uint>(sipHash24(key, text->constData(), sizeof(QChar) * static_cast<std::size_t>(text->size())));
+    if (auto const* kept = std::get_if<LongText>(&form_))
+        return static_cast<uint>(sipHash24(key, kept->digest.data(), kept->digest.size()));
     Bytes const& bytes = std::get<Bytes>(form_);
     return static_cast<uint>(sipHash24(key, bytes.data(), bytes.size()));
 }

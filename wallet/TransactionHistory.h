@@ -17,7 +17,10 @@
 // transactions cannot grow it without end.
 class TransactionHistory {
 public:
-    // Far more than any real account makes; a history this long is some 40 MB.
+    // Far more than any real account makes: 30,000 ordinary payments take some 38 MB. A row
+    // takes at most some 34 KB however a server pads its transactions (its transaction's text
+    // within HistoryRow::longestKeptText, its type and hash within their bounds, and some 1.3 KB
+    // for the table's cells, the index and the rest), so a history takes at most some 1.02 GB.
     static constexpr std::size_t maxRows = 30000;
 
     TransactionHistory() : TransactionHistory(maxRows) {}

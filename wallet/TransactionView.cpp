@@ -33,11 +33,16 @@ QString readableTransaction(QString const& transactionJson)
 
 } // namespace
 
-TransactionView::TransactionView(QWidget* parent, QString const& transactionJson)
+TransactionView::TransactionView(QWidget* parent, QString const& transactionJson, bool keptWhole)
     : QDialog(parent), ui(std::make_unique<Ui::TransactionView>()), readableText(readableTransaction(transactionJson)),
       rawText(transactionJson)
 {
     ui->setupUi(this);
+    if (!keptWhole) {
+        ui->txDataLabel->setWordWrap(true);
+        ui->txDataLabel->setText(QStringLiteral("The server's text of this transaction was too long to keep whole. "
+                                                "Its date, type, hash and amount:"));
+    }
     // The text came from a server: shown as it is, never as markup, and no link in it opens.
     ui->txBrowser->setOpenLinks(false);
     ui->txBrowser->setOpenExternalLinks(false);

@@ -14,7 +14,9 @@ class TransactionView : public QDialog {
     Q_OBJECT
 
 public:
-    TransactionView(QWidget* parent, QString const& transactionJson);
+    // keptWhole false: the JSON is what the history kept of a transaction whose text was too
+    // long to keep, and the view says so.
+    TransactionView(QWidget* parent, QString const& transactionJson, bool keptWhole = true);
     ~TransactionView() override;
 
 private slots:

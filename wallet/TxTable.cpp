@@ -25,6 +25,8 @@ public:
         return QTableWidgetItem::data(role);
     }
 
+    HistoryRow const& row() const { return row_; }
+
 private:
     HistoryRow row_;
 };
@@ -81,6 +83,13 @@ void TxTable::setRow(int row, TransactionHistory const& history)
     HistoryRow const& entry = history.at(static_cast<std::size_t>(row));
     for (int column = 0; column < HistoryRow::columnCount; ++column)
         setItem(row, column, new HistoryCell(entry, column));
+}
+
+std::optional<HistoryRow> TxTable::historyRow(int row) const
+{
+    if (auto const* cell = dynamic_cast<HistoryCell const*>(item(row, 0)))
+        return cell->row();
+    return std::nullopt;
 }
 
 void TxTable::mousePressEvent(QMouseEvent* event)

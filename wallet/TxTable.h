@@ -1,6 +1,10 @@
 #pragma once
 
+#include "wallet/HistoryRow.h"
+
 #include <QTableWidget>
+
+#include <optional>
 
 class TransactionHistory;
 
@@ -15,6 +19,8 @@ public:
     // Shows the row just added at the front of the history the table shows: one new row at the
     // top, and the oldest one gone when the history dropped it.
     void showNewestRow(TransactionHistory const& history);
+    // The history row the table shows in that row, if any.
+    std::optional<HistoryRow> historyRow(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

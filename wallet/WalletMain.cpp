@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -24,10 +25,24 @@ void setTabEnabledIfChanged(QTabWidget& tabs, int index, bool enabled)
         tabs.setTabEnabled(index, enabled);
 }
 
-void setToolTipIfChanged(QWidget& widget, QString const& toolTip)
+// A tool tip that shows the text's characters as they are. Qt takes a tool tip for markup when
+// it looks like markup, as a server's text may: such a text goes escaped into a paragraph that
+// keeps its white space.
+QString plainToolTip(QString const& text)
 {
-    if (widget.toolTip() != toolTip)
-        widget.setToolTip(toolTip);
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+// The label's text, and the same as its tool tip, which shows the whole of a text wider than the
+// label.
+void setTextAndToolTip(QLabel& label, QString const& text)
+{
+    if (label.text() == text)
+        return;
+    label.setText(text);
+    label.setToolTip(plainToolTip(text));
 }
 } // namespace
 
@@ -99,12 +114,10 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
 
     balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(store.mainAccount()).balance, false, nativeCurrency));
     ledgerLabel.setText(QStringLiteral("Current ledger: ") + QString::number(ledgerIndex));
-    networkStatusLabel.setText(QStringLiteral("Network status: ") + statusText);
-    setToolTipIfChanged(networkStatusLabel, networkStatusLabel.text());
+    setTextAndToolTip(networkStatusLabel, QStringLiteral("Network status: ") + statusText);
 
-    ui->latestLedgerHash->setText(ledgerHash);
     // Sixty-four digits may be wider than the window: the whole of them on hover.
-    setToolTipIfChanged(*ui->latestLedgerHash, ledgerHash);
+    setTextAndToolTip(*ui->latestLedgerHash, ledgerHash);
     ui->latestLedgerNum->setText(QString::number(ledgerIndex));
     ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <optional>
 
 void WalletMain::onTextMessageReceived(QString const& psMsg)
 {
@@ -148,10 +149,10 @@ void WalletMain::txItemClicked(int pnRow, int pnCol)
     Q_UNUSED(pnCol)
     logFailures("Opening a transaction", [this, pnRow] {
         // Whichever cell was clicked, the row's transaction opens.
-        QTableWidgetItem const* item = ui->txView->item(pnRow, HistoryRow::Json);
-        if (!item)
+        std::optional<HistoryRow> const row = ui->txView->historyRow(pnRow);
+        if (!row)
             return;
-        TransactionView view(nullptr, item->text());
+        TransactionView view(nullptr, row->text(HistoryRow::Json), row->keptWhole());
         view.exec();
     });
 }

@@ -29,6 +29,12 @@ void WalletMain::setupView()
     for (int column : {HistoryRow::Date, HistoryRow::Type, HistoryRow::Amount})
         ui->txView->setColumnWidth(column, 150);
 
+    // The status bar and the ledger tab show texts of the server's and the socket's: as the
+    // characters they are, never as markup that could dress them up as the wallet's own words.
+    for (QLabel* label : {&balanceLabel, &ledgerLabel, &networkStatusLabel, ui->latestLedgerNum, ui->latestLedgerHash,
+                          ui->closeTime, ui->transactionsCount, ui->baseFeeValue, ui->feeRefValue, ui->baseReserveValue})
+        label->setTextFormat(Qt::PlainText);
+
     ui->statusBar->addWidget(&balanceLabel);
     ui->statusBar->addWidget(&ledgerLabel);
     // The status takes the rest of the bar and wraps within it: beyond the window's edge the end

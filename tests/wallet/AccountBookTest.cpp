@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -284,6 +285,136 @@ TEST(HistoryRow, ColumnsShowTheDateTypeHashAndSignedAmount)
     EXPECT_EQ(texts(HistoryRow(604303682, 1500000, true, tx)),
               QStringList({"24/02/2019 06:08:02", "Payment", "H1", "-1.500000 KOX", indented(tx)}));
     EXPECT_EQ(texts(HistoryRow(0, 20, false, tx)), QStringList({"01/01/2000 00:00:00", "Payment", "H1", "0.000020 KOX", indented(tx)}));
+}
+
+namespace {
+
+QByteArray compactText(QJsonObject const& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The largest native payment a server sends: every field a payment may have, the memos a
+// transaction may carry at their limit of 1,024 bytes (empty ones, the most JSON for their
+// bytes), eight signers and six paths of eight steps, each of the widest numbers and texts.
+QJsonObject largestNativePayment()
+{
+    QString const account = "r" + QString(33, 'X');
+    QString const currency = "0158415500000000C1F76FF6ECB0BAC600000000";
+    QJsonObject const issued{{"currency", currency}, {"issuer", account}, {"value", "-9999999999999999e80"}};
+    QJsonArray memos;
+    for (int n = 0; n < 512; ++n)
+        memos.append(QJsonObject{{"Memo", QJsonObject()}});
+    QJsonArray signers;
+    for (int n = 0; n < 8; ++n)
+        signers.append(QJsonObject{{"Signer", QJsonObject{{"Account", account}, {"SigningPubKey", QString(66, '0')},
+                                                          {"TxnSignature", QString(144, 'D')}}}});
+    QJsonArray path;
+    for (int n = 0; n < 8; ++n)
+        path.append(QJsonObject{{"account", account}, {"currency", currency}, {"issuer", account}, {"type", 49},
+                                {"type_hex", "0000000000000031"}});
+    QJsonArray paths;
+    for (int n = 0; n < 6; ++n)
+        paths.append(path);
+    double const widest = 4294967295.0;
+    return {{"Account", account}, {"AccountTxnID", QString(64, 'A')}, {"Amount", "100000000000000000"}, {"DeliverMin", issued},
+            {"Destination", account}, {"DestinationTag", widest}, {"Fee", "100000000000000000"}, {"Flags", widest},
+            {"InvoiceID", QString(64, 'B')}, {"LastLedgerSequence", widest}, {"Memos", memos}, {"OperationLimit", widest},
+            {"Paths", paths}, {"PreviousTxnID", QString(64, 'C')}, {"SendMax", issued}, {"Sequence", widest},
+            {"Signers", signers}, {"SigningPubKey", QString(66, '0')}, {"SourceTag", widest}, {"TransactionType", "Payment"},
+            {"TxnSignature", QString(144, 'E')}, {"date", widest}, {"hash", QString(64, 'F')}, {"inLedger", widest},
+            {"ledger_index", widest}};
+}
+
+// The object padded with a member that makes its compact text that many bytes long.
+QJsonObject paddedTo(QJsonObject object, int bytes)
+{
+    int const unpadded = compactText(object).size() + static_cast<int>(std::strlen(R"(,"Padding":"")"));
+    object.insert("Padding", QString(bytes - unpadded, 'x'));
+    return object;
+}
+
+// What a row that could not keep its transaction shows when it is opened.
+QString keptMembers(char const* drops, QString const& type, int date, QString const& hash)
+{
+    return indented({{"Amount", drops}, {"TransactionType", type}, {"date", date}, {"hash", hash}});
+}
+
+} // namespace
+
+TEST(HistoryRow, ATransactionWithinTheBoundIsKeptWholeAndBeyondItTheRowKeepsWhatItsColumnsShow)
+{
+    int const bound = HistoryRow::longestKeptText;
+    QJsonObject const largest = largestNativePayment();
+    // As a server that spaces its JSON out would write it; no text of it holds these characters.
+    QByteArray spaced = compactText(largest);
+    spaced.replace("\":", "\": ").replace(",\"", ", \"").replace(",{", ", {");
+    QJsonObject const offer{{"TransactionType", "OfferCreate"}, {"hash", "H2"}};
+    struct Case {
+        char const* name;
+        QJsonObject transaction;
+        // As the server wrote it; empty: as Qt writes the object.
+        QByteArray text;
+        bool whole;
+    };
+    Case const cases[] = {
+        {"an ordinary payment", payment("H1"), {}, true},
+        {"the largest native payment", largest, compactText(largest), true},
+        {"the largest, spaced out", largest, spaced, true},
+        {"a text as long as the bound", paddedTo(payment("H1"), bound), {}, true},
+        {"a byte longer", paddedTo(payment("H1"), bound + 1), {}, false},
+        {"padded with a megabyte", paddedTo(payment("H1"), 1 << 20), compactText(paddedTo(payment("H1"), 1 << 20)), false},
+        {"another type", offer, {}, true},
+        {"another type, padded", paddedTo(offer, 1 << 20), {}, false},
+    };
+    ASSERT_LT(spaced.size(), bound);
+    ASSERT_GT(spaced.size(), compactText(largest).size());
+    for (Case const& c : cases) {
+        HistoryRow const kept(604303682, 1500000, true, c.transaction, c.text);
+        QString const type = c.transaction.value("TransactionType").toString();
+        QString const hash = c.transaction.value("hash").toString();
+        EXPECT_EQ(kept.keptWhole(), c.whole) << c.name;
+        EXPECT_EQ(texts(kept), QStringList({"24/02/2019 06:08:02", type, hash, "-1.500000 KOX",
+                                            c.whole ? indented(c.transaction) : keptMembers("1500000", type, 604303682, hash)}))
+            << c.name;
+    }
+}
+
+TEST(HistoryRow, ATypeOrHashOfAnyLengthIsKeptCutToItsBound)
+{
+    QString const faces = QStringLiteral("\U0001F600").repeated(40);
+    struct Case {
+        char const* name;
+        QString text;
+        QString shown;
+    };
+    Case const cases[] = {
+        {"empty", "", ""},
+        {"short", "Payment2", "Payment2"},
+        {"not ASCII", QStringLiteral("Paym\u00e9nt"), QStringLiteral("Paym\u00e9nt")},
+        {"as long as the bound", QString(64, 'T'), QString(64, 'T')},
+        {"longer", QString(65, 'T'), QString(64, 'T') + "..."},
+        {"a megabyte", QString(1 << 20, 'T'), QString(64, 'T') + "..."},
+        {"characters of two halves", faces, faces.left(64) + "..."},
+        {"a cut between the halves of one", "T" + faces, "T" + faces.left(62) + "..."},
+    };
+    for (Case const& c : cases) {
+        QJsonObject const transaction{{"TransactionType", c.text}, {"hash", c.text}};
+        HistoryRow const kept(1, 20, false, transaction);
+        EXPECT_EQ(kept.text(HistoryRow::Type), c.shown) << c.name;
+        EXPECT_EQ(kept.text(HistoryRow::Hash), c.shown) << c.name;
+        EXPECT_EQ(kept.text(HistoryRow::Json), kept.keptWhole() ? indented(transaction) : keptMembers("20", c.shown, 1, c.shown))
+            << c.name;
+    }
+}
+
+// The columns show what the row read when it was made: painting a cell reads no JSON. The
+// server's text, here one that does not match the object, is what an opened row shows.
+TEST(HistoryRow, ColumnsShowWhatWasReadWhenTheRowWasMade)
+{
+    QByteArray const text = R"({"TransactionType": "OfferCreate", "hash": "OTHER"})";
+    HistoryRow const kept(1, 20, false, payment("H1"), text);
+    EXPECT_EQ(texts(kept), QStringList({"01/01/2000 00:00:01", "Payment", "H1", "0.000020 KOX", indented(parsed(text))}));
 }
 
 TEST(MessageText, TransactionsAreCutFromTheReplyAsQtReadsIt)

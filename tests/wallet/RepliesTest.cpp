@@ -5,10 +5,13 @@
 
 #include "wallet/LogExcerpt.h"
 #include "wallet/TransactionHistory.h"
+#include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -17,6 +20,10 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest/QTest>
+
+#include <malloc.h>
+
+#include <cstddef>
 
 using namespace kox::test;
 
@@ -516,4 +523,113 @@ TEST_F(Replies, AHistoryAtItsCapDropsItsOldestRowForAStreamedOne)
     // The dropped transaction is new again to the history.
     feed(window, transactionMessage(payment(a.address, b.address, "1", "1", 1), {}));
     EXPECT_EQ(table->item(0, 2)->text(), "1");
+}
+
+// A server that pads its transactions past what a row keeps: the rows still show each payment's
+// date, type, hash and amount, and its view says why it shows no more.
+TEST_F(Replies, PaddedTransactionsShowTheirColumnsAndTheirViewSaysTheTextWasTooLong)
+{
+    auto const padded = [](QJsonObject tx) {
+        tx.insert("Padding", QString(1 << 20, 'x'));
+        return tx;
+    };
+    QJsonObject const ordinary = payment(a.address, b.address, "30", "OLD", 1);
+    WalletMain window;
+    window.show();
+    startSession(window);
+    feed(window, accountTx(3, a.address, {historyEntry(padded(payment(b.address, a.address, "20", "OLDER", 0))),
+                                          historyEntry(ordinary)}));
+    for (int n = 0; n < 3; ++n)
+        feed(window, transactionMessage(padded(payment(a.address, b.address, "1500000", QByteArray::number(n).constData(), 86400 * n)),
+                                        {accountRoot("ModifiedNode", a.address, "5", 9)}));
+    auto const kept = [](char const* drops, int date, QString const& hash) {
+        return indented({{"Amount", drops}, {"TransactionType", "Payment"}, {"date", date}, {"hash", hash}});
+    };
+    std::vector<QStringList> const expected{
+        {"03/01/2000 00:00:00", "Payment", "2", "-1.500000 KOX", kept("1500000", 172800, "2")},
+        {"02/01/2000 00:00:00", "Payment", "1", "-1.500000 KOX", kept("1500000", 86400, "1")},
+        {"01/01/2000 00:00:00", "Payment", "0", "-1.500000 KOX", kept("1500000", 0, "0")},
+        {"01/01/2000 00:00:00", "Payment", "OLDER", "0.000020 KOX", kept("20", 0, "OLDER")},
+        {"01/01/2000 00:00:01", "Payment", "OLD", "-0.000030 KOX", indented(ordinary)},
+    };
+    EXPECT_EQ(historyTexts(window), expected);
+
+    auto* table = child<QTableWidget>(window, "txView");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        int row;
+        QString label;
+    };
+    Case const cases[] = {
+        {0, "The server's text of this transaction was too long to keep whole. Its date, type, hash and amount:"},
+        {4, "Transaction data:"},
+    };
+    for (Case const& c : cases) {
+        QString label;
+        QString shown;
+        ModalScript script({[&](QWidget* dialog) {
+            label = dialog->findChild<QLabel*>("txDataLabel")->text();
+            shown = dialog->findChild<QTextBrowser*>("txBrowser")->toPlainText();
+            static_cast<QDialog*>(dialog)->accept();
+        }});
+        QRect const cell = table->visualItemRect(table->item(c.row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(script.seen().size(), 1u) << c.row;
+        EXPECT_EQ(label, c.label) << c.row;
+        EXPECT_EQ(shown, expected[static_cast<std::size_t>(c.row)][4]) << c.row;
+    }
+}
+
+namespace {
+
+// Bytes the allocator has handed out and not had back.
+std::size_t heapInUse()
+{
+    struct mallinfo2 const info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+// Qt 5.15's JSON parser loses the value that a repeated member replaces, so a row that read its
+// text again to paint a cell would lose it at every repaint, here with a text no message brings
+// any more. Painting reads what the row kept when it was made.
+TEST(HistoryTable, RepaintingAndHoveringTakesNoMemory)
+{
+    QJsonArray nested;
+    for (int n = 0; n < 600; ++n)
+        nested.append(QJsonArray{n, "a text long enough to count"});
+    QByteArray const repeated = R"({"TransactionType": "Payment", "hash": "H1", "Memos": )"
+                                + QJsonDocument(nested).toJson(QJsonDocument::Compact) + R"(, "Memos": 1})";
+    ASSERT_LT(repeated.size(), HistoryRow::longestKeptText);
+    TransactionHistory history;
+    std::vector<HistoryRow> rows;
+    rows.emplace_back(1, 20, false, QJsonObject{{"TransactionType", "Payment"}, {"hash", "H1"}, {"Memos", 1}}, repeated);
+    history.replace(std::move(rows));
+    TxTable table;
+    table.setColumnCount(HistoryRow::columnCount);
+    table.resize(700, 200);
+    table.showHistory(history);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 1)->text(), "Payment");
+
+    auto const paintAndHover = [&] {
+        for (int column = 0; column < HistoryRow::Json; ++column) {
+            QPoint const centre = table.visualItemRect(table.item(0, column)).center();
+            QTest::mouseMove(table.viewport(), centre);
+            QHelpEvent hover(QEvent::ToolTip, centre, table.viewport()->mapToGlobal(centre));
+            QApplication::sendEvent(table.viewport(), &hover);
+            table.viewport()->repaint();
+        }
+    };
+    // Fonts and caches settle in the first rounds.
+    for (int round = 0; round < 3; ++round)
+        paintAndHover();
+    std::size_t const before = heapInUse();
+    for (int round = 0; round < 20; ++round)
+        paintAndHover();
+    EXPECT_LT(heapInUse(), before + 100000);
 }

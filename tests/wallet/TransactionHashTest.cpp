@@ -59,10 +59,11 @@ TEST(SipHash, IsSipHash24AsItsAuthorsAndOpenSslWriteIt)
 }
 
 // The form a hash is kept in must not change which texts are the same hash: not their case,
-// length or characters.
+// length or characters. A text longer than any hash gives back its start.
 TEST(TransactionHash, TwoAreEqualWhenTheirTextsAreAndGiveTheirTextBack)
 {
     QString const upper = QStringLiteral("0123456789ABCDEF").repeated(4);
+    QString const padded = upper + QString(100000, QLatin1Char('x'));
     QString const texts[] = {
         upper,
         upper.toLower(),
@@ -80,16 +81,27 @@ TEST(TransactionHash, TwoAreEqualWhenTheirTextsAreAndGiveTheirTextBack)
         QString(1, QChar(0xd800)),
         QString(QLatin1String("")),
         QString(),
+        // Longer than a hash: alike in their first characters, or in what they show.
+        padded,
+        padded.left(padded.size() - 1) + "y",
+        upper + "...",
+        upper + QString(65, QLatin1Char('.')),
+        QStringLiteral("\U0001F600").repeated(40),
     };
     SipHashKey const key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
     for (QString const& text : texts) {
         TransactionHash const hash(text);
-        EXPECT_EQ(hash.text(), text) << text.toStdString();
+        QString const shown = text.size() <= TransactionHash::longestText ? text : text.left(TransactionHash::longestText) + "...";
+        EXPECT_EQ(hash.text(), shown) << text.left(100).toStdString();
         for (QString const& other : texts) {
-            EXPECT_EQ(hash == TransactionHash(other), text == other) << text.toStdString() << " and " << other.toStdString();
+            EXPECT_EQ(hash == TransactionHash(other), text == other)
+                << text.left(100).toStdString() << " and " << other.left(100).toStdString();
             if (text == other) {
-                EXPECT_EQ(hash.key(key), TransactionHash(other).key(key)) << text.toStdString();
+                EXPECT_EQ(hash.key(key), TransactionHash(other).key(key)) << text.left(100).toStdString();
             }
         }
     }
+    // A cut never splits a character in two.
+    QString const faces = QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(40);
+    EXPECT_EQ(TransactionHash(faces).text(), faces.left(63) + "...");
 }

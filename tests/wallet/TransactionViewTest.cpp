@@ -12,9 +12,10 @@
 namespace {
 
 struct View {
-    explicit View(QByteArray const& json) : dialog(nullptr, QString::fromUtf8(json)) {}
+    explicit View(QByteArray const& json, bool keptWhole = true) : dialog(nullptr, QString::fromUtf8(json), keptWhole) {}
 
     QString shown() const { return dialog.findChild<QTextBrowser*>("txBrowser")->toPlainText(); }
+    QString label() const { return dialog.findChild<QLabel*>("txDataLabel")->text(); }
     QString buttonText() const { return dialog.findChild<QPushButton*>("changeViewButton")->text(); }
     void toggle() { dialog.findChild<QPushButton*>("changeViewButton")->click(); }
 
@@ -37,7 +38,7 @@ TEST(TransactionView, FormShowsTheRawTextFirst)
     EXPECT_EQ(view.dialog.objectName(), "transactionview");
     EXPECT_EQ(view.dialog.windowTitle(), "Transaction data");
     EXPECT_EQ(view.dialog.size(), QSize(565, 301));
-    EXPECT_EQ(view.dialog.findChild<QLabel*>("txDataLabel")->text(), "Transaction data:");
+    EXPECT_EQ(view.label(), "Transaction data:");
     auto* buttons = view.dialog.findChild<QDialogButtonBox*>("buttonBox");
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok);
@@ -99,4 +100,18 @@ TEST(TransactionView, ServerTextIsShownAsPlainText)
     EXPECT_FALSE(browser->openExternalLinks());
     view.toggle();
     EXPECT_TRUE(view.shown().contains("<a href=\\\"http://example.invalid/\\\">click</a>"));
+}
+
+// What a history kept of a transaction whose text it could not keep: the view says so, and
+// reads the amount and date as it reads them in any transaction.
+TEST(TransactionView, ATransactionNotKeptWholeIsSaidToBeCut)
+{
+    QByteArray const json = R"({"Amount": "1500000", "TransactionType": "Payment", "date": 604303682, "hash": "AAAA"})";
+    View view(json, false);
+    EXPECT_EQ(view.label(), "The server's text of this transaction was too long to keep whole. Its date, type, hash and amount:");
+    EXPECT_EQ(view.shown(), QString::fromUtf8(json));
+    view.toggle();
+    EXPECT_EQ(view.shown(), "{\n    \"Amount\": \"1.500000\",\n    \"TransactionType\": \"Payment\",\n"
+                            "    \"date\": \"24/02/2019 06:08:02\",\n    \"hash\": \"AAAA\"\n}\n");
+    EXPECT_EQ(view.label(), "The server's text of this transaction was too long to keep whole. Its date, type, hash and amount:");
 }
