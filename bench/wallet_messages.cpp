@@ -171,14 +171,16 @@ void BM_HistoryMemory(benchmark::State& state)
     state.counters["heap_bytes_per_row"] = heap / runs / rows;
 }
 
-// A hostile server's stream: 300 payments of the main account, each transaction padded with a
-// member of 1 MB. Each message is made just before it is handled and freed after, as a socket
-// hands them over. "peak_MB" is how far the resident size rose above the window's at its start,
-// "heap_MB" what the history holds at the end, "rows" the rows the table shows.
+// A hostile server's stream: payments of the main account, each transaction padded with a
+// member: 300 of 1 MB, far past what a row keeps, or 6,000 of 30 KB, each kept whole, until the
+// history's budget of bytes drops the oldest. Each message is made just before it is handled and
+// freed after, as a socket hands them over. "peak_MB" is how far the resident size rose above
+// the window's at its start, "heap_MB" what the history holds at the end, "rows" the rows the
+// table shows.
 void BM_PaddedStreamPeak(benchmark::State& state)
 {
-    int const payments = 300;
-    QByteArray const padding = "\"Padding\":\"" + QByteArray(1 << 20, 'x') + "\",";
+    int const payments = static_cast<int>(state.range(0));
+    QByteArray const padding = "\"Padding\":\"" + QByteArray(static_cast<int>(state.range(1)), 'x') + "\",";
     QByteArray const opening = "\"transaction\":{";
     bench::writeStore();
     for (auto _ : state) {
@@ -346,7 +348,7 @@ BENCHMARK(BM_ParseLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleLedgerClosed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleStream)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HistoryMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PaddedStreamPeak)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaddedStreamPeak)->Args({300, 1 << 20})->Args({6000, 30000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AccountTxAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LedgerClosedAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LongStreamAgainstShort)->Unit(benchmark::kMillisecond)->Iterations(5);

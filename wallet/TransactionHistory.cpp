@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-TransactionHistory::TransactionHistory(std::size_t capacity) : TransactionHistory(capacity, SipHashKey::random()) {}
+TransactionHistory::TransactionHistory(std::size_t capacity, std::size_t keptBytes)
+    : TransactionHistory(capacity, SipHashKey::random(), keptBytes)
+{
+}
 
-TransactionHistory::TransactionHistory(std::size_t capacity, SipHashKey const& key)
-    : capacity_(std::max<std::size_t>(capacity, 1)), key_(key)
+TransactionHistory::TransactionHistory(std::size_t capacity, SipHashKey const& key, std::size_t keptBytes)
+    : capacity_(std::max<std::size_t>(capacity, 1)), keptBytesBudget_(keptBytes), key_(key)
 {
 }
 
@@ -16,9 +19,9 @@ bool TransactionHistory::addNewest(HistoryRow row)
     if (contains(row.transactionHash(), key))
         return false;
     serials_.insert(key, ++frontSerial_);
+    keptBytes_ += row.keptBytes();
     rows_.push_front(std::move(row));
-    if (rows_.size() > capacity_)
-        dropOldest();
+    dropBeyondBounds();
     return true;
 }
 
@@ -26,7 +29,12 @@ void TransactionHistory::replace(std::vector<HistoryRow> rows)
 {
     rows_.clear();
     serials_.clear();
-    std::size_t const kept = std::min(rows.size(), capacity_);
+    keptBytes_ = 0;
+    // The newest rows within both bounds; the newest one whatever it takes.
+    std::size_t kept = 0;
+    while (kept < std::min(rows.size(), capacity_)
+           && (kept == 0 || keptBytes_ + rows[kept].keptBytes() <= keptBytesBudget_))
+        keptBytes_ += rows[kept++].keptBytes();
     serials_.reserve(static_cast<int>(kept));
     frontSerial_ += kept;
     for (std::size_t index = 0; index < kept; ++index) {
@@ -49,8 +57,11 @@ bool TransactionHistory::contains(TransactionHash const& hash, uint key) const
     return false;
 }
 
-void TransactionHistory::dropOldest()
+void TransactionHistory::dropBeyondBounds()
 {
-    serials_.remove(rows_.back().transactionHash().key(key_), frontSerial_ - (rows_.size() - 1));
-    rows_.pop_back();
+    while (rows_.size() > 1 && (rows_.size() > capacity_ || keptBytes_ > keptBytesBudget_)) {
+        serials_.remove(rows_.back().transactionHash().key(key_), frontSerial_ - (rows_.size() - 1));
+        keptBytes_ -= rows_.back().keptBytes();
+        rows_.pop_back();
+    }
 }

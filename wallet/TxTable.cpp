@@ -62,12 +62,14 @@ void TxTable::showHistory(TransactionHistory const& history)
 
 void TxTable::showNewestRow(TransactionHistory const& history)
 {
-    // Before the row came, the table showed the rest of the history: all of it, or all but the
-    // oldest row that the history has just dropped. Anything else is shown afresh.
-    int const shown = rowCount();
+    // Before the row came, the table showed the rest of the history: its top row is the one now
+    // second, and the rows the history has just dropped are its last. Anything else is shown
+    // afresh.
     int const rows = static_cast<int>(history.size());
-    bool const droppedOldest = shown == rows && history.size() == history.capacity();
-    if (shown + 1 != rows && !droppedOldest) {
+    std::optional<HistoryRow> const top = historyRow(0);
+    bool const showedTheRest = rows == 1 ? rowCount() == 0
+                                         : rows <= rowCount() + 1 && top && top->transactionHash() == history.at(1).transactionHash();
+    if (!showedTheRest) {
         showHistory(history);
         return;
     }

@@ -122,6 +122,60 @@ TEST(TransactionHistory, NewRowsGoInFrontEachHashOnceAndTheOldestGoBeyondTheCapa
     }
 }
 
+namespace {
+
+// A payment row whose kept text takes exactly bytes.
+HistoryRow sizedRow(QString const& hash, int bytes)
+{
+    QByteArray text = R"({"TransactionType": "Payment", "hash": ")" + hash.toUtf8() + R"(", "Padding": ")";
+    text += QByteArray(bytes - text.size() - 2, 'x') + "\"}";
+    return HistoryRow(1, 1, false, QJsonObject{{"TransactionType", "Payment"}, {"hash", hash}}, text);
+}
+
+} // namespace
+
+TEST(TransactionHistory, RowsBeyondTheBudgetOfKeptBytesGoOldestFirstAndTheNewestAlwaysStays)
+{
+    struct Row {
+        char const* hash;
+        int bytes;
+    };
+    struct Case {
+        char const* name;
+        std::vector<Row> refill;
+        std::vector<Row> added;
+        QStringList expected;
+    };
+    Case const cases[] = {
+        {"within the budget", {}, {{"A", 300}, {"B", 300}, {"C", 400}}, {"C", "B", "A"}},
+        {"one past it drops the oldest", {}, {{"A", 300}, {"B", 300}, {"C", 300}, {"D", 300}}, {"D", "C", "B"}},
+        {"a large row drops several at once", {{"C", 300}, {"B", 300}, {"A", 300}}, {{"E", 900}}, {"E"}},
+        {"a row beyond the budget stays alone", {{"A", 300}}, {{"E", 1500}}, {"E"}},
+        {"and goes with the next row", {}, {{"E", 1500}, {"F", 100}}, {"F"}},
+        {"a refill keeps its newest rows within the budget", {{"D", 300}, {"C", 300}, {"B", 300}, {"A", 300}}, {}, {"D", "C", "B"}},
+        {"and its newest row whatever it takes", {{"E", 1500}, {"D", 300}}, {}, {"E"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionHistory history(TransactionHistory::maxRows, 1000);
+        std::vector<HistoryRow> rows;
+        for (Row const& row : c.refill)
+            rows.push_back(sizedRow(row.hash, row.bytes));
+        history.replace(std::move(rows));
+        for (Row const& row : c.added)
+            EXPECT_TRUE(history.addNewest(sizedRow(row.hash, row.bytes)));
+        EXPECT_EQ(hashes(history), c.expected);
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < history.size(); ++index)
+            kept += history.at(index).keptBytes();
+        EXPECT_EQ(history.keptBytes(), kept);
+        EXPECT_TRUE(kept <= 1000 || history.size() == 1);
+        for (char const* hash : {"A", "B", "C", "D", "E", "F"})
+            EXPECT_EQ(history.contains(hash), c.expected.contains(hash)) << hash;
+    }
+    EXPECT_EQ(sizedRow("A", 300).keptBytes(), 300u);
+}
+
 TEST(TransactionHistory, TheDefaultCapHoldsALongHistoryWhole)
 {
     TransactionHistory history;

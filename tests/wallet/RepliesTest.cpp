@@ -633,3 +633,43 @@ TEST(HistoryTable, RepaintingAndHoveringTakesNoMemory)
         paintAndHover();
     EXPECT_LT(heapInUse(), before + 100000);
 }
+
+// A new row that takes the place of several old ones in the history's budget of bytes: the table
+// shows the history as it now is, whatever the new row dropped.
+TEST(HistoryTable, ANewRowShowsAtTheTopAndTheRowsItDroppedGoFromTheBottom)
+{
+    auto const sized = [](QString const& hash, int padding) {
+        QByteArray const text = R"({"TransactionType": "Payment", "hash": ")" + hash.toUtf8() + R"(", "Padding": ")"
+                                + QByteArray(padding, 'x') + "\"}";
+        return HistoryRow(1, 1, false, QJsonObject{{"TransactionType", "Payment"}, {"hash", hash}}, text);
+    };
+    struct Case {
+        char const* name;
+        int padding;
+        QStringList shown;
+    };
+    Case const cases[] = {
+        {"dropping none", 100, {"NEW", "C", "B", "A"}},
+        {"dropping one", 400, {"NEW", "C", "B"}},
+        {"dropping all", 1200, {"NEW"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionHistory history(TransactionHistory::maxRows, 1300);
+        history.replace({sized("C", 300), sized("B", 300), sized("A", 300)});
+        TxTable table;
+        table.setColumnCount(HistoryRow::columnCount);
+        table.showHistory(history);
+        QTableWidgetItem const* oldTop = table.item(0, HistoryRow::Hash);
+        ASSERT_TRUE(history.addNewest(sized("NEW", c.padding)));
+        table.showNewestRow(history);
+        QStringList shown;
+        for (int row = 0; row < table.rowCount(); ++row)
+            shown << table.item(row, HistoryRow::Hash)->text();
+        EXPECT_EQ(shown, c.shown);
+        // The rows that stay are the cells they were.
+        if (c.shown.size() > 1) {
+            EXPECT_EQ(table.item(1, HistoryRow::Hash), oldTop);
+        }
+    }
+}
