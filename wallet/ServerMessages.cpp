@@ -26,7 +26,7 @@ OperationResult transactionWarning(QString const& text)
 // megabytes would stall the window while it lays the text out.
 QString boxText(QString const& serverText)
 {
-    return shortenedText(serverText, longestBoxText);
+    return shortenedText(serverText, longestShownServerText);
 }
 
 QJsonObject objectOf(QJsonObject const& object, char const* key)

@@ -80,8 +80,9 @@ struct TransactionNews {
 };
 TransactionNews readTransaction(QJsonObject const& message, QByteArray const& text = QByteArray());
 
-// Characters of a server's message that a box shows; a longer one is cut there.
-constexpr int longestBoxText = 500;
+// Characters of a server's text that a box or a label shows; a longer one is cut there: a text
+// of megabytes would stall the window while it lays the text out.
+constexpr int longestShownServerText = 500;
 
 // The message box a submit reply asks for; submitReplyUnreadable for a reply that names no
 // engine result.

@@ -2,8 +2,10 @@
 
 #include "wallet/AboutDialog.h"
 #include "wallet/DisplayText.h"
+#include "wallet/LogExcerpt.h"
 #include "wallet/MessageBoxes.h"
 #include "wallet/ProxySettings.h"
+#include "wallet/ServerMessages.h"
 #include "wallet/SettingsFile.h"
 #include "wallet/SlotGuard.h"
 
@@ -117,7 +119,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     setTextAndToolTip(networkStatusLabel, QStringLiteral("Network status: ") + statusText);
 
     // Sixty-four digits may be wider than the window: the whole of them on hover.
-    setTextAndToolTip(*ui->latestLedgerHash, ledgerHash);
+    setTextAndToolTip(*ui->latestLedgerHash, shortenedText(ledgerHash, longestShownServerText));
     ui->latestLedgerNum->setText(QString::number(ledgerIndex));
     ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));

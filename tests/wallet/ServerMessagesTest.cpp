@@ -291,8 +291,8 @@ TEST(ServerMessages, SubmitOutcomes)
 // A server's message of any length shows as its first characters, never cut inside a character.
 TEST(ServerMessages, ABoxShowsTheStartOfAServersLongMessage)
 {
-    QString const words = QString(longestBoxText - 1, QLatin1Char('w')) + QString::fromUtf8("\U0001F600") + QString(100000, 'x');
-    QString const cut = QString(longestBoxText - 1, QLatin1Char('w')) + "...";
+    QString const words = QString(longestShownServerText - 1, QLatin1Char('w')) + QString::fromUtf8("\U0001F600") + QString(100000, 'x');
+    QString const cut = QString(longestShownServerText - 1, QLatin1Char('w')) + "...";
     QString const committing = "Failure while committing transaction to the KOX network: ";
     QString const processing = "Error while processing transaction by the KOX network: ";
     auto const reply = [&](char const* member, char const* result) {
@@ -308,6 +308,6 @@ TEST(ServerMessages, ABoxShowsTheStartOfAServersLongMessage)
     EXPECT_EQ(submitOutcome(failed).text, committing + cut);
     EXPECT_EQ(submitErrorOutcome(QJsonObject{{"id", 6}, {"error", "x"}, {"error_message", words}}).text, committing + cut);
 
-    QString const whole = QString(longestBoxText, QLatin1Char('w'));
+    QString const whole = QString(longestShownServerText, QLatin1Char('w'));
     EXPECT_EQ(submitErrorOutcome(QJsonObject{{"id", 6}, {"error_message", whole}}).text, committing + whole);
 }

@@ -5,6 +5,7 @@
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
 
+#include "wallet/ServerMessages.h"
 #include "wallet/WalletMain.h"
 
 #include <QJsonArray>
@@ -131,6 +132,18 @@ TEST_F(ServerText, ALedgerHashAndTheStatusItMakesShowTheirCharacters)
             EXPECT_EQ(child<QLabel>(*window, name)->textFormat(), Qt::PlainText) << name;
         TearDown();
     }
+}
+
+TEST_F(ServerText, ALedgerHashOfMegabytesShowsItsStartAndTheCut)
+{
+    start("Payment");
+    QString const hash = QString(1 << 20, 'A') + "<b>end</b>";
+    server->sendToAll(QJsonObject{{"type", "ledgerClosed"}, {"ledger_index", 101}, {"ledger_hash", hash}});
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(*window).value(2) == "Network status: ledger AAAAAA closed"; }));
+    auto* label = child<QLabel>(*window, "latestLedgerHash");
+    QString const shown = QString(longestShownServerText, 'A') + "...";
+    EXPECT_EQ(shownText(*label), shown);
+    EXPECT_EQ(shownToolTip(*label), shown);
 }
 
 // The table's items and the message boxes were plain text already: the table draws its items'
