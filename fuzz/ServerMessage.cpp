@@ -39,6 +39,10 @@ void checkRows(HistoryRow const& kept, HistoryRow const& parsed, QJsonObject con
     for (int column = 0; column < HistoryRow::Json; ++column)
         FUZZ_CHECK(kept.text(column) == parsed.text(column));
     QString const indented = QString::fromUtf8(QJsonDocument(transaction).toJson(QJsonDocument::Indented));
+    // Qt orders names that hold a zero character by a comparison that stops at it in one parse
+    // and not in another: the same members may then come in another order.
+    if (indented.contains(QLatin1String("\\u0000")))
+        return;
     for (HistoryRow const* row : {&kept, &parsed})
         FUZZ_CHECK(!row->keptWhole() || row->text(HistoryRow::Json) == indented);
     if (kept.keptWhole() == parsed.keptWhole())

@@ -203,13 +203,14 @@ private:
     bool nameComesNext() const { return !frames_.empty() && frames_.back().nameNext; }
 
     // Takes a member name; false when the scan must stop there.
-    bool admit(std::string_view name)
+    bool admit(std::string_view written)
     {
         Frame& frame = frames_.back();
         frame.nameNext = false;
-        if (!comparedAsWritten(name)) {
+        std::string_view name = written;
+        if (!comparedAsWritten(written)) {
             std::string form;
-            if (!decodeName(name, form))
+            if (!decodeName(written, form))
                 return false;
             decoded_.push_back(std::move(form));
             name = decoded_.back();
@@ -217,6 +218,16 @@ private:
         ++scan_.names;
         if (!isNew(frame, name))
             scan_.repeated = true;
+        // Qt compares two names written without escapes by their bytes up to the first zero byte
+        // and by their lengths, so that "a\0b" and "a\0c" are one name to it; beside names of
+        // other forms it compares their whole texts. Such a name is taken in both forms; the form
+        // of its bytes up to the zero starts with a byte that starts no name Qt reads.
+        std::size_t const zero = written.find('\0');
+        if (zero != std::string_view::npos && written.find('\\') == std::string_view::npos) {
+            decoded_.push_back("\xFF" + std::string(written.substr(0, zero)) + '\0' + std::to_string(written.size()));
+            if (!isNew(frame, decoded_.back()))
+                scan_.repeated = true;
+        }
         return true;
     }
 

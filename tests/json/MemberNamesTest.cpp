@@ -6,6 +6,13 @@
 
 namespace {
 
+// A text as its literal writes it, zero bytes included.
+template <std::size_t size>
+std::string withZeros(char const (&text)[size])
+{
+    return std::string(text, size - 1);
+}
+
 struct Case {
     std::string text;
     std::size_t names;
@@ -85,6 +92,17 @@ TEST(MemberNames, NamesCompareByTheTextTheyStandFor)
         {R"({"\'":1,"'":2})", 2, true},
         {"{\"\\\xE9x\":1,\"\\ud7bf\\udfe9x\":2}", 2, true},
         {"{\"\\\xE9\":1,\"\xC3\xA9\":2}", 2, false},
+        // Names written with a zero byte are one name to Qt when they agree up to it and are of
+        // one length; beside an escaped name, they compare whole.
+        {withZeros("{\"A\0B\":1,\"A\0C\":2}"), 2, true},
+        {withZeros("{\"\0B\":1,\"\0C\":2}"), 2, true},
+        {withZeros("{\"A\0\xC3\xA9\":1,\"A\0xy\":2}"), 2, true},
+        {withZeros("{\"A\0\xC3\xA9\":1,\"A\0x\":2}"), 2, false},
+        {withZeros("{\"A\":1,\"A\0B\":2}"), 2, false},
+        {withZeros("{\"A\0\":1,\"A\":2}"), 2, false},
+        {withZeros("{\"A\0B\":1,\"A\\u0000C\":2}"), 2, false},
+        {withZeros("{\"A\0B\":1,\"A\\u0000B\":2}"), 2, true},
+        {withZeros("{\"A\0B\\n\":1,\"A\0C\\n\":2}"), 2, false},
         // Different texts stay different.
         {R"({"a":1,"A":2,"\u0041b":3})", 3, false},
         {"{\"\xC3\xA9\":1,\"e\xCC\x81\":2}", 2, false},

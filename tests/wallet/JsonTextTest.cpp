@@ -23,6 +23,9 @@ std::vector<QByteArray> nameSpellings()
         "\\uD83D\\uDE00", "\\ud83d", "\\ude00",   "\\ud83d\\u0061", "\\ud7bf\\udfe9", "\\ud7bf\\udf80", "\\u0000",
         "\\u0000\\u0000", "\\u000a", "\\u005c",   "\\u0022", "\\u002f",     "\xED\x9E\xBF\\udfe9",
     };
+    // Raw zero bytes, which Qt compares in a way of its own.
+    for (char const* zeros : {"A|B", "A|C", "A|", "|", "|B", "A|\xC3\xA9", "A|xy"})
+        spellings.push_back(QByteArray(zeros).replace('|', QByteArray(1, '\0')));
     // A backslash before each byte but u, whose escape needs four digits.
     for (int byte = 0; byte < 256; ++byte) {
         if (byte != 'u')
@@ -49,21 +52,24 @@ bool repeated(QByteArray const& text)
 
 } // namespace
 
-// Every pair of spellings: the scan finds a repeat exactly where Qt reads the two names as one.
+// Every pair of spellings: the scan finds a repeat exactly where Qt reads the two names as one,
+// which a Qt object of the two (of plain numbers, whose replacement loses nothing) tells.
 TEST(OutsideJson, TwoNamesRepeatExactlyWhenQtReadsThemAsOneName)
 {
-    std::vector<std::pair<QByteArray, QString>> names;
+    std::vector<QByteArray> names;
     for (QByteArray const& spelling : nameSpellings()) {
-        if (std::optional<QString> const name = qtName(spelling))
-            names.emplace_back(spelling, *name);
+        if (qtName(spelling))
+            names.push_back(spelling);
     }
     ASSERT_GT(names.size(), 250u);
     int repeats = 0;
-    for (auto const& [first, firstName] : names) {
-        for (auto const& [second, secondName] : names) {
-            QByteArray const text = "{\"" + first + "\":{},\"" + second + "\":[]}";
-            bool const same = firstName == secondName;
+    for (QByteArray const& first : names) {
+        for (QByteArray const& second : names) {
+            QJsonParseError error;
+            bool const same = QJsonDocument::fromJson("{\"" + first + "\":1,\"" + second + "\":2}", &error).object().size() == 1;
+            ASSERT_EQ(error.error, QJsonParseError::NoError);
             repeats += same ? 1 : 0;
+            QByteArray const text = "{\"" + first + "\":{},\"" + second + "\":[]}";
             ASSERT_EQ(repeated(text), same) << text.toStdString();
         }
     }
