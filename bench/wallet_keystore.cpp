@@ -1,4 +1,4 @@
-#include "wallet/KeyStoreCrypto.h"
+#include "wallet/core/KeyStoreCrypto.h"
 
 #include "protocol/PublicKey.h"
 

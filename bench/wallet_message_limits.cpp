@@ -9,7 +9,7 @@
 #include "bench/ProcessMemory.h"
 #include "support/qt/RawFrameServer.h"
 
-#include "wallet/ServerConnection.h"
+#include "wallet/core/ServerConnection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

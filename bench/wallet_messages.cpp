@@ -6,8 +6,8 @@
 #include "bench/WalletHome.h"
 #include "tests/support/CollidingHashes.h"
 
-#include "wallet/ServerList.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerList.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "bench/ProcessMemory.h"
 #include "bench/WalletHome.h"
 
-#include "wallet/ServerList.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerList.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,9 +1,9 @@
 // One whole send without its dialogs (the typed texts read and checked, the Payment built,
 // signed and rendered as JSON and hex, the submit request written) beside signing alone.
-#include "wallet/Payment.h"
-#include "wallet/Requests.h"
-#include "wallet/ServerList.h"
-#include "wallet/TypedAmount.h"
+#include "wallet/core/Payment.h"
+#include "wallet/core/Requests.h"
+#include "wallet/core/ServerList.h"
+#include "wallet/core/TypedAmount.h"
 
 #include "protocol/PublicKey.h"
 #include "protocol/STAmount.h"

@@ -57,7 +57,7 @@ function(kox_server_list_source variable file)
     string(APPEND entries "        QUrl(QStringLiteral(\"${url}\")),\n")
   endforeach()
   file(CONFIGURE OUTPUT "${file}" CONTENT "// Generated from ${variable} when the build was configured.
-#include \"wallet/ServerList.h\"
+#include \"wallet/core/ServerList.h\"
 
 QList<QUrl> defaultServers()
 {

@@ -6,7 +6,7 @@
 #include "support/FuzzCheck.h"
 
 #include "json/MemberNames.h"
-#include "wallet/JsonText.h"
+#include "wallet/core/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

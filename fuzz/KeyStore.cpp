@@ -4,8 +4,8 @@
 
 #include "support/FuzzCheck.h"
 
-#include "wallet/JsonText.h"
-#include "wallet/KeyStore.h"
+#include "wallet/core/JsonText.h"
+#include "wallet/core/KeyStore.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -5,10 +5,10 @@
 
 #include "support/FuzzCheck.h"
 
-#include "wallet/JsonText.h"
-#include "wallet/MessageText.h"
-#include "wallet/ServerConnection.h"
-#include "wallet/ServerMessages.h"
+#include "wallet/core/JsonText.h"
+#include "wallet/core/MessageText.h"
+#include "wallet/core/ServerConnection.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "wallet/KeyStorePrompts.h"
-#include "wallet/OperationResult.h"
-#include "wallet/SecureContainers.h"
+#include "wallet/core/KeyStorePrompts.h"
+#include "wallet/core/OperationResult.h"
+#include "wallet/core/SecureContainers.h"
 
 #include <QDialog>
 

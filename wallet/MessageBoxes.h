@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallet/OperationResult.h"
+#include "wallet/core/OperationResult.h"
 
 #include <QString>
 

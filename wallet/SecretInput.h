@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallet/SecureContainers.h"
+#include "wallet/core/SecureContainers.h"
 
 class QLineEdit;
 

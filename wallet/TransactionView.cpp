@@ -1,8 +1,8 @@
 #include "wallet/TransactionView.h"
 
-#include "wallet/DisplayText.h"
-#include "wallet/JsonRead.h"
-#include "wallet/JsonText.h"
+#include "wallet/core/DisplayText.h"
+#include "wallet/core/JsonRead.h"
+#include "wallet/core/JsonText.h"
 
 #include "ui_TransactionView.h"
 

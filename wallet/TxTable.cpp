@@ -1,7 +1,7 @@
 #include "wallet/TxTable.h"
 
-#include "wallet/HistoryRow.h"
-#include "wallet/TransactionHistory.h"
+#include "wallet/core/HistoryRow.h"
+#include "wallet/core/TransactionHistory.h"
 
 #include <QMouseEvent>
 #include <QSignalBlocker>

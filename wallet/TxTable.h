@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallet/HistoryRow.h"
+#include "wallet/core/HistoryRow.h"
 
 #include <QTableWidget>
 

@@ -1,6 +1,6 @@
 #include "wallet/Validators.h"
 
-#include "wallet/TypedAmount.h"
+#include "wallet/core/TypedAmount.h"
 
 QValidator::State DoubleValidator::validate(QString& input, int&) const
 {

@@ -1,13 +1,13 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/AboutDialog.h"
-#include "wallet/DisplayText.h"
-#include "wallet/LogExcerpt.h"
 #include "wallet/MessageBoxes.h"
 #include "wallet/ProxySettings.h"
-#include "wallet/ServerMessages.h"
-#include "wallet/SettingsFile.h"
 #include "wallet/SlotGuard.h"
+#include "wallet/core/DisplayText.h"
+#include "wallet/core/LogExcerpt.h"
+#include "wallet/core/ServerMessages.h"
+#include "wallet/core/SettingsFile.h"
 
 #include "ui_WalletMain.h"
 

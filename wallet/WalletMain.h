@@ -1,11 +1,11 @@
 #pragma once
 
-#include "wallet/AccountBook.h"
 #include "wallet/DialogPrompts.h"
-#include "wallet/KeyStore.h"
-#include "wallet/OperationResult.h"
-#include "wallet/Payment.h"
-#include "wallet/ServerConnection.h"
+#include "wallet/core/AccountBook.h"
+#include "wallet/core/KeyStore.h"
+#include "wallet/core/OperationResult.h"
+#include "wallet/core/Payment.h"
+#include "wallet/core/ServerConnection.h"
 
 #include <QAbstractSocket>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "wallet/WalletMain.h"
 
-#include "wallet/LogExcerpt.h"
 #include "wallet/MessageBoxes.h"
-#include "wallet/ServerList.h"
-#include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
+#include "wallet/core/LogExcerpt.h"
+#include "wallet/core/ServerList.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -5,9 +5,9 @@
 
 #include "wallet/ImportDialog.h"
 #include "wallet/MessageBoxes.h"
-#include "wallet/SecureContainers.h"
 #include "wallet/SlotGuard.h"
 #include "wallet/SwitchAccount.h"
+#include "wallet/core/SecureContainers.h"
 
 #include <QClipboard>
 #include <QDialog>

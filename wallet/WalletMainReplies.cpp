@@ -1,11 +1,11 @@
 #include "wallet/WalletMain.h"
 
-#include "wallet/LogExcerpt.h"
-#include "wallet/JsonText.h"
 #include "wallet/MessageBoxes.h"
-#include "wallet/ServerMessages.h"
 #include "wallet/SlotGuard.h"
 #include "wallet/TransactionView.h"
+#include "wallet/core/JsonText.h"
+#include "wallet/core/LogExcerpt.h"
+#include "wallet/core/ServerMessages.h"
 
 #include "ui_WalletMain.h"
 

@@ -4,9 +4,9 @@
 #include "wallet/WalletMain.h"
 
 #include "wallet/MessageBoxes.h"
-#include "wallet/PaymentConfirmation.h"
-#include "wallet/PaymentForm.h"
 #include "wallet/TransactionPreview.h"
+#include "wallet/core/PaymentConfirmation.h"
+#include "wallet/core/PaymentForm.h"
 
 #include "ui_WalletMain.h"
 

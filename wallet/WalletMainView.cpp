@@ -1,7 +1,7 @@
 #include "wallet/WalletMain.h"
 
-#include "wallet/HistoryRow.h"
 #include "wallet/Validators.h"
+#include "wallet/core/HistoryRow.h"
 
 #include "ui_WalletMain.h"
 

@@ -1,6 +1,6 @@
-#include "wallet/CoreDumps.h"
-#include "wallet/SettingsFile.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/CoreDumps.h"
+#include "wallet/core/SettingsFile.h"
 
 #include <QApplication>
 

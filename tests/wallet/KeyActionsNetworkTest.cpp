@@ -5,8 +5,8 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
-#include "wallet/Requests.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/Requests.h"
 
 #include <QAction>
 #include <QJsonArray>

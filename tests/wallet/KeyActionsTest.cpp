@@ -2,8 +2,8 @@
 #include "StoreContent.h"
 #include "WalletFixture.h"
 
-#include "wallet/KeyStoreCrypto.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/KeyStoreCrypto.h"
 
 #include "tests/support/CryptoReference.h"
 #include "tests/support/FakeRandom.h"

@@ -1,9 +1,9 @@
 #include "ModalScript.h"
 #include "WalletFixture.h"
 
-#include "wallet/KeyStoreCrypto.h"
-#include "wallet/KeyStoreDocument.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/KeyStoreCrypto.h"
+#include "wallet/core/KeyStoreDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

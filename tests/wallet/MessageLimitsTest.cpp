@@ -5,8 +5,8 @@
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
 
-#include "wallet/ServerConnection.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerConnection.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 #include "ModalScript.h"
 
 #include "wallet/MessageBoxes.h"
-#include "wallet/OperationResult.h"
+#include "wallet/core/OperationResult.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "tests/support/FileFaults.h"
 
 #include "wallet/ProxySettings.h"
-#include "wallet/SettingsFile.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/SettingsFile.h"
 
 #include <QAction>
 #include <QComboBox>

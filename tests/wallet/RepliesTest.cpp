@@ -3,10 +3,10 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
-#include "wallet/LogExcerpt.h"
-#include "wallet/TransactionHistory.h"
 #include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/LogExcerpt.h"
+#include "wallet/core/TransactionHistory.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,9 +7,9 @@
 
 #include "tests/support/FileFaults.h"
 
-#include "wallet/KeyStore.h"
-#include "wallet/SafeFile.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/KeyStore.h"
+#include "wallet/core/SafeFile.h"
 
 #include <QAction>
 #include <QDir>

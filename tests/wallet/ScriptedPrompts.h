@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallet/KeyStorePrompts.h"
+#include "wallet/core/KeyStorePrompts.h"
 
 #include <deque>
 #include <string>

@@ -5,8 +5,8 @@
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
 
-#include "wallet/ServerMessages.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

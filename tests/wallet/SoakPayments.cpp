@@ -2,8 +2,8 @@
 
 #include "WindowProbe.h"
 
-#include "wallet/ServerMessages.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QDateTime>
 #include <QDialog>

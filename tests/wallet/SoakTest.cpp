@@ -6,8 +6,8 @@
 
 #include "Hostility.h"
 #include "LedgerServer.h"
-#include "wallet/DisplayText.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/DisplayText.h"
 
 #include <QAction>
 #include <QLabel>

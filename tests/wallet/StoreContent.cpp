@@ -3,7 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "WalletFixture.h"
 
-#include "wallet/KeyStore.h"
+#include "wallet/core/KeyStore.h"
 
 #include "foundation/Hex.h"
 

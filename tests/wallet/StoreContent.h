@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wallet/AccountRecord.h"
-#include "wallet/OperationResult.h"
+#include "wallet/core/AccountRecord.h"
+#include "wallet/core/OperationResult.h"
 
 #include <QByteArray>
 

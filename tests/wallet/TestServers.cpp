@@ -1,6 +1,6 @@
 #include "TestServers.h"
 
-#include "wallet/ServerList.h"
+#include "wallet/core/ServerList.h"
 
 #include <QHostAddress>
 

@@ -6,8 +6,8 @@
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
 
-#include "wallet/ServerMessages.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QAction>
 #include <QJsonArray>

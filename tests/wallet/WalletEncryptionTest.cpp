@@ -1,8 +1,8 @@
 #include "ModalScript.h"
 #include "WalletFixture.h"
 
-#include "wallet/KeyStoreCrypto.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/KeyStoreCrypto.h"
 
 #include "tests/support/CryptoReference.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/Hex.h"
 #include "tests/support/CryptoReference.h"
-#include "wallet/KeyStoreCrypto.h"
+#include "wallet/core/KeyStoreCrypto.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallet/KeyStoreDocument.h"
+#include "wallet/core/KeyStoreDocument.h"
 
 #include "protocol/SecretKey.h"
 

@@ -11,8 +11,8 @@
 
 #include "Generations.h"
 
-#include "wallet/SafeFile.h"
-#include "wallet/SettingsFile.h"
+#include "wallet/core/SafeFile.h"
+#include "wallet/core/SettingsFile.h"
 
 #include <QNetworkProxy>
 #include <QString>

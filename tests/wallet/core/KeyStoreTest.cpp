@@ -1,0 +1,211 @@
+// The key store on its own, with scripted answers instead of dialogs: what it asks of a person,
+// and the file it keeps, wherever that is.
+
+#include "ScriptedPrompts.h"
+#include "WalletFixture.h"
+
+#include "wallet/core/KeyStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kox::test;
+
+namespace {
+
+using Severity = OperationResult::Severity;
+
+// A store whose file lies in a folder of the test's own, under a name of its own. New
+// encryptions stretch a few rounds only.
+class KeyStoreOnItsOwn : public EncryptingWalletTest {
+protected:
+    QString path() const { return folder.filePath("wallet.json"); }
+    KeyStore::Location location() const
+    {
+        return [this] { return path(); };
+    }
+
+    QTemporaryDir folder;
+    TestKey const k1 = testKey(1);
+    TestKey const k2 = testKey(2);
+};
+
+std::string const checking = "busy: Checking your pass phrase...";
+std::string const encrypting = "busy: Encrypting your wallet...";
+
+} // namespace
+
+TEST_F(KeyStoreOnItsOwn, KeepsItsFileLockAndLeftoversWhereItIsToldAndNothingInDocuments)
+{
+    writeFile(path(), plainStore({k1}, 0));
+    writeFile(path() + ".saving", plainStore({k2}, 0));
+    ScriptedPrompts prompts;
+    QString newAddress;
+    {
+        KeyStore store(prompts, location());
+        ASSERT_EQ(store.load(newAddress), OperationResult::none);
+        EXPECT_TRUE(prompts.told.empty());
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+        EXPECT_TRUE(QFileInfo::exists(path() + ".lock"));
+        EXPECT_EQ(store.address(0), k1.address);
+
+        KeyStore second(prompts, location());
+        OperationResult const refused = second.load(newAddress);
+        EXPECT_EQ(refused.title, "Wallet");
+        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + path() +
+                                    ". Close it before starting the wallet again.");
+        // Refused, the second store never writes over the file.
+        EXPECT_NE(second.save(false), OperationResult::none);
+        ASSERT_EQ(store.switchMainAccount(0), OperationResult::none);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path() + ".lock"));
+    EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+    EXPECT_EQ(QDir(documentsPath("")).entryList({"keyStore.json*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+    KeyStore after(prompts, location());
+    EXPECT_EQ(after.load(newAddress), OperationResult::none);
+}
+
+TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBusy)
+{
+    QByteArray const olderEncrypted = legacyEncryptedStore(k1, "old", 20);
+    QJsonObject olderBadSalt = QJsonDocument::fromJson(olderEncrypted).object();
+    olderBadSalt["salt"] = "0102";
+    // Every step but the load itself comes after a load that asks nothing.
+    enum Step { load, unlock, exportKey, addKey, encrypt };
+    struct Case {
+        char const* what;
+        QByteArray file;   // empty: none, a first run
+        Step step;
+        std::deque<std::string> passPhrases;
+        std::deque<std::pair<std::string, std::string>> newPassPhrases;
+        std::deque<std::string> keyTexts;
+        QString result;   // the result's text
+        std::vector<std::string> asked;
+    };
+    Case const cases[] = {
+        {"unlock of a plain key", plainStore({k1}, 0), unlock, {}, {}, {}, "none", {}},
+        {"unlock, wrong pass phrase first", encryptedStore({k1, k2}, 1, "pw"), unlock, {"wrong", "pw"}, {}, {}, "none",
+         {"pass phrase", checking, "pass phrase", checking}},
+        {"unlock cancelled", encryptedStore({k1}, 0, "pw"), unlock, {}, {}, {}, "password", {"pass phrase"}},
+        {"export of a wrapped key", encryptedStore({k1}, 0, "pw"), exportKey, {"pw"}, {}, {}, "none", {"pass phrase", checking}},
+        {"a key added to an encrypted store", encryptedStore({k1}, 0, "pw"), addKey, {}, {}, {}, "none", {}},
+        {"older encrypted store converted", olderEncrypted, load, {"wrong", "old"}, {}, {}, "none",
+         {"pass phrase", checking, "pass phrase", checking, encrypting}},
+        {"older encrypted store whose salt is no salt", QJsonDocument(olderBadSalt).toJson(), load, {"old"}, {}, {},
+         "Unable to decode encrypted wallet metadata", {}},
+        {"encrypting", plainStore({k1, k2}, 0), encrypt, {}, {{"pw", "pw"}}, {}, "Your wallet file was successfully encrypted.",
+         {"new pass phrase", encrypting}},
+        {"encrypting, the confirmation differs", plainStore({k1}, 0), encrypt, {}, {{"pw", "pW"}}, {},
+         "Entered passwords do not match.", {"new pass phrase"}},
+        {"encrypting cancelled", plainStore({k1}, 0), encrypt, {}, {}, {}, "password", {"new pass phrase"}},
+        {"encrypting an encrypted store", encryptedStore({k1}, 0, "pw"), encrypt, {}, {{"pw", "pw"}}, {},
+         "Changing passphrase is not yet implemented.", {}},
+        {"first run, a text that is no key, then a key", {}, load, {}, {}, {"not a key", k2.wif.toStdString()},
+         "call request handlers", {"key to import", "key to import again"}},
+        {"first run, a new key", {}, load, {}, {}, {}, "call request handlers", {"key to import"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        if (!c.file.isEmpty())
+            writeFile(path(), c.file);
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString text;
+        if (c.step != load) {
+            ASSERT_EQ(store.load(text), OperationResult::none);
+            ASSERT_TRUE(prompts.asked.empty());
+        }
+        prompts.passPhrases = c.passPhrases;
+        prompts.newPassPhrases = c.newPassPhrases;
+        prompts.keyTexts = c.keyTexts;
+        OperationResult result;
+        switch (c.step) {
+        case load:
+            result = store.load(text);
+            break;
+        case unlock:
+            result = store.unlockMainAccount();
+            break;
+        case exportKey:
+            result = store.exportSecretKeyText(text);
+            break;
+        case addKey:
+            result = store.addRandomAccount(text);
+            break;
+        case encrypt:
+            result = store.encrypt();
+            break;
+        }
+        EXPECT_EQ(result.text, c.result);
+        EXPECT_EQ(prompts.asked, c.asked);
+        // But for an unlock, whose caller uses the key, no key of an encrypted store is left open.
+        if (c.step != unlock) {
+            for (AccountRecord const& record : store.records())
+                if (!record.encryptedSecretKey.empty()) {
+                    EXPECT_EQ(record.secretKey, zeroSecretKey());
+                }
+        }
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, ThroughAWholeLifeTheFileKeepsWhatTheStoreWasToldAndOpensAgain)
+{
+    ScriptedPrompts prompts;
+    QString k3Address;
+    {
+        KeyStore store(prompts, location());
+        prompts.keyTexts = {k1.wif.toStdString()};
+        QString newAddress;
+        ASSERT_EQ(store.load(newAddress), OperationResult::callRequestHandlers);
+        EXPECT_EQ(newAddress, k1.address);
+        ASSERT_EQ(store.addRandomAccount(k3Address), OperationResult::none);
+        ASSERT_EQ(store.importSecretKey(SecureString(k2.wif.toStdString().c_str()), newAddress), OperationResult::none);
+        OperationResult const again = store.importSecretKey(SecureString(k1.wif.toStdString().c_str()), newAddress);
+        EXPECT_EQ(again.text, "This key already exists in your wallet");
+        EXPECT_EQ(again.severity, Severity::warning);
+        ASSERT_EQ(store.switchMainAccount(2), OperationResult::none);
+
+        prompts.newPassPhrases = {{"pass phrase", "pass phrase"}};
+        EXPECT_EQ(store.encrypt().text, "Your wallet file was successfully encrypted.");
+        prompts.passPhrases = {"pass phrase"};
+        QString exported;
+        ASSERT_EQ(store.exportSecretKeyText(exported), OperationResult::none);
+        EXPECT_EQ(exported, k2.wif);
+        EXPECT_EQ(store.mainRecord().secretKey, zeroSecretKey());
+    }
+    QJsonObject const document = QJsonDocument::fromJson(fileContent(path())).object();
+    EXPECT_EQ(document.value("main_account").toInt(-1), 2);
+    EXPECT_TRUE(document.contains("encryption"));
+
+    ScriptedPrompts later;
+    KeyStore reopened(later, location());
+    QString newAddress;
+    ASSERT_EQ(reopened.load(newAddress), OperationResult::none);
+    EXPECT_TRUE(later.asked.empty());
+    ASSERT_EQ(reopened.records().size(), 3u);
+    EXPECT_EQ(reopened.address(0), k1.address);
+    EXPECT_EQ(reopened.address(1), k3Address);
+    EXPECT_EQ(reopened.address(2), k2.address);
+    EXPECT_EQ(reopened.mainAccount(), 2u);
+    for (AccountRecord const& record : reopened.records()) {
+        EXPECT_FALSE(record.encryptedSecretKey.empty());
+        EXPECT_EQ(record.secretKey, zeroSecretKey());
+    }
+    later.passPhrases = {"pass phrase"};
+    ASSERT_EQ(reopened.unlockMainAccount(), OperationResult::none);
+    EXPECT_EQ(ondine::secretKeyToHex(reopened.mainRecord().secretKey), k2.secretHex);
+    reopened.wipeUnlockedKey();
+    EXPECT_EQ(reopened.mainRecord().secretKey, zeroSecretKey());
+}

@@ -1,0 +1,312 @@
+#include "QtLogCapture.h"
+#include "WalletFixture.h"
+
+#include "tests/support/FileFaults.h"
+
+#include "wallet/core/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace kox::test;
+
+namespace {
+
+QString settingsPath()
+{
+    return documentsPath("KOXSettings.json");
+}
+
+QByteArray const defaultText = "{\n    \"Dummy\": 0\n}\n";
+
+// Each test starts from a settings file of its own making, and leaves no proxy behind.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QFile::remove(settingsPath());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    }
+    void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy()); }
+
+    static void store(QByteArray const& text) { writeFile(settingsPath(), text); }
+};
+
+QNetworkProxy proxyOf(QNetworkProxy::ProxyType type, QString const& host, quint16 port)
+{
+    QNetworkProxy proxy(type, host, port);
+    return proxy;
+}
+
+} // namespace
+
+TEST_F(Settings, FirstStartWritesTheDefaultDocumentAndInstallsNoProxy)
+{
+    // The program's own object was made before main, in this test's fresh home.
+    EXPECT_TRUE(settingsFile.isOpen());
+    SettingsFile settings;
+    EXPECT_EQ(fileContent(settingsPath()), defaultText);
+    settings.read(SettingsFile::LoadProxy);
+    // No proxy set means none used.
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+}
+
+TEST_F(Settings, SavedProxyTexts)
+{
+    struct Case {
+        char const* what;
+        QByteArray before;   // empty: no file
+        QNetworkProxy proxy;
+        QByteArray after;
+    };
+    Case const cases[] = {
+        {"SOCKS5 on a loopback port", "", proxyOf(QNetworkProxy::Socks5Proxy, "127.0.0.1", 9050),
+         "{\n    \"Dummy\": 0,\n    \"Proxy\": {\n        \"proxyAddress\": \"127.0.0.1\",\n        \"proxyPort\": 9050,\n"
+         "        \"proxyType\": 1\n    }\n}\n"},
+        {"switched off", "", proxyOf(QNetworkProxy::NoProxy, "", 0),
+         "{\n    \"Dummy\": 0,\n    \"Proxy\": {\n        \"proxyAddress\": \"\",\n        \"proxyPort\": 0,\n"
+         "        \"proxyType\": 2\n    }\n}\n"},
+        {"other members survive", "{\"Dummy\": 0, \"Window\": {\"width\": 800}, \"a\": [1]}",
+         proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128),
+         "{\n    \"Dummy\": 0,\n    \"Proxy\": {\n        \"proxyAddress\": \"proxy.example\",\n        \"proxyPort\": 3128,\n"
+         "        \"proxyType\": 3\n    },\n    \"Window\": {\n        \"width\": 800\n    },\n    \"a\": [\n        1\n    ]\n}\n"},
+        {"a text that is not JSON", "not JSON at all", proxyOf(QNetworkProxy::Socks5Proxy, "10.1.2.3", 1080),
+         "{\n    \"Proxy\": {\n        \"proxyAddress\": \"10.1.2.3\",\n        \"proxyPort\": 1080,\n"
+         "        \"proxyType\": 1\n    }\n}\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settingsPath());
+        if (!c.before.isEmpty())
+            store(c.before);
+        SettingsFile settings;
+        QNetworkProxy proxy = c.proxy;
+        proxy.setUser("someone");
+        proxy.setPassword("their password");
+        QNetworkProxy::setApplicationProxy(proxy);
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_EQ(fileContent(settingsPath()), c.after);
+        // Credentials are never stored.
+        EXPECT_FALSE(fileContent(settingsPath()).contains("password"));
+
+        // The next start installs it.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        SettingsFile next;
+        next.read(SettingsFile::LoadProxy);
+        QNetworkProxy const loaded = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(loaded.type(), c.proxy.type());
+        EXPECT_EQ(loaded.hostName(), c.proxy.hostName());
+        EXPECT_EQ(loaded.port(), c.proxy.port());
+    }
+}
+
+TEST_F(Settings, StoredValuesAreCheckedBeforeUse)
+{
+    struct Case {
+        char const* proxy;
+        bool installed;
+    };
+    Case const cases[] = {
+        {R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 9050})", true},
+        {R"({"proxyType": 3, "proxyAddress": "proxy.example", "proxyPort": 65535})", true},
+        {R"({"proxyType": 2})", true},
+        {R"({"proxyType": 0, "proxyAddress": "127.0.0.1", "proxyPort": 9050})", false},
+        {R"({"proxyType": 4, "proxyAddress": "127.0.0.1", "proxyPort": 9050})", false},
+        {R"({"proxyType": -1, "proxyAddress": "127.0.0.1", "proxyPort": 9050})", false},
+        {R"({"proxyType": 1.5, "proxyAddress": "127.0.0.1", "proxyPort": 9050})", false},
+        {R"({"proxyType": "1", "proxyAddress": "127.0.0.1", "proxyPort": 9050})", false},
+        {R"({"proxyAddress": "127.0.0.1", "proxyPort": 9050})", false},
+        {R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 65536})", false},
+        {R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": -1})", false},
+        {R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 90.5})", false},
+        {R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": "9050"})", false},
+        {R"({"proxyType": 1, "proxyAddress": 2130706433, "proxyPort": 9050})", false},
+        {R"({"proxyType": 1, "proxyAddress": null, "proxyPort": 9050})", false},
+        {R"({"proxyType": 1, "proxyAddress": ["127.0.0.1"], "proxyPort": 9050})", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.proxy);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        QJsonObject const stored = QJsonDocument::fromJson(c.proxy).object();
+        store(QJsonDocument(QJsonObject{{"Dummy", 0}, {"Proxy", stored}}).toJson());
+        SettingsFile settings;
+        QtLogCapture log;
+        settings.read(SettingsFile::LoadProxy);
+        QNetworkProxy const proxy = QNetworkProxy::applicationProxy();
+        if (c.installed) {
+            EXPECT_EQ(static_cast<int>(proxy.type()), stored.value("proxyType").toInt());
+            EXPECT_EQ(proxy.hostName(), stored.value("proxyAddress").toString());
+            EXPECT_EQ(proxy.port(), stored.value("proxyPort").toInt());
+            EXPECT_TRUE(log.lines().isEmpty());
+        } else {
+            EXPECT_TRUE(proxy == QNetworkProxy(QNetworkProxy::NoProxy));
+            ASSERT_EQ(log.lines().size(), 1);
+            EXPECT_TRUE(log.lines()[0].contains("is not one the wallet can use")) << log.lines()[0].toStdString();
+        }
+    }
+    // Without a "Proxy" object there is nothing to install, and nothing to say.
+    for (QByteArray const& text : {QByteArray("{\"Dummy\": 0, \"Proxy\": 5}"), QByteArray("[1]"), QByteArray("not JSON")}) {
+        store(text);
+        SettingsFile settings;
+        QtLogCapture log;
+        settings.read(SettingsFile::LoadProxy);
+        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy)) << text.toStdString();
+        EXPECT_TRUE(log.lines().isEmpty());
+        EXPECT_EQ(fileContent(settingsPath()), text);
+    }
+}
+
+TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
+{
+    QByteArray const proxy = R"({"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 9050})";
+    QByteArray const texts[] = {
+        R"({"Dummy": 0, "Proxy": )" + proxy + R"(, "Proxy": {}})",
+        R"({"Dummy": 0, "Proxy": )" + proxy.left(proxy.size() - 1) + R"(, "proxyPort": 9051}})",
+        R"({"Dummy": 0, "Dummy": 1, "Proxy": )" + proxy + "}",
+    };
+    for (QByteArray const& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        store(text);
+        SettingsFile settings;
+        QtLogCapture log;
+        settings.read(SettingsFile::LoadProxy);
+        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
+        QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_EQ(fileContent(settingsPath()), text);
+        // The proxy the file did not take is not used: as at a start, none is.
+        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
+        QStringList const lines = log.lines();
+        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("names a member twice in one object, so it is not read"));
+        EXPECT_TRUE(lines[2].contains("Unable to save the settings file")) << lines[2].toStdString();
+        EXPECT_TRUE(lines[2].contains("without losing what it holds"));
+    }
+}
+
+TEST_F(Settings, ASaveIsWholeOnDiskTheMomentItReturns)
+{
+    store(defaultText);
+    // A program that ends the instant the save returns, without closing or flushing anything.
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SettingsFile settings;
+        QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::Socks5Proxy, "127.0.0.1", 9050));
+        settings.write(SettingsFile::SaveProxy);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    QJsonObject const saved = QJsonDocument::fromJson(fileContent(settingsPath())).object();
+    EXPECT_EQ(saved.value("Proxy").toObject(),
+              QJsonObject({{"proxyType", 1}, {"proxyAddress", "127.0.0.1"}, {"proxyPort", 9050}}));
+}
+
+TEST_F(Settings, ASaveThatFailsKeepsTheOldSettingsWhole)
+{
+    QByteArray const old = "{\n    \"Dummy\": 0,\n    \"Proxy\": {\n        \"proxyAddress\": \"127.0.0.1\",\n"
+                           "        \"proxyPort\": 9050,\n        \"proxyType\": 1\n    }\n}\n";
+    store(old);
+    QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
+    std::size_t renameIndex = 0;
+    {
+        // Where the save renames its new file over the old one.
+        SettingsFile probe;
+        FileFaults watching(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+        probe.write(SettingsFile::SaveProxy);
+        for (std::size_t i = 0; i < watching.calls().size(); ++i)
+            if (watching.calls()[i].step == FileFaults::Step::Rename)
+                renameIndex = i;
+    }
+    store(old);
+    SettingsFile again;
+    {
+        FileFaults faults(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+        faults.failCall(renameIndex, EIO);
+        QtLogCapture log;
+        again.write(SettingsFile::SaveProxy);
+        EXPECT_TRUE(faults.struck());
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines()[0].startsWith("Unable to save the settings file"));
+    }
+    EXPECT_EQ(fileContent(settingsPath()), old);
+    // The object still reads the file it holds.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    again.read(SettingsFile::LoadProxy);
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+}
+
+TEST_F(Settings, AProxyTheFileCouldNotTakeIsPutBackToTheOneItHolds)
+{
+    QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QNetworkProxy const held = proxyOf(QNetworkProxy::Socks5Proxy, "127.0.0.1", 9050);
+    QNetworkProxy const saved = proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128);
+    QNetworkProxy const refused = proxyOf(QNetworkProxy::Socks5Proxy, "10.1.2.3", 1080);
+    auto const expectInUse = [](QNetworkProxy const& expected) {
+        QNetworkProxy const proxy = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(proxy.type(), expected.type());
+        EXPECT_EQ(proxy.hostName(), expected.hostName());
+        EXPECT_EQ(proxy.port(), expected.port());
+    };
+    store(QJsonDocument(QJsonObject{{"Proxy", QJsonObject{{"proxyType", 1}, {"proxyAddress", "127.0.0.1"}, {"proxyPort", 9050}}}})
+              .toJson());
+    SettingsFile settings;
+    settings.read(SettingsFile::LoadProxy);
+    expectInUse(held);
+
+    // A new file that cannot be written: the proxy goes back to the one the old file holds.
+    QNetworkProxy::setApplicationProxy(refused);
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failCall(0, ENOSPC);
+        QtLogCapture log;
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_TRUE(faults.struck());
+        EXPECT_EQ(log.lines(), QStringList{"Unable to save the settings file " + settingsPath()});
+    }
+    expectInUse(held);
+
+    // A save that leaves the object unable to open the file again, then one that finds it so:
+    // the proxy goes back to the one it last saved.
+    std::size_t reopening = 0;
+    {
+        FileFaults watching(documents.toStdString());
+        settings.write(SettingsFile::SaveProxy);
+        reopening = watching.calls().size() - 1;
+        ASSERT_EQ(watching.calls()[reopening].step, FileFaults::Step::Open);
+    }
+    QNetworkProxy::setApplicationProxy(saved);
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failCall(reopening, EIO);
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_FALSE(settings.isOpen());
+    }
+    QNetworkProxy::setApplicationProxy(refused);
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failCall(0, EACCES);
+        QtLogCapture log;
+        settings.write(SettingsFile::SaveProxy);
+        EXPECT_EQ(log.lines(), QStringList{"Unable to save the settings file " + settingsPath()});
+    }
+    expectInUse(saved);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    SettingsFile next;
+    next.read(SettingsFile::LoadProxy);
+    expectInUse(saved);
+}

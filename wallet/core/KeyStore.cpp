@@ -1,0 +1,439 @@
+#include "wallet/core/KeyStore.h"
+
+#include "wallet/core/Documents.h"
+#include "wallet/core/JsonText.h"
+#include "wallet/core/KeyStoreCrypto.h"
+#include "wallet/core/SafeFile.h"
+
+#include "foundation/SecureErase.h"
+#include "protocol/Tokens.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLockFile>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Severity = OperationResult::Severity;
+
+QString const storeFileName = QStringLiteral("keyStore.json");
+QString const checkingText = QStringLiteral("Checking your pass phrase...");
+QString const encryptingText = QStringLiteral("Encrypting your wallet...");
+
+QString addressOf(AccountRecord const& record)
+{
+    return QString::fromStdString(ondine::accountToText(record.accountId));
+}
+
+OperationResult wrappingFailure(QString const& title)
+{
+    return {QStringLiteral("Error while encrypting new key, operation has been aborted"), title, Severity::critical};
+}
+
+OperationResult encryptionError(QString const& text, Severity severity)
+{
+    return {text, QStringLiteral("Error"), severity};
+}
+
+// The text the user sees for a failed step of encrypting keys, in the store or in a conversion.
+QString encryptionFailureText(EncryptionFailure failure)
+{
+    switch (failure) {
+    case EncryptionFailure::masterKeyPair:
+        return QStringLiteral("Unable to generate RSA key pair");
+    case EncryptionFailure::masterKeyEncryption:
+        return QStringLiteral("Error while encrypting RSA private key");
+    case EncryptionFailure::keyWrapping:
+    case EncryptionFailure::none:
+        break;
+    }
+    return QStringLiteral("Error while encrypting your wallet");
+}
+
+// The key text as the file keeps it, up to its first zero character: what a load reads back.
+KeyStoreEncryption blockOf(StoreEncryption const& made)
+{
+    return {made.iterations, made.masterPublicKey.c_str(), made.salt, made.encryptedMasterKey};
+}
+
+// Wipes the main account's unlocked key however the scope that used it is left.
+class UnlockedKeyWipe {
+public:
+    explicit UnlockedKeyWipe(KeyStore& store) : store_(store) {}
+    ~UnlockedKeyWipe() { store_.wipeUnlockedKey(); }
+    UnlockedKeyWipe(UnlockedKeyWipe const&) = delete;
+    UnlockedKeyWipe& operator=(UnlockedKeyWipe const&) = delete;
+
+private:
+    KeyStore& store_;
+};
+
+} // namespace
+
+QString KeyStore::documentsLocation()
+{
+    return documentsFilePath(storeFileName);
+}
+
+KeyStore::KeyStore(KeyStorePrompts& prompts, Location location) : prompts_(prompts), location_(std::move(location)) {}
+
+KeyStore::~KeyStore() = default;
+
+QString KeyStore::address(std::size_t index) const
+{
+    return addressOf(records_.at(index));
+}
+
+OperationResult KeyStore::lock(QString const& path)
+{
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // Only a lock whose owner is gone is stale, however old it is.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1. "
+                                              "Close it before starting the wallet again.").arg(path));
+        return walletError(QStringLiteral("Unable to lock your wallet file %1").arg(path));
+    }
+    lock_ = std::move(lock);
+    return OperationResult::none;
+}
+
+void KeyStore::clearLeftovers(QString const& path)
+{
+    // Locked, no other wallet is saving: what a save left beside the store was never finished,
+    // and may be an old plain copy of the keys.
+    for (QString const& leftover : clearInterruptedSave(path))
+        prompts_.tell({QStringLiteral("An earlier save left a copy of your wallet file that could not be wiped or removed: %1. "
+                                      "It may hold your keys unencrypted; remove it yourself.")
+                           .arg(leftover),
+                       QStringLiteral("Wallet"), Severity::warning});
+}
+
+OperationResult KeyStore::load(QString& newAddress)
+{
+    QString const path = location_();
+    if (OperationResult const locked = lock(path); locked != OperationResult::none)
+        return locked;
+    clearLeftovers(path);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Only a store that is not there at all means a first run: one that is there but cannot
+        // be read must never be replaced by a new key.
+        QFileInfo const info(path);
+        if (info.exists() || info.isSymLink())
+            return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+        return firstRun(newAddress);
+    }
+    QByteArray text = file.readAll();
+    bool const readFailed = file.error() != QFileDevice::NoError;
+    std::optional<QJsonObject> const parsed = readJsonObject(text);
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
+    if (readFailed)
+        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+    if (!parsed)
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it names a member twice in one object.").arg(path));
+    QJsonObject const& document = *parsed;
+
+    KeyStoreEncryption encryption;
+    if (OperationResult const read = readEncryptionBlock(document, encryption); read != OperationResult::none)
+        return read;
+    encryption_ = encryption;
+
+    if (!document.value(QStringLiteral("main_account")).isDouble())
+        return convertLegacyKeyStore(document);
+    OperationResult const loaded = loadAccounts(document);
+    loaded_ = loaded == OperationResult::none;
+    return loaded;
+}
+
+OperationResult KeyStore::loadAccounts(QJsonObject const& document)
+{
+    std::vector<AccountRecord> records;
+    std::size_t index = 0;
+    if (OperationResult const read = readAccounts(document, encrypted(), records, index); read != OperationResult::none)
+        return read;
+    records_ = std::move(records);
+    mainAccount_ = index;
+    return OperationResult::none;
+}
+
+OperationResult KeyStore::convertLegacyKeyStore(QJsonObject const& document)
+{
+    QString failure;
+    auto const accountId = readAccountId(document, failure);
+    if (!accountId)
+        return conversionError(failure);
+    std::optional<AccountRecord> record;
+    if (document.contains(QStringLiteral("encrypted_private_key"))) {
+        if (OperationResult const converted = convertEncryptedLegacyRecord(document, *accountId, record);
+            converted != OperationResult::none)
+            return converted;
+    } else {
+        record = readPlainRecord(document, *accountId, failure);
+        if (!record)
+            return conversionError(failure);
+    }
+
+    records_.push_back(*record);
+    mainAccount_ = 0;
+    loaded_ = true;
+    OperationResult const saved = save(false);
+    // The file still holds the older form: nothing of its conversion is kept, and nothing may
+    // be saved over it.
+    if (saved != OperationResult::none) {
+        records_.clear();
+        encryption_ = {};
+        loaded_ = false;
+    }
+    return saved;
+}
+
+OperationResult KeyStore::convertEncryptedLegacyRecord(QJsonObject const& document,
+                                                       ondine::AccountIdentifier const& accountId,
+                                                       std::optional<AccountRecord>& record)
+{
+    ondine::Blob legacySalt;
+    ondine::Blob ciphertext;
+    int legacyIterations = 0;
+    if (OperationResult const read = readLegacyEncryption(document, legacySalt, ciphertext, legacyIterations);
+        read != OperationResult::none)
+        return read;
+
+    SecureString passPhrase;
+    ondine::SecretKey key = zeroSecretKey();
+    for (bool opened = false; !opened;) {
+        if (!prompts_.askPassPhrase(passPhrase))
+            return OperationResult::password;
+        prompts_.whileBusy(checkingText, [&] {
+            opened = decryptSecretKeyWithPassphrase(ciphertext, passPhrase, legacySalt, legacyIterations, key);
+        });
+    }
+    ondine::PublicKey const publicKey = ondine::derivePublicKey(key);
+    if (ondine::accountIdOf(publicKey) != accountId)
+        return conversionError(QStringLiteral("Private key doesn't match your account ID, it looks like your wallet "
+                                              "data was corrupted"));
+
+    StoreEncryption made;
+    EncryptionFailure failure = EncryptionFailure::none;
+    prompts_.whileBusy(encryptingText, [&] { failure = encryptKeys({key}, passPhrase, made); });
+    if (failure != EncryptionFailure::none)
+        return conversionError(encryptionFailureText(failure));
+    encryption_ = blockOf(made);
+    // The older ciphertext of the key is not kept: the new store holds it wrapped alone.
+    record.emplace(AccountRecord{zeroSecretKey(), publicKey, made.wrappedKeys.front(), accountId});
+    return OperationResult::none;
+}
+
+OperationResult KeyStore::firstRun(QString& newAddress)
+{
+    // There is no store to lose: the first account's save makes it.
+    loaded_ = true;
+    std::optional<OperationResult> const imported =
+        prompts_.askKeyToImport([&](SecureString const& keyText) { return importSecretKey(keyText, newAddress); });
+    if (imported)
+        return *imported == OperationResult::none ? OperationResult::callRequestHandlers : *imported;
+    // A key that could not be saved must never be used: the failure ends the program instead.
+    OperationResult const added = addRandomAccount(newAddress);
+    return added == OperationResult::none ? OperationResult::callRequestHandlers : added;
+}
+
+OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
+{
+    QString const path = location_();
+    // After a refused load the store holds part of the file at best: writing it would destroy
+    // the accounts that were not read.
+    if (!loaded_)
+        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + path);
+    QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
+    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst);
+    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
+    if (!replaced.replaced)
+        return walletError(QStringLiteral("Unable to save your wallet file ") + path);
+    // The file holds the new store: so must the memory, even if the disk did not confirm it.
+    if (!replaced.saved)
+        prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
+                                      "written: the change may not survive a power cut.")
+                           .arg(path),
+                       QStringLiteral("Wallet"), Severity::warning});
+    if (unwipedCopy != nullptr)
+        *unwipedCopy = replaced.unwipedCopy;
+    return OperationResult::none;
+}
+
+OperationResult KeyStore::addAccount(AccountRecord const& record)
+{
+    records_.push_back(record);
+    OperationResult const saved = save(false);
+    // An account that is not in the file must not be shown or paid to: its key would be lost
+    // with the next start.
+    if (saved != OperationResult::none)
+        records_.pop_back();
+    return saved;
+}
+
+bool KeyStore::protectNewKey(AccountRecord& record) const
+{
+    if (!encrypted())
+        return true;
+    if (!wrapSecretKey(record.secretKey, encryption_.masterPublicKey, record.encryptedSecretKey))
+        return false;
+    record.secretKey = zeroSecretKey();
+    return true;
+}
+
+OperationResult KeyStore::addRandomAccount(QString& newAddress)
+{
+    ondine::KeyPair const pair = ondine::makeRandomKeyPair();
+    AccountRecord record{pair.second, pair.first, {}, ondine::accountIdOf(pair.first)};
+    // An encrypted store keeps new keys wrapped alone: never a plain copy beside them.
+    if (!protectNewKey(record))
+        return wrappingFailure(QStringLiteral("New key"));
+    newAddress = addressOf(record);
+    return addAccount(record);
+}
+
+OperationResult KeyStore::importSecretKey(SecureString const& keyText, QString& newAddress)
+{
+    std::string text(keyText.data(), keyText.size());
+    auto const key = ondine::secretKeyFromText(ondine::TokenTag::Wif, text);
+    OPENSSL_cleanse(text.data(), text.size());
+    if (!key)
+        return OperationResult::wif;
+
+    ondine::PublicKey const publicKey = ondine::derivePublicKey(*key);
+    AccountRecord record{*key, publicKey, {}, ondine::accountIdOf(publicKey)};
+    newAddress = addressOf(record);
+    if (!protectNewKey(record))
+        return wrappingFailure(QStringLiteral("Key import"));
+    if (std::any_of(records_.begin(), records_.end(),
+                    [&](AccountRecord const& existing) { return existing.accountId == record.accountId; }))
+        return {QStringLiteral("This key already exists in your wallet"), QStringLiteral("Key import"), Severity::warning};
+    return addAccount(record);
+}
+
+OperationResult KeyStore::switchMainAccount(std::size_t index)
+{
+    if (index >= records_.size())
+        throw std::out_of_range("The wallet has no such account");
+    std::size_t const previous = mainAccount_;
+    mainAccount_ = index;
+    // The main account in memory must be the one the file holds.
+    OperationResult const saved = save(false);
+    if (saved != OperationResult::none)
+        mainAccount_ = previous;
+    return saved;
+}
+
+OperationResult KeyStore::encrypt()
+{
+    if (encrypted())
+        return encryptionError(QStringLiteral("Changing passphrase is not yet implemented."), Severity::critical);
+    SecureString passPhrase;
+    SecureString confirmation;
+    if (!prompts_.askNewPassPhrase(passPhrase, confirmation))
+        return OperationResult::password;
+    if (passPhrase != confirmation)
+        return encryptionError(QStringLiteral("Entered passwords do not match."), Severity::warning);
+    if (passPhrase.empty())
+        return encryptionError(QStringLiteral("The pass phrase must not be empty."), Severity::warning);
+
+    // Everything is made in locals first: the records and the file change only once all of it
+    // succeeded, so a failure leaves a plain store that can be encrypted again.
+    std::vector<std::size_t> plainRecords;
+    std::vector<ondine::SecretKey> keys;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (records_[i].encryptedSecretKey.empty()) {
+            plainRecords.push_back(i);
+            keys.push_back(records_[i].secretKey);
+        }
+    }
+    StoreEncryption made;
+    EncryptionFailure failure = EncryptionFailure::none;
+    prompts_.whileBusy(encryptingText, [&] { failure = encryptKeys(keys, passPhrase, made); });
+    if (failure != EncryptionFailure::none)
+        return encryptionError(encryptionFailureText(failure), Severity::critical);
+
+    std::vector<AccountRecord> const plainAccounts = records_;
+    encryption_ = blockOf(made);
+    for (std::size_t k = 0; k < plainRecords.size(); ++k) {
+        AccountRecord& record = records_[plainRecords[k]];
+        record.encryptedSecretKey = made.wrappedKeys[k];
+        record.secretKey = zeroSecretKey();
+    }
+    QString unwipedCopy;
+    if (OperationResult const saved = save(true, &unwipedCopy); saved != OperationResult::none) {
+        // The file still holds the plain store; so must the memory, or the next save would
+        // write a store whose pass phrase the user was told nothing about.
+        records_ = plainAccounts;
+        encryption_ = {};
+        return saved;
+    }
+    if (!unwipedCopy.isEmpty())
+        return {QStringLiteral("Your wallet file is encrypted, but its old plain copy could not be wiped and remains "
+                               "at %1. It holds your keys unencrypted: the wallet tries to wipe it again at its next "
+                               "start.")
+                    .arg(unwipedCopy),
+                QStringLiteral("Warning"), Severity::warning};
+    return {QStringLiteral("Your wallet file was successfully encrypted."), QStringLiteral("Information"),
+            Severity::information};
+}
+
+OperationResult KeyStore::unlockMainAccount()
+{
+    AccountRecord const& record = records_.at(mainAccount_);
+    if (!encrypted() || record.encryptedSecretKey.empty())
+        return OperationResult::none;
+    // The work runs beside the prompts: it gets copies, never the members themselves.
+    ondine::Blob const lockedKey = encryption_.encryptedMasterKey;
+    ondine::Blob const lockSalt = encryption_.salt;
+    MasterKeyLock const lock{lockedKey, lockSalt, encryption_.iterations};
+    for (;;) {
+        SecureString passPhrase;
+        if (!prompts_.askPassPhrase(passPhrase))
+            return OperationResult::password;
+        AccountRecord opened = records_.at(mainAccount_);
+        bool unlocked = false;
+        prompts_.whileBusy(checkingText, [&] { unlocked = unlockRecord(lock, passPhrase, opened); });
+        if (unlocked) {
+            records_.at(mainAccount_).secretKey = opened.secretKey;
+            return OperationResult::none;
+        }
+    }
+}
+
+void KeyStore::wipeUnlockedKey()
+{
+    if (mainAccount_ < records_.size() && !records_[mainAccount_].encryptedSecretKey.empty())
+        records_[mainAccount_].secretKey = zeroSecretKey();
+}
+
+OperationResult KeyStore::exportSecretKeyText(QString& text)
+{
+    UnlockedKeyWipe const wipe(*this);
+    if (OperationResult const unlocked = unlockMainAccount(); unlocked != OperationResult::none)
+        return unlocked;
+    ondine::SecretKey const& key = records_.at(mainAccount_).secretKey;
+    SecureBytes payload(key.data(), key.data() + key.size());
+    payload.push_back(0x01);
+    std::string token = ondine::tokenToText(ondine::TokenTag::Wif, payload.data(), payload.size());
+    text = QString::fromLatin1(token.data(), static_cast<int>(token.size()));
+    gorm::wipeString(token);
+    return OperationResult::none;
+}
+
+OperationResult KeyStore::signPayment(PaymentOrder const& order, std::uint32_t sequence, QString& json, QString& hex)
+{
+    AccountRecord& sender = records_.at(mainAccount_);
+    return buildSignedPayment(order, sender, sequence, !sender.encryptedSecretKey.empty(),
+                              [this] { return unlockMainAccount(); }, json, hex);
+}

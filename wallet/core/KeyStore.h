@@ -1,0 +1,122 @@
+#pragma once
+
+#include "wallet/core/AccountRecord.h"
+#include "wallet/core/KeyStoreDocument.h"
+#include "wallet/core/KeyStorePrompts.h"
+#include "wallet/core/OperationResult.h"
+#include "wallet/core/Payment.h"
+#include "wallet/core/SecureContainers.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLockFile;
+
+// The wallet's accounts and their keys as keyStore.json holds them: the records in order, the
+// main account, the encryption block of an encrypted store, and the lock that keeps a second
+// wallet off the file. Every change is saved at once, and a change the file did not take is
+// undone, so the records in memory are always those of the file; a change the file took is
+// kept, even when the disk did not confirm it. What needs a person (a pass phrase, a key to
+// import) is asked through the prompts.
+//
+// In an encrypted store every secret key is zero at rest: unlockMainAccount opens the main
+// account's for a single use, and wipeUnlockedKey zeroes it again.
+class KeyStore {
+public:
+    // Where the store's file is, asked afresh for every load and save.
+    using Location = std::function<QString()>;
+    // keyStore.json in the user's Documents folder.
+    static QString documentsLocation();
+
+    explicit KeyStore(KeyStorePrompts& prompts, Location location = documentsLocation);
+    ~KeyStore();
+    KeyStore(KeyStore const&) = delete;
+    KeyStore& operator=(KeyStore const&) = delete;
+
+    // Locks the file for as long as the store lives, clears what an interrupted save left
+    // beside it, and reads it: the current form, or the older single-account form, converted
+    // and saved at once. With no file at all it is a first run, which imports a key or makes a
+    // new one. Answers OperationResult::none, OperationResult::callRequestHandlers after a first
+    // run (newAddress then holds its account), OperationResult::password when the pass phrase
+    // of an older encrypted store was not given, or the failure to show. After a failure
+    // nothing is ever saved over the file.
+    OperationResult load(QString& newAddress);
+
+    // Writes the whole store. The old file stays whole until the new one has replaced it, and
+    // only a store that did not replace it is a failure. A store that replaced it, but whose
+    // disk did not confirm the write, is saved all the same: the warning that it may not survive
+    // a power cut is told through the prompts. With overwriteFirst the old content is
+    // overwritten with '0' characters once the new file is on disk; a saved store whose old
+    // content was not overwritten is still saved: unwipedCopy, when given, gets the name under
+    // which the old content remains (empty when it was wiped).
+    OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
+
+    // Appends an account with a new random key, or with the key of a secret-key text
+    // (OperationResult::wif when the text is no such token), and saves; the main account stays.
+    // In an encrypted store the new key is kept wrapped only.
+    OperationResult addRandomAccount(QString& newAddress);
+    OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
+
+    // Makes the account at index the main one and saves; a save that fails keeps the old one.
+    OperationResult switchMainAccount(std::size_t index);
+
+    // Encrypts a plain store under a new pass phrase, asked twice: every key is wrapped and the
+    // file replaced, its old plain bytes wiped, or nothing changes at all. Answers the message
+    // to show, success included, or OperationResult::password when the user cancelled.
+    OperationResult encrypt();
+
+    // Makes the main account's secret key usable: at once for a plain record, else once the
+    // pass phrase opened it (asked for again until it does, or OperationResult::password when
+    // the user cancels). The caller uses the key once, then calls wipeUnlockedKey on every way
+    // out.
+    OperationResult unlockMainAccount();
+    // Zeroes the main account's key again when it is kept wrapped; a plain key stays.
+    void wipeUnlockedKey();
+
+    // The main account's secret-key token, unlocked for it and wiped again after.
+    OperationResult exportSecretKeyText(QString& text);
+
+    // The payment signed by the main account with this sequence number, unlocked for it and
+    // wiped again after (Payment.h).
+    OperationResult signPayment(PaymentOrder const& order, std::uint32_t sequence, QString& json, QString& hex);
+
+    std::vector<AccountRecord> const& records() const { return records_; }
+    std::size_t mainAccount() const { return mainAccount_; }
+    AccountRecord const& mainRecord() const { return records_.at(mainAccount_); }
+    // The base58 address text of the account at index.
+    QString address(std::size_t index) const;
+    KeyStoreEncryption const& encryption() const { return encryption_; }
+    bool encrypted() const { return encryption_.iterations != 0; }
+
+private:
+    OperationResult lock(QString const& path);
+    void clearLeftovers(QString const& path);
+    OperationResult loadAccounts(QJsonObject const& document);
+    OperationResult convertLegacyKeyStore(QJsonObject const& document);
+    // Opens the older form's key with the pass phrase and encrypts it anew, master key pair and
+    // all, into the encryption block and the record.
+    OperationResult convertEncryptedLegacyRecord(QJsonObject const& document, ondine::AccountIdentifier const& accountId,
+                                                 std::optional<AccountRecord>& record);
+    OperationResult firstRun(QString& newAddress);
+    OperationResult addAccount(AccountRecord const& record);
+    // Wraps a new account's key under the master key when the store is encrypted.
+    bool protectNewKey(AccountRecord& record) const;
+
+    KeyStorePrompts& prompts_;
+    Location location_;
+    std::vector<AccountRecord> records_;
+    std::size_t mainAccount_ = 0;
+    KeyStoreEncryption encryption_;
+    // Held for the store's life: a second wallet on the same file would erase the accounts this
+    // one adds.
+    std::unique_ptr<QLockFile> lock_;
+    // Set once a store was read whole, or found missing: only then may a save replace the file.
+    bool loaded_ = false;
+};
