@@ -2,6 +2,7 @@
 #include "QtLogCapture.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
+#include "support/HeapInUse.h"
 
 #include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
@@ -20,8 +21,6 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest/QTest>
-
-#include <malloc.h>
 
 #include <cstddef>
 
@@ -580,17 +579,6 @@ TEST_F(Replies, PaddedTransactionsShowTheirColumnsAndTheirViewSaysTheTextWasTooL
         EXPECT_EQ(shown, expected[static_cast<std::size_t>(c.row)][4]) << c.row;
     }
 }
-
-namespace {
-
-// Bytes the allocator has handed out and not had back.
-std::size_t heapInUse()
-{
-    struct mallinfo2 const info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-} // namespace
 
 // Qt 5.15's JSON parser loses the value that a repeated member replaces, so a row that read its
 // text again to paint a cell would lose it at every repaint, here with a text no message brings
