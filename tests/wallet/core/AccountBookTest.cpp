@@ -492,6 +492,9 @@ TEST(TransactionHistory, TheBudgetCountsTheBytesItsRowsHold)
     int const rows = 200;
     // The row itself, its hash and its entry in the index, besides the text.
     std::size_t const besidesTheText = 1024;
+    // What the first history and row of a process set up once (the random engine that keys the
+    // index, Qt's JSON writer) is not the rows'.
+    TransactionHistory().addNewest(HistoryRow(1, 1, false, paddedTo(payment("H"), 9073)));
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t const before = kox::test::heapInUse();
