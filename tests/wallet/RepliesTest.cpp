@@ -419,11 +419,16 @@ TEST_F(Replies, UnsuccessfulTransactionAsksForEveryBalanceAgain)
 {
     WalletMain window;
     startSession(window);
-    feed(window, transactionMessage(payment(a.address, b.address, "5", "H3", 1),
-                                    {accountRoot("ModifiedNode", a.address, "1", 2)}, "tecUNFUNDED_PAYMENT"));
+    feed(window, accountInfo(1, a.address, "7", 1));
+    feed(window, accountInfo(2, b.address, "7", 1));
+    QJsonObject const failed = transactionMessage(payment(a.address, b.address, "5", "H3", 1),
+                                                  {accountRoot("ModifiedNode", a.address, "1", 2)}, "tecUNFUNDED_PAYMENT");
+    feed(window, failed);
     EXPECT_TRUE(historyTexts(window).empty());
     EXPECT_EQ(statusTexts(window).value(1), "Current ledger: -1");
-    // Ids 6 and 7 now wait for the two accounts' state.
+    // Ids 6 and 7 now wait for the two accounts' state; while they wait, another such message
+    // asks nothing more.
+    feed(window, failed);
     feed(window, accountInfo(6, a.address, "42", 3));
     EXPECT_EQ(statusTexts(window).value(0), "Balance: 0.000042 KOX");
     QtLogCapture log;

@@ -86,7 +86,7 @@ protected:
     bool submitPending() const
     {
         auto const& pending = window->serverConnection().pendingRequests;
-        return std::any_of(pending.begin(), pending.end(), [](auto const& entry) { return entry.second == RequestKind::Submit; });
+        return std::any_of(pending.begin(), pending.end(), [](auto const& entry) { return entry.second.kind == RequestKind::Submit; });
     }
     bool mainKeyIsZero() const { return window->keyStore().records()[0].secretKey == zeroSecretKey(); }
 
