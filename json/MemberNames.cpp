@@ -238,6 +238,10 @@ public:
                 continue;
             }
             if (c == '{' || c == '[') {
+                if (frames_.size() == deepestNesting) {
+                    scan_.tooDeep = true;
+                    break;
+                }
                 frames_.push_back({c == '{', c == '{', names_.size(), decoded_.size(), nullptr});
             } else if (c == '}' || c == ']') {
                 if (frames_.empty() || frames_.back().object != (c == '}'))
@@ -322,6 +326,7 @@ private:
 
     std::string_view text_;
     MemberNameScan scan_;
+    // The open arrays and objects, never more than deepestNesting.
     std::vector<Frame> frames_;
     // The names of the open objects that compare them one by one, each object's after its
     // enclosing object's.

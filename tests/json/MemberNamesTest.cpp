@@ -1,4 +1,5 @@
 #include "json/MemberNames.h"
+#include "tests/support/HeapPeak.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ struct Case {
     std::size_t names;
     bool repeated;
     bool irregularName = false;
+    bool tooDeep = false;
 };
 
 void expectScans(Case const& c)
@@ -27,6 +29,20 @@ void expectScans(Case const& c)
     EXPECT_EQ(scan.names, c.names);
     EXPECT_EQ(scan.repeated, c.repeated);
     EXPECT_EQ(scan.irregularName, c.irregularName);
+    EXPECT_EQ(scan.tooDeep, c.tooDeep);
+}
+
+// Arrays and objects open at once: an array of an object with a member holding an array...,
+// closed again around a zero.
+std::string nestedTo(std::size_t depth)
+{
+    std::string opening;
+    std::string closing;
+    for (std::size_t level = 0; level < depth; ++level) {
+        opening += level % 2 == 0 ? "[" : "{\"a\":";
+        closing.insert(0, level % 2 == 0 ? "]" : "}");
+    }
+    return opening + "0" + closing;
 }
 
 // An object of count distinct names, and a last one that is the name at index again when
@@ -185,11 +201,56 @@ TEST(MemberNames, TheScanStopsWhereTheTextStopsBeingJson)
         {R"({"a":{"b":1,"b":2}]})", 3, true},
         {"", 0, false},
         {"not JSON at all", 0, false},
-        // A text cut anywhere, or nested without end, is read in one pass.
-        {std::string(100000, '['), 0, false},
-        {std::string(100000, '{'), 0, false},
-        {std::string(50000, '[') + R"({"a":1,"a":2})" + std::string(50000, ']'), 2, true},
     };
     for (Case const& c : cases)
         expectScans(c);
+}
+
+// Qt's reader takes deepestNesting arrays and objects open at once, the root among them, and
+// fails at the bracket past them: the scan refuses the text there.
+TEST(MemberNames, NestingDeeperThanQtReadsRefusesTheTextAtTheBracketTooMany)
+{
+    std::size_t const deepest = Json::deepestNesting;
+    Case const cases[] = {
+        {std::string(deepest, '[') + std::string(deepest, ']'), 0, false},
+        {std::string(deepest + 1, '[') + std::string(deepest + 1, ']'), 0, false, false, true},
+        {nestedTo(deepest), deepest / 2, false},
+        {nestedTo(deepest + 1), deepest / 2, false, false, true},
+        {std::string(deepest - 1, '[') + R"({"a":1,"a":2})" + std::string(deepest - 1, ']'), 2, true},
+        {std::string(deepest, '[') + R"({"a":1,"a":2})" + std::string(deepest, ']'), 0, false, false, true},
+        // Only what is open at once counts.
+        {"[" + std::string(deepest - 1, '[') + std::string(deepest - 1, ']') + "," + std::string(deepest - 1, '[') +
+             std::string(deepest - 1, ']') + "]",
+         0, false},
+        {"{\"a\":" + nestedTo(deepest - 1) + ",\"b\":" + nestedTo(deepest - 1) + ",\"a\":0}", deepest + 1, true},
+        // Brackets in strings open nothing.
+        {"[\"" + std::string(2 * deepest, '[') + "\"]", 0, false},
+    };
+    for (Case const& c : cases)
+        expectScans(c);
+}
+
+// However deep a text opens, the scan holds no more than deepestNesting levels.
+TEST(MemberNames, ATextOfEndlessNestingIsScannedInBoundedMemory)
+{
+    // 1024 levels take some 50 KiB; the old scan took 255 MiB for 8 MiB of brackets.
+    constexpr std::size_t mostHeap = 256 * 1024;
+    std::size_t const size = std::size_t{8} << 20;
+    std::string objects;
+    objects.reserve(size + 5);
+    while (objects.size() < size)
+        objects += "{\"a\":";
+    struct Deep {
+        std::string text;
+        std::size_t names;
+    };
+    Deep const texts[] = {{std::string(size, '['), 0}, {std::string(size, '{'), 0}, {objects, Json::deepestNesting}};
+    for (Deep const& deep : texts) {
+        SCOPED_TRACE(deep.text.substr(0, 10));
+        kox::test::HeapPeak const heap;
+        Json::MemberNameScan const scan = Json::scanMemberNames(deep.text);
+        EXPECT_LT(heap.bytes(), mostHeap);
+        EXPECT_TRUE(scan.tooDeep);
+        EXPECT_EQ(scan.names, deep.names);
+    }
 }

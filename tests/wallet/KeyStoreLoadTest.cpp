@@ -207,7 +207,8 @@ TEST_F(KeyStoreLoad, AStoreThatNamesAMemberTwiceIsUnreadableAndLeftAsItIs)
         EXPECT_EQ(start.seen[0].title, wallet);
         EXPECT_EQ(start.seen[0].text,
                   "Unable to read your wallet file " + documentsPath("keyStore.json") +
-                      ": it names a member twice in one object, or holds a member name that is not plain Unicode text.");
+                      ": it names a member twice in one object, holds a member name that is not plain Unicode text, or "
+                      "nests deeper than 1024 levels.");
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
         EXPECT_EQ(readStore(), document.toUtf8());

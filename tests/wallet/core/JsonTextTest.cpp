@@ -95,6 +95,19 @@ testing::AssertionResult scanHoldsAgainstQt(std::vector<Name const*> const& name
     return testing::AssertionSuccess();
 }
 
+// Arrays and objects open at once after the pattern's kinds, the root among them.
+QByteArray nested(std::size_t depth, QByteArray const& pattern)
+{
+    QByteArray opening;
+    QByteArray closing;
+    for (std::size_t level = 0; level < depth; ++level) {
+        bool const array = pattern[static_cast<int>(level % static_cast<std::size_t>(pattern.size()))] == '[';
+        opening += array ? "[" : "{\"a\":";
+        closing.prepend(array ? "]" : "}");
+    }
+    return opening + "0" + closing;
+}
+
 } // namespace
 
 // Objects of two and three names, each of one or two pieces: every name with every one-piece
@@ -144,6 +157,29 @@ TEST(OutsideJson, NoTwoNamesQtTakesForOnePassTheScan)
     EXPECT_GT(tally.irregularMerges, 1000);
 }
 
+// Qt reads 1024 arrays and objects open at once, the root among them, and fails at the bracket
+// past them, whatever their kinds: the scan refuses a text there.
+TEST(OutsideJson, ATextNestedPastQtsDepthIsRefused)
+{
+    ASSERT_EQ(Json::deepestNesting, 1024u);
+    for (QByteArray const pattern : {"[", "{", "[{", "{[", "{{["}) {
+        for (std::size_t depth = Json::deepestNesting - 1; depth <= Json::deepestNesting + 2; ++depth) {
+            SCOPED_TRACE(pattern.toStdString() + " " + std::to_string(depth));
+            QByteArray const text = nested(depth, pattern);
+            QJsonParseError error;
+            QJsonDocument const qt = QJsonDocument::fromJson(text, &error);
+            bool const deeper = depth > Json::deepestNesting;
+            EXPECT_EQ(error.error == QJsonParseError::NoError, !deeper) << error.errorString().toStdString();
+            EXPECT_EQ(scanOf(text).tooDeep, deeper);
+            std::optional<QJsonObject> const read = readJsonObject(text);
+            EXPECT_EQ(!read.has_value(), deeper);
+            if (read) {
+                EXPECT_EQ(*read, qt.object());
+            }
+        }
+    }
+}
+
 TEST(OutsideJson, ATextReadsAsQtReadsItUnlessTheScanRefusesIt)
 {
     struct Case {
@@ -168,6 +204,7 @@ TEST(OutsideJson, ATextReadsAsQtReadsItUnlessTheScanRefusesIt)
         {R"({"a": 1, "\ud800": 2})", true},
         {"{\"a\": [{\"\xEF\xBF\xBD\": 1}]}", true},
         {R"({"a": "\ud800", "b": ["\u0000", "\q"]})", false},
+        {"{\"a\": " + QByteArray(1024, '[') + QByteArray(1024, ']') + "}", true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text.left(100).toStdString());

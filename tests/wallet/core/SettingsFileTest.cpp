@@ -193,7 +193,7 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
         QStringList const lines = log.lines();
         ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains("names a member twice in one object")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].contains("not plain Unicode text, so it is not read")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains("nests deeper than 1024 levels, so it is not read")) << lines[0].toStdString();
         EXPECT_TRUE(lines[2].contains("Unable to save the settings file")) << lines[2].toStdString();
         EXPECT_TRUE(lines[2].contains("without losing what it holds"));
     }
