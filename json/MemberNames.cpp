@@ -23,9 +23,11 @@ constexpr std::size_t comparedNames = 16;
 //   escapes as UTF-16, and compares the two code point by code point, reading a lone surrogate
 //   as U+FFFD. So "\ud800" and "\udfff" each equal a raw U+FFFD and differ from each other;
 // - an escape JSON does not define: Qt reads it as the escaped character, and one of a byte of
-//   0x80 or more as units of its own that equal U+FFFD as well;
-// - a zero character: Qt compares names written without escapes by their bytes up to the first
-//   zero byte and by their lengths, so that "A<0>B" and "A<0>C" are one name to it;
+//   0x80 or more as two units of its own, the second a lone surrogate, so that "\<80>" equals a
+//   raw U+D7BF U+FFFD;
+// - a zero character, raw or escaped: Qt compares names written without escapes by their bytes
+//   up to the first zero byte and by their lengths, so that "A<0>B" and "A<0>C" are one name to
+//   it, and \u0000 is the same character;
 // - bytes that are not well-formed UTF-8: their characters are no code points to compare, and
 //   raw surrogates among them are lone ones.
 // Every other character, noncharacters such as U+FFFE and raw control characters included, Qt

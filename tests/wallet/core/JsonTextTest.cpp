@@ -19,8 +19,8 @@ std::vector<QByteArray> namePieces()
     return {
         // ASCII, raw and escaped in both cases of hex digits, and a letter and its escape.
         "a", "A", "\\u0061", "\\u0041", "q", "\\n", "\\u000A",
-        // Characters UTF-8 writes in two and three bytes.
-        "\xC3\xA9", "\\u00e9", "\\u00E9", "\xE2\x82\xAC", "\\u20ac",
+        // Characters UTF-8 writes in two and three bytes, the last below the surrogates among them.
+        "\xC3\xA9", "\\u00e9", "\\u00E9", "\xE2\x82\xAC", "\\u20ac", "\xED\x9E\xBF",
         // A character UTF-8 writes in four bytes, and its surrogate pair.
         "\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00",
         // Lone surrogates, high and low, escaped and raw.
