@@ -156,13 +156,26 @@ enum class NameForm {
     broken,
 };
 
+bool isPlainAscii(char c)
+{
+    auto const byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte < 0x80 && byte != '\\';
+}
+
 // Reads a name from the bytes between its quotes; when it has escapes, into decoded.
 NameForm readName(std::string_view written, std::string& decoded)
 {
-    bool const escaped = std::memchr(written.data(), '\\', written.size()) != nullptr;
-    if (escaped)
-        decoded.reserve(written.size());
+    // Most names are ASCII without escapes or zeros: their bytes are their characters.
     std::size_t i = 0;
+    while (i < written.size() && isPlainAscii(written[i]))
+        ++i;
+    if (i == written.size())
+        return NameForm::asWritten;
+    bool const escaped = std::memchr(written.data() + i, '\\', written.size() - i) != nullptr;
+    if (escaped) {
+        decoded.reserve(written.size());
+        decoded.append(written, 0, i);
+    }
     while (i < written.size()) {
         char32_t point = 0;
         if (written[i] != '\\') {
