@@ -201,8 +201,9 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
 
 TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
 {
-    // Each text names "@" where its twin names a member again: with the twin's name, the message
-    // changes the window; with the repeat, it is logged as malformed and changes nothing.
+    // Each text names "@" where its twin names a member again, or by a name Qt could take for
+    // another's: with the twin's name, the message changes the window; with the repeat, it is
+    // logged as malformed and changes nothing.
     struct Case {
         char const* name;
         QString text;
@@ -224,6 +225,10 @@ TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
          "txn_count", "Network status: ledger ABCDEF closed"},
         {"a repeat spelled with an escape", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})",
          "ledger\\u005findex", "ledger\\u005fcount", "Network status: ledger ABCDEF closed"},
+        {"a lone surrogate", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "\\udfff",
+         "txn_count", "Network status: ledger ABCDEF closed"},
+        {"U+FFFD", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "\xEF\xBF\xBD",
+         "txn_count", "Network status: ledger ABCDEF closed"},
         {"unrequested", R"({"id": 70, "type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "result": {"x": [1], "@": {}}})",
          "x", "y", "Network status: ledger ABCDEF closed"},
         {"transaction", QString(paid).replace(R"("type":)", R"("@": {"a": [1]}, "type":)"), "meta", "note",

@@ -79,8 +79,8 @@ int main(int argc, char** argv)
         return refuse(QStringLiteral("cannot read %1: %2").arg(path, store.errorString()));
     QByteArray const text = store.readAll();
     // Qt's reader never frees a value that a repeated member name replaces.
-    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated)
-        return refuse(QStringLiteral("cannot read %1: it names a member twice in one object").arg(path));
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).refused())
+        return refuse(QStringLiteral("cannot read %1: it %2").arg(path, QLatin1String(Json::refusalReason)));
     QJsonObject const document = QJsonDocument::fromJson(text).object();
     QStringList addresses;
     for (QJsonValue const record : document.value(QStringLiteral("accounts")).toArray())
