@@ -51,7 +51,7 @@ std::string describe(QJsonObject const& request)
 
 bool opened(ServerConnection& connection, QUrl const& url)
 {
-    connection.socket.open(url);
+    connection.open(url);
     return waitUntil([&] { return connection.isConnected(); });
 }
 
