@@ -97,6 +97,9 @@ void ServerConnection::open(QUrl const& url)
     QPointer<QAbstractSocket> const previous = transport_;
     socket.open(url);
     transport_ = nullptr;
+    // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        return;
     for (QAbstractSocket* child : socket.findChildren<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly))
         if (child != previous)
             transport_ = child;

@@ -472,10 +472,12 @@ TEST(ServerConnection, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePasse
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] { largestQueue = std::max(largestQueue, connection.socket.bytesToWrite()); });
     watch.start(1);
-    ASSERT_TRUE(opened(connection, server.url()));
+    // Given up so soon after it connects that a wait for the connection could miss it.
+    connection.open(server.url());
     ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }, 60000)) << connection.socket.bytesToWrite() << " bytes queued";
     runEventsFor(200);
 
+    EXPECT_EQ(server.connections(), 1);
     ASSERT_EQ(givenUp.size(), 1u);
     EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
     EXPECT_TRUE(givenUp[0].reconnects);
@@ -530,6 +532,25 @@ TEST(ServerConnection, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
         // At most a MiB of the reply reached Qt, which keeps header lines at some five times their
         // size (5.4 MB measured).
         EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
+    }
+}
+
+TEST(ServerConnection, AUrlThatCannotBeOpenedIsReportedOnceAndNeverGivenUpLater)
+{
+    // An empty server list picks an empty URL.
+    for (QUrl const& url : {QUrl(), QUrl("http://127.0.0.1:1/")}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        ServerConnection connection;
+        connection.handshakeWait = std::chrono::milliseconds(100);
+        int givenUp = 0;
+        connection.onGivenUp = [&](ErrorReaction const&) { ++givenUp; };
+        int errors = 0;
+        QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                         [&errors] { ++errors; });
+        connection.open(url);
+        runEventsFor(400);
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(givenUp, 0);
     }
 }
 
