@@ -75,6 +75,9 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                 &WalletMain::onConnectionError);
         connect(&connection.socket, &QWebSocket::disconnected, this, &WalletMain::onDisconnected);
+        connection.onGivenUp = [this](ErrorReaction const& reaction) {
+            logFailures("Handling a connection given up", [this, &reaction] { handleConnectionEnd(reaction); });
+        };
         // The first connection is opened from the event loop, once the window shows.
         QTimer::singleShot(500, this, &WalletMain::doReconnect);
         return;

@@ -109,12 +109,13 @@ private:
     void submitPayment(QString const& hex);
     void clearPaymentForm();
 
-    // The handlers that keep transactions take the message's text too.
+    // The handlers that keep transactions take the message's text too, and so does the ledger's,
+    // whose malformed message the log shows as it came.
     void onAccountInfo(QJsonObject const& reply);
     void onAccountTx(QJsonObject const& reply, QByteArray const& text);
     void onSubmitResult(QJsonObject const& reply);
     void onSubscribed(QJsonObject const& reply);
-    void onLedgerClosed(QJsonObject const& message);
+    void onLedgerClosed(QJsonObject const& message, QString const& text);
     void onTransaction(QJsonObject const& message, QByteArray const& text);
     void fillHistoryTable();
 

@@ -39,7 +39,7 @@ void WalletMain::subscribe()
 
 void WalletMain::connectToServer()
 {
-    connection.socket.open(pickServer(defaultServers()));
+    connection.open(pickServer(defaultServers()));
 }
 
 void WalletMain::doReconnect()
@@ -77,7 +77,7 @@ void WalletMain::onDisconnected()
         if (!connection.claimServerClose())
             return;
         QWebSocketProtocol::CloseCode const code = connection.socket.closeCode();
-        if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+        if (code == QWebSocketProtocol::CloseCodeTooMuchData && connection.admitLogLine())
             qWarning().noquote().nospace() << "The connection was ended: the server sent more than the "
                                            << largestServerMessage << " bytes a message may have ("
                                            << logExcerpt(connection.socket.closeReason()) << ")";

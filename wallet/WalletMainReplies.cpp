@@ -10,7 +10,6 @@
 #include "ui_WalletMain.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 
 #include <optional>
 
@@ -42,7 +41,7 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
             showResult(submitErrorOutcome(message));
             break;
         case MessageRoute::LedgerClosed:
-            onLedgerClosed(message);
+            onLedgerClosed(message, psMsg);
             break;
         case MessageRoute::Transaction:
             onTransaction(message, text);
@@ -52,7 +51,8 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
         }
     } catch (...) {
         // The handlers read the whole message before they change anything.
-        qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(psMsg);
+        if (connection.admitLogLine())
+            qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(psMsg);
     }
 }
 
@@ -98,12 +98,12 @@ void WalletMain::onSubscribed(QJsonObject const& reply)
     updateStatus(true, QStringLiteral("Subscribed to ledger and account notifications"));
 }
 
-void WalletMain::onLedgerClosed(QJsonObject const& message)
+void WalletMain::onLedgerClosed(QJsonObject const& message, QString const& text)
 {
     ClosedLedger const ledger = readLedgerClosed(message);
     if (!ledger.wellFormed) {
-        qDebug().noquote() << "Malformed ledger message received:"
-                            << logExcerpt(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        if (connection.admitLogLine())
+            qDebug().noquote() << "Malformed ledger message received:" << logExcerpt(text);
         return;
     }
     ledgerIndex = ledger.ledgerIndex;

@@ -117,3 +117,44 @@ TEST_F(MessageLimits, AServerThatKeepsSendingTooMuchIsTriedFourTimesMoreAndTheWa
     ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
     EXPECT_EQ(server.connections(), 6);
 }
+
+TEST_F(MessageLimits, QtCountsAMessageInUtf16UnitsSoItsUtf8CanBeThreeTimesTheLimit)
+{
+    // A ledger close padded with a three-byte character, in frames of 3 KiB: Qt refuses a frame
+    // once the units it has decoded and the frame's bytes pass the limit.
+    QByteArray head = R"({"type": "ledgerClosed", "ledger_index": 9999, "ledger_hash": "FEDCBA9876", "padding": ")";
+    // Whole characters in every frame.
+    while (head.size() % 3 != 0)
+        head.prepend(' ');
+    QByteArray const tail = "\"}";
+    qint64 const frame = 3 * 1024;
+    struct Case {
+        char const* name;
+        qint64 units;
+        bool taken;
+    };
+    Case const cases[] = {
+        {"some 24 MiB of UTF-8 within the limit", largestServerMessage - 4096, true},
+        {"just over the limit", largestServerMessage + 1024, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 const characters = c.units - head.size() - tail.size();
+        QByteArray const message = head + QByteArray("\xE2\x82\xAC").repeated(static_cast<int>(characters)) + tail;
+        RawFrameServer server;
+        server.onConnection = [&](RawFrameConnection& connection, int number) {
+            if (number == 1)
+                connection.sendText(message, message.size(), frame);
+            else
+                connection.sendText(ledgerClosed);
+        };
+        useServer(server.url());
+        QtLogCapture log;
+        WalletMain window;
+        QString const status = c.taken ? "Network status: ledger FEDCBA closed" : nextLedgerStatus;
+        ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == status; }, 60000));
+        EXPECT_GT(message.size(), 3 * (largestServerMessage - 4096) - 200);
+        EXPECT_EQ(server.connections(), c.taken ? 1 : 2);
+        EXPECT_EQ(loggedTheEnd(log.lines()), !c.taken);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
+#include "wallet/core/LogBudget.h"
 #include "wallet/core/LogExcerpt.h"
 #include "wallet/core/TransactionHistory.h"
 
@@ -17,12 +18,15 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <cstddef>
+#include <iterator>
 
 using namespace kox::test;
 
@@ -182,6 +186,9 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
         {"unrequested id", unrequested,
          "Unrequested message received: " + unrequested.left(120) + QString("... (%1 characters)").arg(unrequested.size())},
         {"null result", R"({"id": 1, "result": null})", "Something went wrong, NULL data received instead of proper response"},
+        // As it came, not as Qt would write the object anew.
+        {"a malformed ledger close", R"({ "type" : "ledgerClosed", "fee_ref": "10" })",
+         R"(Malformed ledger message received: { "type" : "ledgerClosed", "fee_ref": "10" })"},
         {"error", R"({"id": 5, "error": "noNetwork"})", ""},
         {"unknown stream", R"({"type": "serverStatus"})", ""},
     };
@@ -197,6 +204,38 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
             << c.name;
         EXPECT_TRUE(script.seen().empty()) << c.name;
     }
+}
+
+TEST_F(Replies, AFloodOfMessagesThatGoNowhereWritesAtMostTheLogBudget)
+{
+    WalletMain window;
+    startSession(window);
+    QtLogCapture log;
+    QString const kinds[] = {"{}", "[]", "x", R"({"id": 77, "result": {}})", R"({"id": 78})",
+                             R"({"type": "ledgerClosed", "ledger_index": "8"})"};
+    int const messages = 6000;
+    auto const start = std::chrono::steady_clock::now();
+    for (int message = 0; message < messages; ++message)
+        feed(window, kinds[message % std::size(kinds)]);
+    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Once the budget has had time to fill again, the next line says how many were left out.
+    QTest::qWait(300);
+    feed(window, "{}");
+
+    QRegularExpression const leftOut("^(\\d+) more lines about the server's messages were left out of the log$");
+    int written = 0;
+    long long counted = 0;
+    for (QString const& line : log.lines()) {
+        QRegularExpressionMatch const match = leftOut.match(line);
+        if (match.hasMatch())
+            counted += match.captured(1).toLongLong();
+        else
+            ++written;
+    }
+    EXPECT_GE(written, static_cast<int>(LogBudget::burst));
+    EXPECT_LE(written, LogBudget::burst + LogBudget::perSecond * (seconds + 0.3) + 1);
+    EXPECT_EQ(written + counted, messages + 1);
+    EXPECT_EQ(statusTexts(window).value(2), "Network status: Initialization is in progress");
 }
 
 TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)

@@ -2,6 +2,7 @@
 
 #include "wallet/core/JsonRead.h"
 #include "wallet/core/LogExcerpt.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QDebug>
 #include <QSet>
@@ -21,7 +22,9 @@ ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& e
     case QAbstractSocket::RemoteHostClosedError:
         return {QStringLiteral("Connection was closed by remote host."), true};
     default:
-        return {QStringLiteral("The following error occurred: %1.").arg(errorText), true};
+        // The text can be the server's own, a reason phrase of its reply to the handshake.
+        return {QStringLiteral("The following error occurred: %1.").arg(shortenedText(errorText, longestShownServerText)),
+                true};
     }
 }
 
@@ -54,13 +57,100 @@ ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Ver
     // over the limit as soon as its header claims it, a message once its frames pass it.
     socket.setMaxAllowedIncomingFrameSize(largestServerMessage);
     socket.setMaxAllowedIncomingMessageSize(largestServerMessage);
+    handshakeTimer_.setSingleShot(true);
+    QObject::connect(&handshakeTimer_, &QTimer::timeout, [this] {
+        if (handshaking_)
+            giveUp({QStringLiteral("The server did not answer the connection request in time."), true});
+    });
     QObject::connect(&socket, &QWebSocket::connected, [this] {
+        endHandshake();
+        if (transport_)
+            transport_->setReadBufferSize(largestServerFrame);
         endAccountedFor_ = false;
         // No reply to a request of an earlier connection can come over this one. The
         // submissions among them were reported when that connection ended.
         pendingRequests.clear();
         latestClosedLedger_ = -1;
     });
+    // Connected before the window's handler, so this runs first.
+    QObject::connect(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), [this] {
+        if (!handshaking_)
+            return;
+        endHandshake();
+        // A server's refusal of the handshake, a 404 say: Qt goes on reading the connection as
+        // replies to it, and with each reply it finds in what follows reports the error again,
+        // hundreds of times a read. Aborted, the socket reads no more; the error text stays.
+        if (transport_ && transport_->state() == QAbstractSocket::ConnectedState)
+            transport_->abort();
+    });
+    QObject::connect(&socket, &QWebSocket::disconnected, [this] { endHandshake(); });
+}
+
+ServerConnection::~ServerConnection()
+{
+    // The socket outlives the members below, and may report its end as it goes.
+    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+}
+
+void ServerConnection::open(QUrl const& url)
+{
+    QPointer<QAbstractSocket> const previous = transport_;
+    socket.open(url);
+    transport_ = nullptr;
+    // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        return;
+    for (QAbstractSocket* child : socket.findChildren<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != previous)
+            transport_ = child;
+    handshaking_ = true;
+    handshakeReadsTaken_ = 0;
+    handshakeTimer_.start(handshakeWait);
+    // Without its transport (a Qt that makes it elsewhere) the socket goes unwatched but for the
+    // handshake's time.
+    if (!transport_)
+        return;
+    transport_->setReadBufferSize(handshakeReadBuffer);
+    // Qt handles a read in a slot queued on the transport's readyRead (seen here: at the signal
+    // the read bytes are still all in the buffer, and handled only once the event loop runs).
+    // Queued as well, and connected after Qt's, this one runs right after Qt's for the same read,
+    // when the pongs Qt wrote for the read's pings are in the queue and the handshake has taken
+    // what it could of the buffer.
+    QAbstractSocket* const transport = transport_;
+    QObject::connect(transport, &QAbstractSocket::readyRead, transport, [this, transport] { afterRead(transport); },
+                     Qt::QueuedConnection);
+}
+
+void ServerConnection::afterRead(QAbstractSocket* transport)
+{
+    if (transport != transport_)
+        return;
+    if (handshaking_) {
+        // A buffer still full once Qt had its turn holds no whole line Qt could take: a line
+        // longer than a reply's whole, which would never end. Each read adds at most a buffer's
+        // worth to what Qt holds of the headers.
+        if (transport->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ > handshakeReads)
+            giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
+        return;
+    }
+    if (socket.bytesToWrite() > largestSendQueueKept)
+        giveUp({QStringLiteral("The server stopped reading what the wallet sends."), true});
+}
+
+void ServerConnection::endHandshake()
+{
+    handshaking_ = false;
+    handshakeTimer_.stop();
+}
+
+void ServerConnection::giveUp(ErrorReaction const& reaction)
+{
+    endHandshake();
+    // The disconnection the abort reports is this end, answered for here.
+    endAccountedFor_ = true;
+    socket.abort();
+    if (onGivenUp)
+        onGivenUp(reaction);
 }
 
 int ServerConnection::takeRequestId()
@@ -192,7 +282,8 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
     bool const hasId = message.contains(QStringLiteral("id"));
     bool const hasType = message.contains(QStringLiteral("type"));
     if (!hasId && !hasType) {
-        qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(text);
+        if (admitLogLine())
+            qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(text);
         return {};
     }
     if (hasId) {
@@ -206,7 +297,8 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
         }
         QJsonValue const result = message.value(QStringLiteral("result"));
         if (result.isUndefined() || result.isNull()) {
-            qDebug() << "Something went wrong, NULL data received instead of proper response";
+            if (admitLogLine())
+                qDebug() << "Something went wrong, NULL data received instead of proper response";
             pendingRequests.erase(id);
             return {};
         }
@@ -215,7 +307,8 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
             pendingRequests.erase(pending);
             return reply;
         }
-        qDebug().noquote().nospace() << "Unrequested message received: " << logExcerpt(text);
+        if (admitLogLine())
+            qDebug().noquote().nospace() << "Unrequested message received: " << logExcerpt(text);
     }
     QString const type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("transaction"))

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "wallet/core/LogBudget.h"
 #include "wallet/core/Requests.h"
 
 #include <QAbstractSocket>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketProtocol>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <utility>
@@ -44,6 +48,10 @@ ErrorReaction closeReaction(QWebSocketProtocol::CloseCode code);
 // ends the connection before it is held whole. Qt's own limits are about 2 GB a message, which
 // a server fills in seconds over a fast link while the socket holds the message three times
 // over (its frames, its UTF-16 text, then the JSON tree).
+// Qt counts a frame in bytes but a message in the UTF-16 units it has decoded so far (it refuses
+// a frame when those units and the frame's bytes pass the limit): a message of three-byte
+// characters sent in small frames is taken up to 8 Mi such characters, 24 MiB of UTF-8 (16 MiB
+// as the socket's text). So a message holds at most 8 Mi UTF-16 units and 24 MiB of UTF-8.
 // The largest reply an account brings is its account_tx reply, its whole history. The local
 // ledger server writes about 940 bytes an entry (a native payment with its metadata, measured
 // over a history of 2,000 payments: a reply of 1.9 MB). Eight MiB holds a reply of some 8,900
@@ -64,6 +72,31 @@ constexpr qint64 requestReplyLedgers = 3;
 // the server is not reading, and what went out would only wait in memory.
 constexpr qint64 largestSendQueue = 1024 * 1024;
 
+// Past this much still to write the connection is given up: the server has stopped reading. The
+// socket also writes what no request of the wallet's sends, unseen by the check in send(): a pong
+// for each ping, six bytes for a server's two. The margin above largestSendQueue leaves room for
+// the one request send() lets past it and for the pongs of a well-behaved server. The check runs
+// after Qt has handled each read, so the queue passes this by at most the pongs of one read:
+// three bytes for every byte read, and a read holds at most largestServerFrame bytes. So the
+// queue holds at most some 25 MiB; reads of at most 128 KiB were measured over loopback, so
+// some 1.5 MiB in practice.
+constexpr qint64 largestSendQueueKept = largestSendQueue + 64 * 1024;
+
+// The socket's read buffer once connected. Qt takes a frame only once it is whole in the
+// buffer, so the buffer must hold the largest frame: its payload and a header of at most 14
+// bytes. Bounded so, what the socket keeps unread is a frame at most, however fast a server
+// sends and whatever the system's buffers.
+constexpr qint64 largestServerFrame = largestServerMessage + 14;
+
+// The server's reply to the opening handshake is a status line and a few headers, a few hundred
+// bytes. Until it is whole, Qt reads it without a bound of its own: a status line without end
+// fills its read buffer, headers without end the table it keeps them in, and a reason phrase of
+// any length stays in the socket's error text. While the handshake runs, the socket's read
+// buffer holds handshakeReadBuffer bytes, a reply may take handshakeReads reads (so at most
+// 1 MiB of it reaches Qt), and one not whole within ServerConnection::handshakeWait is given up.
+constexpr qint64 handshakeReadBuffer = 16 * 1024;
+constexpr int handshakeReads = 64;
+
 // A request waiting for its reply.
 struct PendingRequest {
     RequestKind kind = RequestKind::AccountInfo;
@@ -80,8 +113,25 @@ struct PendingRequest {
 class ServerConnection {
 public:
     ServerConnection();
+    ~ServerConnection();
     ServerConnection(ServerConnection const&) = delete;
     ServerConnection& operator=(ServerConnection const&) = delete;
+
+    // Opens the socket and watches its transport (a TCP socket, or a TLS one for wss) for what a
+    // server can grow beneath the messages: the reply to the opening handshake, and what the
+    // socket has yet to write. A connection that grows past the bounds above is given up: the
+    // socket is aborted and onGivenUp told why.
+    void open(QUrl const& url);
+    // Handles a connection this object gave up as a lost one; it is called from the event loop,
+    // never from inside the socket's handling of a read.
+    std::function<void(ErrorReaction const&)> onGivenUp;
+    // A handshake not finished this long after open() is given up: a server answers it in well
+    // under a second, and the system's own connect time-out is minutes.
+    std::chrono::milliseconds handshakeWait{15000};
+
+    // Whether one more line about a server's message may go to the log: every such line asks,
+    // so that a flood of messages writes at most what LogBudget allows.
+    bool admitLogLine() { return logBudget_.admit(); }
 
     // Records the request under the next free id and sends it. A request the socket's queue has
     // no room for is neither sent nor recorded (id 0); one given to an unconnected socket goes
@@ -135,8 +185,9 @@ public:
     // reset. The reconnection can itself fail at once and come back here from inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
 
-    // Its queue of what is still to be written holds at most largestSendQueue bytes and one
-    // request's frame more.
+    // Requests stop going out once its queue of what is still to be written holds
+    // largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most, the
+    // connection is given up.
     QWebSocket socket;
     int reconnectCount = 0;
     // Counts up from 1 across connections; past INT_MAX it starts at 1 again, skipping the ids
@@ -149,6 +200,10 @@ public:
 
 private:
     int takeRequestId();
+    // After Qt has handled each read of the transport.
+    void afterRead(QAbstractSocket* transport);
+    void giveUp(ErrorReaction const& reaction);
+    void endHandshake();
     void requestAbout(RequestKind kind, QJsonArray const& addresses, QJsonObject (*members)(QString const&));
 
     // The highest ledger heard closing on this connection (-1 before the first): the wait of a
@@ -156,4 +211,13 @@ private:
     qint64 latestClosedLedger_ = -1;
     // False while a connection is open and nothing has yet answered for its end.
     bool endAccountedFor_ = true;
+
+    // The transport of the latest open(); an earlier one lingers as the socket's child until
+    // the event loop deletes it.
+    QPointer<QAbstractSocket> transport_;
+    // From open() until the socket connects, fails or is given up.
+    bool handshaking_ = false;
+    int handshakeReadsTaken_ = 0;
+    QTimer handshakeTimer_;
+    LogBudget logBudget_;
 };

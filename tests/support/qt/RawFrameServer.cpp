@@ -13,6 +13,8 @@ namespace {
 // Bytes waiting in the socket before more of a payload is made.
 constexpr qint64 queuedEnough = 1 << 20;
 constexpr qint64 fillerChunk = 256 * 1024;
+constexpr qint64 pingsAPiece = 64 * 1024;
+constexpr qint64 mostEndlessReply = qint64(256) << 20;
 
 QByteArray frameHeader(bool final, bool continuation, qint64 length)
 {
@@ -81,6 +83,14 @@ void RawFrameConnection::sendText(QByteArray const& message)
     sendText(message, message.size(), std::max(message.size(), 1));
 }
 
+void RawFrameConnection::sendPings(qint64 count)
+{
+    QByteArray const ping("\x89\x00", 2);
+    for (qint64 sent = 0; sent < count; sent += pingsAPiece)
+        pieces_.push_back({ping.repeated(static_cast<int>(std::min(pingsAPiece, count - sent))), 0, QByteArray()});
+    pump();
+}
+
 void RawFrameConnection::pump()
 {
     while (!disconnected_ && !pieces_.empty() && socket_->bytesToWrite() < queuedEnough) {
@@ -123,10 +133,45 @@ void RawFrameServer::accept()
             if (request.contains("\r\n\r\n")) {
                 socket->disconnect(this);
                 socket->readAll();
-                handshake(socket, request);
+                int const number = ++handshakes_;
+                switch (handshakeReply ? handshakeReply(number) : HandshakeReply::Accept) {
+                case HandshakeReply::Accept:
+                    handshake(socket, request);
+                    break;
+                case HandshakeReply::Silence:
+                    break;
+                case HandshakeReply::StatusWithoutEnd:
+                    replyWithoutEnd(socket, "HTTP/1.1 101 ", QByteArray(4096, 'x'));
+                    break;
+                case HandshakeReply::EndlessHeaders:
+                    replyWithoutEnd(socket, "HTTP/1.1 101 Switching Protocols\r\n",
+                                    QByteArray("X-Padding: ") + QByteArray(64, 'p') + "\r\n");
+                    break;
+                case HandshakeReply::RefusalsWithoutEnd:
+                    replyWithoutEnd(socket, QByteArray(), "HTTP/1.1 404 Not Found\r\n\r\n");
+                    break;
+                case HandshakeReply::LongReason:
+                    socket->write("HTTP/1.1 404 " + QByteArray(1 << 20, 'r') + "\r\n\r\n");
+                    break;
+                }
             }
         });
     }
+}
+
+void RawFrameServer::replyWithoutEnd(QTcpSocket* socket, QByteArray const& head, QByteArray const& unit)
+{
+    QByteArray const chunk = unit.repeated(std::max(1, static_cast<int>(fillerChunk / unit.size())));
+    auto const pump = [this, socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < queuedEnough
+               && endlessReplyWritten_ < mostEndlessReply) {
+            socket->write(chunk);
+            endlessReplyWritten_ += chunk.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, pump);
+    socket->write(head);
+    pump();
 }
 
 void RawFrameServer::handshake(QTcpSocket* socket, QByteArray const& request)

@@ -24,6 +24,8 @@ public:
     void sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail = QByteArray());
     // A whole message in one frame.
     void sendText(QByteArray const& message);
+    // Empty pings, two bytes each, as the socket drains; the client answers each with a pong.
+    void sendPings(qint64 count);
 
     // Reads nothing more of what the client sends: the buffers between the two fill, and then
     // whatever the client still writes waits in its own socket, as with a server that stops
@@ -50,6 +52,22 @@ private:
     bool disconnected_ = false;
 };
 
+// What a RawFrameServer answers a client's opening handshake with. The endless ones go on as
+// the socket drains until the client leaves, or 256 MiB at most.
+enum class HandshakeReply {
+    Accept,
+    // Says nothing at all.
+    Silence,
+    // "HTTP/1.1 101 " and then characters without a line's end.
+    StatusWithoutEnd,
+    // The status line of an accepted handshake, then header lines without end.
+    EndlessHeaders,
+    // A 404 whose reason phrase is a MiB long.
+    LongReason,
+    // A 404, then more of them without end, each a whole reply of its own.
+    RefusalsWithoutEnd,
+};
+
 // A WebSocket server on a free loopback port that answers the opening handshake, throws away
 // whatever its clients send (or stops reading it) and writes what the test scripts, frame by
 // frame: for what a client's own socket would never send, such as a frame far larger than any
@@ -61,6 +79,13 @@ public:
     QUrl url() const;
     // Connections whose handshake was answered so far.
     int connections() const { return connections_; }
+    // Handshakes asked for so far, however they were answered.
+    int handshakes() const { return handshakes_; }
+    // Bytes written so far in the handshake replies that never end.
+    qint64 endlessReplyWritten() const { return endlessReplyWritten_; }
+
+    // The answer to each handshake, by its number (1 for the first); none accepts them all.
+    std::function<HandshakeReply(int)> handshakeReply;
 
     // Called once a connection's handshake is answered, with its number (1 for the first). The
     // connection lives as long as the server.
@@ -69,9 +94,13 @@ public:
 private:
     void accept();
     void handshake(QTcpSocket* socket, QByteArray const& request);
+    // Writes head, then unit again and again as the socket drains.
+    void replyWithoutEnd(QTcpSocket* socket, QByteArray const& head, QByteArray const& unit);
 
     QTcpServer server_;
     int connections_ = 0;
+    int handshakes_ = 0;
+    qint64 endlessReplyWritten_ = 0;
 };
 
 } // namespace kox::test

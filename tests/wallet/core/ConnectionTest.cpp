@@ -1,16 +1,20 @@
 #include "QtLogCapture.h"
 #include "ScriptedServer.h"
+#include "support/HeapInUse.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
 
+#include "wallet/core/LogExcerpt.h"
 #include "wallet/core/Requests.h"
 #include "wallet/core/ServerConnection.h"
+#include "wallet/core/ServerMessages.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +55,7 @@ std::string describe(QJsonObject const& request)
 
 bool opened(ServerConnection& connection, QUrl const& url)
 {
-    connection.socket.open(url);
+    connection.open(url);
     return waitUntil([&] { return connection.isConnected(); });
 }
 
@@ -443,6 +447,128 @@ TEST(ServerConnection, ErrorsNameTheirCauseAndSayWhetherToReconnect)
         EXPECT_EQ(reaction.statusText.toStdString(), c.status);
         EXPECT_TRUE(reaction.reconnects) << c.status;
     }
+
+    // The socket's text can be a server's reason phrase of any length: the status shows its
+    // start.
+    QString const reason(1 << 20, 'r');
+    ErrorReaction const long_ = errorReaction(QAbstractSocket::UnknownSocketError, reason);
+    EXPECT_EQ(long_.statusText, "The following error occurred: " + shortenedText(reason, longestShownServerText) + ".");
+    EXPECT_LT(long_.statusText.size(), longestShownServerText + 40);
+}
+
+TEST(ServerConnection, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesItsBound)
+{
+    RawFrameServer server;
+    // Each ping of two bytes is answered with a pong of six: forty-eight MiB of pongs, were the
+    // wallet to answer them all.
+    server.onConnection = [](RawFrameConnection& client, int) {
+        client.stopReading();
+        client.sendPings(8 * 1024 * 1024);
+    };
+    ServerConnection connection;
+    std::vector<ErrorReaction> givenUp;
+    connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
+    qint64 largestQueue = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { largestQueue = std::max(largestQueue, connection.socket.bytesToWrite()); });
+    watch.start(1);
+    // Given up so soon after it connects that a wait for the connection could miss it.
+    connection.open(server.url());
+    ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }, 60000)) << connection.socket.bytesToWrite() << " bytes queued";
+    runEventsFor(200);
+
+    EXPECT_EQ(server.connections(), 1);
+    ASSERT_EQ(givenUp.size(), 1u);
+    EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
+    EXPECT_TRUE(givenUp[0].reconnects);
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(connection.socket.bytesToWrite(), 0);
+    // The bound and the pongs of one read past it.
+    EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
+    EXPECT_GT(largestQueue, largestSendQueue / 4);
+    // The window hears of the end once, from onGivenUp.
+    EXPECT_FALSE(connection.claimServerClose());
+}
+
+TEST(ServerConnection, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
+{
+    struct Case {
+        char const* name;
+        HandshakeReply reply;
+        char const* status;
+    };
+    Case const cases[] = {
+        {"a status line without end", HandshakeReply::StatusWithoutEnd, "The server's answer to the connection request was too long."},
+        {"headers without end", HandshakeReply::EndlessHeaders, "The server's answer to the connection request was too long."},
+        {"a reason phrase of a MiB", HandshakeReply::LongReason, "The server's answer to the connection request was too long."},
+        {"no answer", HandshakeReply::Silence, "The server did not answer the connection request in time."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawFrameServer server;
+        server.handshakeReply = [&c](int) { return c.reply; };
+        ServerConnection connection;
+        connection.handshakeWait = std::chrono::milliseconds(500);
+        std::vector<ErrorReaction> givenUp;
+        connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
+        int errors = 0;
+        QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                         [&errors] { ++errors; });
+        std::size_t const before = heapInUse();
+        std::size_t largestHeap = before;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { largestHeap = std::max(largestHeap, heapInUse()); });
+        watch.start(1);
+        connection.open(server.url());
+        ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }));
+        runEventsFor(700);
+
+        ASSERT_EQ(givenUp.size(), 1u);
+        EXPECT_EQ(givenUp[0].statusText.toStdString(), c.status);
+        EXPECT_TRUE(givenUp[0].reconnects);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(connection.socket.state(), QAbstractSocket::UnconnectedState);
+        EXPECT_EQ(server.connections(), 0);
+        // At most a MiB of the reply reached Qt, which keeps header lines at some five times their
+        // size (5.4 MB measured).
+        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
+    }
+}
+
+TEST(ServerConnection, AUrlThatCannotBeOpenedIsReportedOnceAndNeverGivenUpLater)
+{
+    // An empty server list picks an empty URL.
+    for (QUrl const& url : {QUrl(), QUrl("http://127.0.0.1:1/")}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        ServerConnection connection;
+        connection.handshakeWait = std::chrono::milliseconds(100);
+        int givenUp = 0;
+        connection.onGivenUp = [&](ErrorReaction const&) { ++givenUp; };
+        int errors = 0;
+        QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                         [&errors] { ++errors; });
+        connection.open(url);
+        runEventsFor(400);
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(givenUp, 0);
+    }
+}
+
+TEST(ServerConnection, AServerThatRefusesTheHandshakeOverAndOverIsHeardOnce)
+{
+    RawFrameServer server;
+    server.handshakeReply = [](int) { return HandshakeReply::RefusalsWithoutEnd; };
+    ServerConnection connection;
+    std::vector<QString> errors;
+    QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                     [&] { errors.push_back(connection.socket.errorString()); });
+    connection.open(server.url());
+    ASSERT_TRUE(waitUntil([&] { return !errors.empty(); }));
+    runEventsFor(500);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("404 (Not Found)")) << errors[0].toStdString();
+    EXPECT_EQ(connection.socket.state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST(ServerConnection, ReconnectsAtMostFourTimesInARow)
