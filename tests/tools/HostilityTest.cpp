@@ -98,6 +98,29 @@ TEST(Hostility, EveryMisbehaviourComesUpAndNoneAddsMoreThanItsBoundToTheMessage)
     EXPECT_EQ(kindsSeen, counts.messages);
 }
 
+// The text of a message with names read as one: the first name, its value, the second name (with
+// a value of 0) and the message's own members.
+struct MergedNames {
+    QString first;
+    QString value;
+    QString second;
+    QString rest;
+};
+
+MergedNames mergedNamesOf(QString const& text)
+{
+    int const valueStart = text.indexOf(QStringLiteral("\":["));
+    int const valueEnd = text.indexOf(QStringLiteral("}],\""), valueStart) + 2;
+    int const secondEnd = text.indexOf(QStringLiteral("\":0"), valueEnd);
+    return {text.mid(2, valueStart - 2), text.mid(valueStart + 2, valueEnd - valueStart - 2),
+            text.mid(valueEnd + 2, secondEnd - valueEnd - 2), QLatin1Char('{') + text.mid(secondEnd + 4)};
+}
+
+QJsonObject readByQt(QString const& text, QJsonParseError& error)
+{
+    return QJsonDocument::fromJson(text.toUtf8(), &error).object();
+}
+
 TEST(Hostility, NamesItWritesTwiceAreOneMemberToQtAndWhatItNestsIsDeeperThanQtReads)
 {
     Hostility hostility(3);
@@ -109,25 +132,28 @@ TEST(Hostility, NamesItWritesTwiceAreOneMemberToQtAndWhatItNestsIsDeeperThanQtRe
             return;
         // A message held back before may follow it.
         ASSERT_FALSE(out.texts.empty());
+        QString const& text = out.texts.front().text;
         QJsonParseError error{};
-        QJsonObject const read = QJsonDocument::fromJson(out.texts.front().text.toUtf8(), &error).object();
         if (kind.count == &Hostility::Counts::deeplyNested) {
             ++deep;
+            readByQt(text, error);
             EXPECT_EQ(error.error, QJsonParseError::DeepNesting);
             return;
         }
-        // Two names more in the text, one more member to Qt; but for a backslash before a
-        // character past ASCII, which Qt refuses.
-        if (out.texts.front().text.contains(QStringLiteral("\\") + QChar(0x80))) {
+        // Read apart, as Qt's reader would leak the large value it drops.
+        MergedNames const parts = mergedNamesOf(text);
+        EXPECT_EQ(readByQt(parts.rest, error), message);
+        EXPECT_GT(QJsonDocument::fromJson(parts.value.toUtf8()).array().size(), 10000);
+        QJsonObject const names = readByQt("{\"" + parts.first + "\":1,\"" + parts.second + "\":0}", error);
+        // A backslash before a character past ASCII Qt refuses; the other forms it reads as one name.
+        if (parts.first == QStringLiteral("\\") + QChar(0x80)) {
             ++refused;
             EXPECT_NE(error.error, QJsonParseError::NoError);
             return;
         }
         ++merged;
-        EXPECT_EQ(error.error, QJsonParseError::NoError);
-        EXPECT_EQ(read.size(), message.size() + 1);
-        for (QString const& key : message.keys())
-            EXPECT_EQ(read.value(key), message.value(key)) << key.toStdString();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << parts.first.toStdString();
+        EXPECT_EQ(names.size(), 1) << parts.first.toStdString();
     });
     EXPECT_GT(merged, 0);
     EXPECT_GT(refused, 0);
