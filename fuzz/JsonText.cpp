@@ -1,7 +1,7 @@
-// Any text through the wallet's reader of outside JSON: a text that names no member twice reads
-// as Qt reads it, and one that Qt parses whole keeps every member name the scan counted, so no
-// repeated name got past the scan. A text the scan refuses never reaches Qt's reader, which
-// would not free what a repeated name replaces.
+// Any text through the wallet's reader of outside JSON: a text the scan does not refuse reads as
+// Qt reads it, and one that Qt parses whole keeps every member name the scan counted, so no two
+// names Qt takes for one got past the scan. A text the scan refuses never reaches Qt's reader,
+// which would not free what a repeated name replaces.
 
 #include "support/FuzzCheck.h"
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     QByteArray const text(reinterpret_cast<char const*>(data), static_cast<int>(size));
     Json::MemberNameScan const scan = Json::scanMemberNames(std::string_view(text.constData(), size));
     std::optional<QJsonObject> const read = readJsonObject(text);
-    FUZZ_CHECK(read.has_value() == !scan.repeated);
+    FUZZ_CHECK(read.has_value() == !scan.refused());
     if (!read)
         return 0;
     QJsonParseError error;

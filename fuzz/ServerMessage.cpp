@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         qInstallMessageHandler(dropMessages);
         return new ServerConnection;
     }();
-    connection->pendingRequests = {{1, RequestKind::AccountInfo},
-                                   {2, RequestKind::AccountTx},
-                                   {3, RequestKind::Submit},
-                                   {4, RequestKind::Subscribe}};
+    connection->pendingRequests = {{1, {RequestKind::AccountInfo, QString(), -1}},
+                                   {2, {RequestKind::AccountTx, QString(), -1}},
+                                   {3, {RequestKind::Submit, QString(), -1}},
+                                   {4, {RequestKind::Subscribe, QString(), -1}}};
 
     QString const text = QString::fromUtf8(reinterpret_cast<char const*>(data), static_cast<int>(size));
     QByteArray const utf8 = text.toUtf8();

@@ -99,20 +99,21 @@ void checkEncoding(std::uint8_t const* data, std::size_t size)
     std::string const payload(reinterpret_cast<char const*>(data + 1), size - 1);
     std::string const text = tokenToText(tag, payload.data(), payload.size());
     FUZZ_CHECK(text == tokenToTextAlt(tag, payload.data(), payload.size()));
-    // The per-byte conversion takes time with the square of the size: only up to past the
-    // longest token.
-    if (size <= 400) {
+    // The per-byte conversion takes time with the square of the size: only up to the longest
+    // token.
+    if (payload.size() <= maxTokenPayload) {
         std::string token(reinterpret_cast<char const*>(data), size);
         char checksum[4];
         tokenChecksum(checksum, token.data(), token.size());
         FUZZ_CHECK(text == kox::test::perByteBase58Encode(token.append(checksum, sizeof checksum), base58Alphabet[0]));
     }
-    // Every token the encoder writes from its stack reads back; a longer one, within the
-    // decoder's bound.
-    if (payload.size() <= maxStackTokenPayload)
-        FUZZ_CHECK(text.size() <= maxBase58TextSize);
-    if (text.size() <= maxBase58TextSize)
-        FUZZ_CHECK(tokenFromText(text, tag) == payload);
+    // Every token the encoder writes reads back; past the bound they share, it writes none.
+    if (payload.size() > maxTokenPayload) {
+        FUZZ_CHECK(text.empty());
+        return;
+    }
+    FUZZ_CHECK(text.size() <= maxBase58TextSize);
+    FUZZ_CHECK(tokenFromText(text, tag) == payload);
 }
 
 } // namespace

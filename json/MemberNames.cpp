@@ -1,5 +1,7 @@
 #include "json/MemberNames.h"
 
+#include "foundation/Hex.h"
+
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,125 +18,202 @@ namespace {
 // written to defeat.
 constexpr std::size_t comparedNames = 16;
 
-// Appends one UTF-16 code unit as up to three UTF-8-style bytes. Applied to every unit of a
-// name, surrogates included, this gives the name's own bytes for UTF-8 without four-byte
-// sequences, and one text for each sequence of units.
-void appendUnit(std::string& out, unsigned unit)
+// What a name may not hold, as Qt 5.15's reader compares names (measured against it):
+// - a lone surrogate, and U+FFFD: Qt keeps a name written without escapes as UTF-8 and one with
+//   escapes as UTF-16, and compares the two code point by code point, reading a lone surrogate
+//   as U+FFFD. So "\ud800" and "\udfff" each equal a raw U+FFFD and differ from each other;
+// - an escape JSON does not define: Qt reads it as the escaped character, and one of a byte of
+//   0x80 or more as two units of its own, the second a lone surrogate, so that "\<80>" equals a
+//   raw U+D7BF U+FFFD;
+// - a zero character, raw or escaped: Qt compares names written without escapes by their bytes
+//   up to the first zero byte and by their lengths, so that "A<0>B" and "A<0>C" are one name to
+//   it, and \u0000 is the same character;
+// - bytes that are not well-formed UTF-8: their characters are no code points to compare, and
+//   raw surrogates among them are lone ones.
+// Every other character, noncharacters such as U+FFFE and raw control characters included, Qt
+// compares by its code point, and so does a byte comparison of UTF-8.
+bool comparable(char32_t point)
 {
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | unit >> 6);
-        out += static_cast<char>(0x80 | (unit & 0x3F));
+    return point != 0 && point != 0xFFFD;
+}
+
+// The length of the well-formed UTF-8 sequence that starts bytes, with its code point in point;
+// 0 for none: an overlong form, a surrogate, a code point past U+10FFFF, a sequence cut short
+// or a stray continuation byte.
+std::size_t utf8Sequence(std::string_view bytes, char32_t& point)
+{
+    auto const lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    }
+    // The bytes that may follow the lead byte: the second within [low, high], the others any
+    // continuation byte.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
     } else {
-        out += static_cast<char>(0xE0 | unit >> 12);
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// A four-byte UTF-8 sequence at the start of bytes, as its code point; 0 when there is none.
-unsigned fourByteCodePoint(std::string_view bytes)
-{
-    if (bytes.size() < 4 || !isContinuation(bytes[1]) || !isContinuation(bytes[2]) || !isContinuation(bytes[3]))
         return 0;
-    unsigned const point = (static_cast<unsigned char>(bytes[0]) & 0x07u) << 18 |
-                           (static_cast<unsigned char>(bytes[1]) & 0x3Fu) << 12 |
-                           (static_cast<unsigned char>(bytes[2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(bytes[3]) & 0x3Fu);
-    return point >= 0x10000 && point <= 0x10FFFF ? point : 0;
-}
-
-// Whether a name's bytes are already the form names are compared in.
-bool comparedAsWritten(std::string_view name)
-{
-    for (char const c : name) {
-        if (c == '\\' || static_cast<unsigned char>(c) >= 0xF0)
-            return false;
     }
-    return true;
+    if (bytes.size() < length)
+        return 0;
+    point = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        auto const next = static_cast<unsigned char>(bytes[i]);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return 0;
+        point = point << 6 | (next & 0x3Fu);
+    }
+    return length;
 }
 
-// The form a name is compared in, from the bytes between its quotes; false at a \u escape that
-// a reader fails on.
-bool decodeName(std::string_view name, std::string& out)
+void appendUtf8(std::string& out, char32_t point)
 {
-    out.clear();
-    out.reserve(name.size());
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | point >> 6);
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | point >> 12);
+        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | point >> 18);
+        out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+// The UTF-16 unit of the four hex digits that start text; -1 when there are none.
+long hexUnit(std::string_view text)
+{
+    if (text.size() < 4)
+        return -1;
+    long unit = 0;
+    for (char const c : text.substr(0, 4)) {
+        int const digit = ondine::hexDigitValue(c);
+        if (digit < 0)
+            return -1;
+        unit = unit << 4 | digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate(long unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(long unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The character a one-letter escape stands for; 0, which no name may hold, for a letter JSON
+// gives no meaning.
+char32_t escapedCharacter(char letter)
+{
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return static_cast<char32_t>(letter);
+    case 'b':
+        return 0x08;
+    case 'f':
+        return 0x0C;
+    case 'n':
+        return 0x0A;
+    case 'r':
+        return 0x0D;
+    case 't':
+        return 0x09;
+    default:
+        return 0;
+    }
+}
+
+enum class NameForm {
+    // The name's bytes are the UTF-8 of its characters.
+    asWritten,
+    // The name has escapes: the UTF-8 of its characters was made.
+    decoded,
+    // The name holds what no name may hold.
+    irregular,
+    // The name has a \u escape without four hex digits, where a reader fails.
+    broken,
+};
+
+bool isPlainAscii(char c)
+{
+    auto const byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte < 0x80 && byte != '\\';
+}
+
+// Reads a name from the bytes between its quotes; when it has escapes, into decoded.
+NameForm readName(std::string_view written, std::string& decoded)
+{
+    // Most names are ASCII without escapes or zeros: their bytes are their characters.
     std::size_t i = 0;
-    while (i < name.size()) {
-        auto const c = static_cast<unsigned char>(name[i]);
-        if (c >= 0xF0) {
-            if (unsigned const point = fourByteCodePoint(name.substr(i))) {
-                appendUnit(out, 0xD800 + ((point - 0x10000) >> 10));
-                appendUnit(out, 0xDC00 + ((point - 0x10000) & 0x3FF));
-                i += 4;
-                continue;
-            }
-        }
-        if (c != '\\') {
-            out += static_cast<char>(c);
-            ++i;
+    while (i < written.size() && isPlainAscii(written[i]))
+        ++i;
+    if (i == written.size())
+        return NameForm::asWritten;
+    bool const escaped = std::memchr(written.data() + i, '\\', written.size() - i) != nullptr;
+    if (escaped) {
+        decoded.reserve(written.size());
+        decoded.append(written, 0, i);
+    }
+    while (i < written.size()) {
+        char32_t point = 0;
+        if (written[i] != '\\') {
+            std::size_t const length = utf8Sequence(written.substr(i), point);
+            if (length == 0 || !comparable(point))
+                return NameForm::irregular;
+            if (escaped)
+                decoded.append(written, i, length);
+            i += length;
             continue;
         }
         // A name ends at a quote that no backslash escapes: a backslash is never its last byte.
-        auto const escaped = static_cast<unsigned char>(name[i + 1]);
+        char const letter = written[i + 1];
         i += 2;
-        switch (escaped) {
-        case 'b':
-            appendUnit(out, 0x08);
-            break;
-        case 'f':
-            appendUnit(out, 0x0C);
-            break;
-        case 'n':
-            appendUnit(out, 0x0A);
-            break;
-        case 'r':
-            appendUnit(out, 0x0D);
-            break;
-        case 't':
-            appendUnit(out, 0x09);
-            break;
-        case 'u': {
-            if (name.size() - i < 4)
-                return false;
-            unsigned unit = 0;
-            for (int digit = 0; digit < 4; ++digit) {
-                int const value = hexValue(name[i++]);
-                if (value < 0)
-                    return false;
-                unit = unit << 4 | static_cast<unsigned>(value);
-            }
-            appendUnit(out, unit);
-            break;
-        }
-        default:
-            if (escaped < 0x80) {
-                appendUnit(out, escaped);
+        if (letter == 'u') {
+            long const unit = hexUnit(written.substr(i));
+            if (unit < 0)
+                return NameForm::broken;
+            i += 4;
+            if (isHighSurrogate(unit)) {
+                long const low = written.compare(i, 2, "\\u") == 0 ? hexUnit(written.substr(i + 2)) : -1;
+                if (!isLowSurrogate(low))
+                    return NameForm::irregular;
+                point = 0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
+                i += 6;
+            } else if (isLowSurrogate(unit)) {
+                return NameForm::irregular;
             } else {
-                // Qt takes the byte as a negative code point and writes it as these two units.
-                appendUnit(out, 0xD7BF);
-                appendUnit(out, 0xDF00 + escaped);
+                point = static_cast<char32_t>(unit);
             }
+        } else {
+            point = escapedCharacter(letter);
         }
+        if (!comparable(point))
+            return NameForm::irregular;
+        appendUtf8(decoded, point);
     }
-    return true;
+    return escaped ? NameForm::decoded : NameForm::asWritten;
 }
 
 // The index of the quote that ends a string whose text starts at from, or npos.
@@ -174,6 +253,10 @@ public:
                 continue;
             }
             if (c == '{' || c == '[') {
+                if (frames_.size() == deepestNesting) {
+                    scan_.tooDeep = true;
+                    break;
+                }
                 frames_.push_back({c == '{', c == '{', names_.size(), decoded_.size(), nullptr});
             } else if (c == '}' || c == ']') {
                 if (frames_.empty() || frames_.back().object != (c == '}'))
@@ -208,26 +291,23 @@ private:
         Frame& frame = frames_.back();
         frame.nameNext = false;
         std::string_view name = written;
-        if (!comparedAsWritten(written)) {
-            std::string form;
-            if (!decodeName(written, form))
-                return false;
-            decoded_.push_back(std::move(form));
+        std::string decoded;
+        switch (readName(written, decoded)) {
+        case NameForm::asWritten:
+            break;
+        case NameForm::decoded:
+            decoded_.push_back(std::move(decoded));
             name = decoded_.back();
+            break;
+        case NameForm::irregular:
+            scan_.irregularName = true;
+            return false;
+        case NameForm::broken:
+            return false;
         }
         ++scan_.names;
         if (!isNew(frame, name))
             scan_.repeated = true;
-        // Qt compares two names written without escapes by their bytes up to the first zero byte
-        // and by their lengths, so that "a\0b" and "a\0c" are one name to it; beside names of
-        // other forms it compares their whole texts. Such a name is taken in both forms; the form
-        // of its bytes up to the zero starts with a byte that starts no name Qt reads.
-        std::size_t const zero = written.find('\0');
-        if (zero != std::string_view::npos && written.find('\\') == std::string_view::npos) {
-            decoded_.push_back("\xFF" + std::string(written.substr(0, zero)) + '\0' + std::to_string(written.size()));
-            if (!isNew(frame, decoded_.back()))
-                scan_.repeated = true;
-        }
         return true;
     }
 
@@ -261,11 +341,13 @@ private:
 
     std::string_view text_;
     MemberNameScan scan_;
+    // The open arrays and objects, never more than deepestNesting.
     std::vector<Frame> frames_;
     // The names of the open objects that compare them one by one, each object's after its
     // enclosing object's.
     std::vector<std::string_view> names_;
-    // The names that are compared in another form than their bytes; a deque keeps them in place.
+    // The names written with escapes, as the UTF-8 of their characters; a deque keeps them in
+    // place.
     std::deque<std::string> decoded_;
 };
 

@@ -5,25 +5,44 @@
 
 namespace Json {
 
+// The deepest nesting Qt 5.15's reader takes: 1024 arrays and objects open at once, the root
+// among them. It fails at the opening bracket past them.
+constexpr std::size_t deepestNesting = 1024;
+
 // What a scan of a JSON text found of the member names of its objects.
 struct MemberNameScan {
-    // The member names read, in every object of the root value.
+    // The member names read, in every object of the root value, up to where the scan stopped.
     std::size_t names = 0;
     // Whether one object names a member twice.
     bool repeated = false;
+    // Whether a member name holds what Qt does not compare by its characters (see
+    // scanMemberNames); the scan stops at it.
+    bool irregularName = false;
+    // Whether the text nests deeper than Qt reads; the scan stops at the bracket too many.
+    bool tooDeep = false;
+
+    // Whether the text must not reach Qt's reader.
+    bool refused() const { return repeated || irregularName || tooDeep; }
 };
 
+// What a refused text does, for the messages that say why it is not read: the words after "it".
+constexpr char refusalReason[] =
+    "names a member twice in one object, holds a member name that is not plain Unicode text, or nests deeper than 1024 levels";
+
 // Reads the member names of the first value of a text, in one pass and without building it, and
-// tells whether an object names a member twice. Names are compared the way Qt 5's JSON reader
-// takes them: by the UTF-16 text they stand for (raw UTF-8, \u escapes, surrogate pairs or not,
-// and the escapes JSON does not define, which Qt reads as the escaped character), and two names
-// written without escapes that hold a zero byte also by their bytes up to it and their lengths,
-// as Qt compares those. Qt's reader never frees a value that a repeated name replaces, so
-// outside text is scanned before Qt reads it.
+// tells whether Qt 5's JSON reader could take two names of one object for one: Qt never frees a
+// value that a repeated name replaces, so outside text is scanned before Qt reads it.
 //
-// Any text is scanned, JSON or not, in time and memory linear in its size. Where the text stops
-// being JSON (an unterminated string, a bad \u escape, a bracket that closes nothing), the scan
-// stops too: a reader fails there, and has met no name the scan did not.
+// Qt compares most names by the characters they stand for, and so does the scan, by their
+// UTF-8: a name written without escapes as its bytes, one with escapes as the UTF-8 of what they
+// stand for. A name that holds what Qt compares otherwise is refused whole rather than modelled:
+// a lone surrogate (escaped, or raw as ED A0..BF), U+FFFD, a zero character, an escape JSON does
+// not define, or bytes that are not well-formed UTF-8. No name the wallet reads holds any.
+//
+// Any text is scanned, JSON or not, in time linear in its size and in memory linear in it and
+// bounded in depth: past deepestNesting open arrays and objects, the text is refused. Where the
+// text stops being JSON (an unterminated string, a bad \u escape, a bracket that closes nothing),
+// the scan stops too: a reader fails there, and has met no name the scan did not.
 MemberNameScan scanMemberNames(std::string_view text);
 
 } // namespace Json

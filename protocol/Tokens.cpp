@@ -15,10 +15,9 @@ namespace {
 
 constexpr std::size_t checksumSize = 4;
 constexpr std::size_t accountBytes = AccountIdentifier::size();
-// Up to this many bytes of token work space live on the stack: the token and twice its size for
+// The token work space of the largest payload, on the stack: the token and twice its size for
 // the digits.
-constexpr std::size_t stackWorkSize = 1024;
-static_assert(3 * (1 + maxStackTokenPayload + checksumSize) <= stackWorkSize);
+constexpr std::size_t tokenWorkSize = 3 * (1 + maxTokenPayload + checksumSize);
 
 // The conversions work on 32-bit limbs: base-58 numbers in limbs of five digits (58^5 fits in
 // 30 bits), base-256 numbers in limbs of four bytes. A limb times the other base plus a carry
@@ -203,16 +202,11 @@ void tokenChecksum(void* out, void const* data, std::size_t size)
 
 std::string tokenToTextWith(TokenTag tag, void const* data, std::size_t size, char const* alphabet)
 {
+    if (size > maxTokenPayload)
+        return {};
     std::size_t const expanded = 1 + size + checksumSize;
     std::size_t const bufferSize = 3 * expanded;
-    std::uint8_t stackBuffer[stackWorkSize];
-    std::unique_ptr<std::uint8_t[]> heapBuffer;
-    std::uint8_t* buffer = stackBuffer;
-    if (bufferSize > stackWorkSize) {
-        heapBuffer.reset(new std::uint8_t[bufferSize]);
-        buffer = heapBuffer.get();
-    }
-
+    std::uint8_t buffer[tokenWorkSize];
     buffer[0] = static_cast<std::uint8_t>(tag);
     if (size != 0)
         std::memcpy(buffer + 1, data, size);

@@ -65,14 +65,15 @@ inline constexpr Base58Inverse base58Inverse[2] = {
     detail::inverseOf(base58Alphabet[1]),
 };
 
-// Tokens whose work space fits on the encoder's stack: payloads of up to this many bytes.
-inline constexpr std::size_t maxStackTokenPayload = 336;
-
-// Longer texts are refused by the decoder, whose work grows with the square of the length. Every
-// text of a token with a payload that fits the encoder's stack reads back: its 1 + 336 + 4 bytes
-// are a number below 256^341, which has at most 466 base-58 digits (2728 bits over log2(58)
-// bits a digit, 465.7). A leading zero byte writes one character where another byte writes up
-// to 1.37, so zeros make no text longer. The longest token of the system is 52 characters.
+// The bound that encoder and decoder share. A token carries a payload of at most maxTokenPayload
+// bytes: the encoder writes no text (an empty one) for a larger payload. The decoder reads every
+// text of at most maxBase58TextSize characters and refuses longer ones at once, since its work
+// grows with the square of the length. Every token the encoder writes reads back: its
+// 1 + 336 + 4 bytes are a number below 256^341, which has at most 466 base-58 digits (2728 bits
+// over log2(58) bits a digit, 465.7). A leading zero byte writes one character where another
+// byte writes up to 1.37, so zeros make no text longer. The longest token of the system is 52
+// characters.
+inline constexpr std::size_t maxTokenPayload = 336;
 inline constexpr std::size_t maxBase58TextSize = 466;
 
 // Plain base-58 of size bytes; work is scratch space for the digits and must hold at least
@@ -88,6 +89,8 @@ std::string base58ToBytes(std::string const& text, Base58Inverse const& inverse)
 // The first 4 bytes of SHA-256(SHA-256(data)) into out.
 void tokenChecksum(void* out, void const* data, std::size_t size);
 
+// The token text; empty for a payload of more than maxTokenPayload bytes, which would not read
+// back.
 std::string tokenToTextWith(TokenTag tag, void const* data, std::size_t size, char const* alphabet);
 std::string tokenToText(TokenTag tag, void const* data, std::size_t size);
 std::string tokenToTextAlt(TokenTag tag, void const* data, std::size_t size);

@@ -114,7 +114,7 @@ void WalletMain::onLedgerClosed(QJsonObject const& message)
     ledgerTime = ledger.ledgerTime;
     txnCount = ledger.txnCount;
     updateStatus(true, QStringLiteral("ledger ") + ledgerHash.left(6) + QStringLiteral(" closed"));
-    if (connection.expireUnansweredSubmissions(ledgerIndex) > 0) {
+    if (connection.expireUnansweredRequests(ledgerIndex) > 0) {
         refreshAccounts();
         showResult(submissionUnanswered);
     }

@@ -1,4 +1,5 @@
 #include "json/MemberNames.h"
+#include "tests/support/HeapPeak.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ struct Case {
     std::string text;
     std::size_t names;
     bool repeated;
+    bool irregularName = false;
+    bool tooDeep = false;
 };
 
 void expectScans(Case const& c)
@@ -25,6 +28,21 @@ void expectScans(Case const& c)
     Json::MemberNameScan const scan = Json::scanMemberNames(c.text);
     EXPECT_EQ(scan.names, c.names);
     EXPECT_EQ(scan.repeated, c.repeated);
+    EXPECT_EQ(scan.irregularName, c.irregularName);
+    EXPECT_EQ(scan.tooDeep, c.tooDeep);
+}
+
+// Arrays and objects open at once: an array of an object with a member holding an array...,
+// closed again around a zero.
+std::string nestedTo(std::size_t depth)
+{
+    std::string opening;
+    std::string closing;
+    for (std::size_t level = 0; level < depth; ++level) {
+        opening += level % 2 == 0 ? "[" : "{\"a\":";
+        closing.insert(0, level % 2 == 0 ? "]" : "}");
+    }
+    return opening + "0" + closing;
 }
 
 // An object of count distinct names, and a last one that is the name at index again when
@@ -74,40 +92,80 @@ TEST(MemberNames, NamesCompareByTheTextTheyStandFor)
         {R"({"a":1,"\u0061":2})", 2, true},
         {R"({"\u00e9":1,"é":2})", 2, true},
         {R"({"\u00E9":1,"\u00e9":2})", 2, true},
+        {R"({"\u20AC":1,"€":2})", 2, true},
         {R"({"\/":1,"/":2})", 2, true},
         {R"({"\"":1,"\u0022":2})", 2, true},
         {R"({"\\":1,"\u005c":2})", 2, true},
         {R"({"\n\t\r\b\f":1,"\u000a\u0009\u000d\u0008\u000c":2})", 2, true},
-        {R"({"\u0000":1,"":2})", 2, false},
-        {"{\"\\u0000\":1,\"\\u0000\":2}", 2, true},
         // A pair of surrogate escapes is the character UTF-8 writes in four bytes.
         {"{\"\\ud83d\\ude00\":1,\"\xF0\x9F\x98\x80\":2}", 2, true},
         {"{\"x\xF0\x9F\x98\x80y\":1,\"x\\uD83D\\uDE00y\":2}", 2, true},
-        {R"({"\ud83d":1,"\ud83e":2})", 2, false},
-        {R"({"\ud83d\ude00":1,"\ud83d":2,"\ude00":3})", 3, false},
-        {R"({"\udc00":1,"\uDC00":2})", 2, true},
-        // Escapes JSON does not define read as the escaped character, as Qt reads them; an
-        // escaped byte of 0x80 or more as the two units Qt makes of it.
-        {R"({"\q":1,"q":2})", 2, true},
-        {R"({"\'":1,"'":2})", 2, true},
-        {"{\"\\\xE9x\":1,\"\\ud7bf\\udfe9x\":2}", 2, true},
-        {"{\"\\\xE9\":1,\"\xC3\xA9\":2}", 2, false},
-        // Names written with a zero byte are one name to Qt when they agree up to it and are of
-        // one length; beside an escaped name, they compare whole.
-        {withZeros("{\"A\0B\":1,\"A\0C\":2}"), 2, true},
-        {withZeros("{\"\0B\":1,\"\0C\":2}"), 2, true},
-        {withZeros("{\"A\0\xC3\xA9\":1,\"A\0xy\":2}"), 2, true},
-        {withZeros("{\"A\0\xC3\xA9\":1,\"A\0x\":2}"), 2, false},
-        {withZeros("{\"A\":1,\"A\0B\":2}"), 2, false},
-        {withZeros("{\"A\0\":1,\"A\":2}"), 2, false},
-        {withZeros("{\"A\0B\":1,\"A\\u0000C\":2}"), 2, false},
-        {withZeros("{\"A\0B\":1,\"A\\u0000B\":2}"), 2, true},
-        {withZeros("{\"A\0B\\n\":1,\"A\0C\\n\":2}"), 2, false},
+        {R"({"\ud83d\ude00":1,"\ud83d\ude01":2})", 2, false},
+        // The characters around the surrogates and at the ends of UTF-8's lengths.
+        {"{\"\\ud7ff\":1,\"\xED\x9F\xBF\":2,\"\\ue000\":3,\"\xEE\x80\x80\":4}", 4, true},
+        {"{\"\\u007f\\u0080\":1,\"\x7F\xC2\x80\":2}", 2, true},
+        {"{\"\\u07ff\\u0800\":1,\"\xDF\xBF\xE0\xA0\x80\":2}", 2, true},
+        {"{\"\\udbff\\udfff\":1,\"\xF4\x8F\xBF\xBF\":2}", 2, true},
+        // Noncharacters and raw control characters Qt compares as any other character.
+        {"{\"\\ufffe\":1,\"\xEF\xBF\xBE\":2}", 2, true},
+        {"{\"\\uFFFF\":1,\"\\ufffe\":2,\"\\ufdd0\":3}", 3, false},
+        {"{\"\\ud83f\\udffe\":1,\"\xF0\x9F\xBF\xBE\":2}", 2, true},
+        {"{\"\\u0001\":1,\"\x01\":2}", 2, true},
+        {"{\"\t\":1,\"\\t\":2}", 2, true},
         // Different texts stay different.
         {R"({"a":1,"A":2,"\u0041b":3})", 3, false},
         {"{\"\xC3\xA9\":1,\"e\xCC\x81\":2}", 2, false},
     };
     for (Case const& c : cases)
+        expectScans(c);
+}
+
+// Each spelling holds what Qt compares otherwise than by its characters: Qt would take it for
+// one name with a name that differs from it (a lone surrogate and U+FFFD, "A<0>B" and "A<0>C",
+// "\q" and "q"), or it is no text to compare. The text is refused at it, wherever it stands.
+TEST(MemberNames, ANameQtComparesIrregularlyRefusesTheTextAndEndsTheScan)
+{
+    std::string const spellings[] = {
+        // Lone surrogates, escaped (of both cases, high and low, at either end or doubled) and
+        // raw, a pair written in the wrong order, and a pair as CESU-8 writes it.
+        R"(\ud800)", R"(\uDBFF)", R"(\udc00)", R"(\uDFFF)", R"(a\ud83d)", R"(\ud83dx)", R"(\ud83d\u0061)",
+        R"(\ude00\ud83d)", R"(\ud800\ud800)", "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\xBD\xED\xB8\x80",
+        // U+FFFD, raw and escaped.
+        "\xEF\xBF\xBD", R"(\ufffd)", R"(\uFFFD)", R"(\n\uFFFD)",
+        // Zero characters, raw and escaped.
+        withZeros("\0"), withZeros("A\0B"), R"(\u0000)", R"(a\u0000b)",
+        // Escapes JSON does not define, of letters and of bytes of every range.
+        R"(\q)", R"(\')", R"(\U0041)", R"(\x41)", R"(\0)", "\\\x01", "\\\x7F", "\\\x80", "\\\xE9x", "\\\xFF",
+        // Bytes that are not well-formed UTF-8: overlong forms, code points past U+10FFFF,
+        // sequences cut short, stray continuation bytes and bytes UTF-8 never writes, raw and
+        // beside an escape.
+        "\xC0\xAF", "\xC1\x81", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+        "\xC3", "\xC3" "A", "\xE2\x82", "\xF0\x9F\x98", "\x80", "a\xBF", "\xFE", "\xFF", R"(\n)" "\xC3",
+    };
+    for (std::string const& spelling : spellings) {
+        expectScans({"{\"a\":1,\"" + spelling + "\":2,\"a\":3}", 1, false, true});
+        expectScans({"[{\"" + spelling + "\":{\"a\":1,\"a\":2}}]", 0, false, true});
+    }
+    // Names that Qt takes for one, or not, in ways of its own, which the scan once modelled: each
+    // object is refused at its first such name. In values, such text is no name.
+    Case const objects[] = {
+        {"{\"\\ud800\":{},\"\xEF\xBF\xBD\":[]}", 0, false, true},
+        {"{\"\xEF\xBF\xBD\":{},\"\\udfff\":[]}", 0, false, true},
+        {R"({"\ud83d":1,"\ud83e":2})", 0, false, true},
+        {R"({"\ud83d\ude00":1,"\ud83d":2,"\ude00":3})", 1, false, true},
+        {R"({"\udc00":1,"\uDC00":2})", 0, false, true},
+        {R"({"q":1,"\q":2})", 1, false, true},
+        {R"({"'":1,"\'":2})", 1, false, true},
+        {"{\"\\\xE9x\":1,\"\\ud7bf\\udfe9x\":2}", 0, false, true},
+        {"{\"\xC3\xA9\":1,\"\\\xE9\":2}", 1, false, true},
+        {R"({"":1,"\u0000":2})", 1, false, true},
+        {"{\"\\u0000\":1,\"\\u0000\":2}", 0, false, true},
+        {withZeros("{\"A\0B\":1,\"A\0C\":2}"), 0, false, true},
+        {withZeros("{\"A\":1,\"A\0B\":2}"), 1, false, true},
+        {withZeros("{\"A\0B\":1,\"A\\u0000B\":2}"), 0, false, true},
+        {"{\"a\":\"\\ud800\",\"b\":[\"\xEF\xBF\xBD\", \"\\q\xFF\"]}", 2, false},
+    };
+    for (Case const& c : objects)
         expectScans(c);
 }
 
@@ -143,11 +201,56 @@ TEST(MemberNames, TheScanStopsWhereTheTextStopsBeingJson)
         {R"({"a":{"b":1,"b":2}]})", 3, true},
         {"", 0, false},
         {"not JSON at all", 0, false},
-        // A text cut anywhere, or nested without end, is read in one pass.
-        {std::string(100000, '['), 0, false},
-        {std::string(100000, '{'), 0, false},
-        {std::string(50000, '[') + R"({"a":1,"a":2})" + std::string(50000, ']'), 2, true},
     };
     for (Case const& c : cases)
         expectScans(c);
+}
+
+// Qt's reader takes deepestNesting arrays and objects open at once, the root among them, and
+// fails at the bracket past them: the scan refuses the text there.
+TEST(MemberNames, NestingDeeperThanQtReadsRefusesTheTextAtTheBracketTooMany)
+{
+    std::size_t const deepest = Json::deepestNesting;
+    Case const cases[] = {
+        {std::string(deepest, '[') + std::string(deepest, ']'), 0, false},
+        {std::string(deepest + 1, '[') + std::string(deepest + 1, ']'), 0, false, false, true},
+        {nestedTo(deepest), deepest / 2, false},
+        {nestedTo(deepest + 1), deepest / 2, false, false, true},
+        {std::string(deepest - 1, '[') + R"({"a":1,"a":2})" + std::string(deepest - 1, ']'), 2, true},
+        {std::string(deepest, '[') + R"({"a":1,"a":2})" + std::string(deepest, ']'), 0, false, false, true},
+        // Only what is open at once counts.
+        {"[" + std::string(deepest - 1, '[') + std::string(deepest - 1, ']') + "," + std::string(deepest - 1, '[') +
+             std::string(deepest - 1, ']') + "]",
+         0, false},
+        {"{\"a\":" + nestedTo(deepest - 1) + ",\"b\":" + nestedTo(deepest - 1) + ",\"a\":0}", deepest + 1, true},
+        // Brackets in strings open nothing.
+        {"[\"" + std::string(2 * deepest, '[') + "\"]", 0, false},
+    };
+    for (Case const& c : cases)
+        expectScans(c);
+}
+
+// However deep a text opens, the scan holds no more than deepestNesting levels.
+TEST(MemberNames, ATextOfEndlessNestingIsScannedInBoundedMemory)
+{
+    // 1024 levels take some 50 KiB; the old scan took 255 MiB for 8 MiB of brackets.
+    constexpr std::size_t mostHeap = 256 * 1024;
+    std::size_t const size = std::size_t{8} << 20;
+    std::string objects;
+    objects.reserve(size + 5);
+    while (objects.size() < size)
+        objects += "{\"a\":";
+    struct Deep {
+        std::string text;
+        std::size_t names;
+    };
+    Deep const texts[] = {{std::string(size, '['), 0}, {std::string(size, '{'), 0}, {objects, Json::deepestNesting}};
+    for (Deep const& deep : texts) {
+        SCOPED_TRACE(deep.text.substr(0, 10));
+        kox::test::HeapPeak const heap;
+        Json::MemberNameScan const scan = Json::scanMemberNames(deep.text);
+        EXPECT_LT(heap.bytes(), mostHeap);
+        EXPECT_TRUE(scan.tooDeep);
+        EXPECT_EQ(scan.names, deep.names);
+    }
 }

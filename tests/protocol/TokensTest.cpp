@@ -93,6 +93,10 @@ TEST(Base58, decodingRefusesForeignCharactersAndOverlongTexts)
     std::string const longNumber(maxBase58TextSize, 'z');
     EXPECT_FALSE(base58ToBytes(longNumber, base58Inverse[0]).empty());
     EXPECT_EQ(plainBase58(base58ToBytes(longNumber, base58Inverse[0])), longNumber);
+    // A text of megabytes is refused by its length alone, before any work.
+    std::string const megabytes(8 << 20, 'z');
+    EXPECT_EQ(base58ToBytes(megabytes, base58Inverse[0]), "");
+    EXPECT_EQ(tokenFromText(megabytes, TokenTag::Account), "");
 }
 
 // The conversions work on several bytes or characters at a time; the per-byte conversion says
@@ -329,20 +333,10 @@ TEST(Tokens, accountPayloadMustBeTwentyBytes)
     EXPECT_EQ(tokenFromText(placeholderAccountText, TokenTag::SeedValue), "");
 }
 
-TEST(Tokens, largePayloadsLeaveTheStackBuffer)
-{
-    // 336 bytes still fit the stack work area, 337 do not; both must encode alike.
-    for (std::size_t size : {336u, 337u, 600u}) {
-        std::string const payload(size, '\x3C');
-        std::string body = std::string(1, static_cast<char>(TokenTag::SeedValue)) + payload;
-        body += checksumOf(TokenTag::SeedValue, payload);
-        EXPECT_EQ(textOf(TokenTag::SeedValue, payload), plainBase58(body)) << size;
-    }
-}
-
-// Every payload the encoder writes from its stack reads back, at every size: the largest numbers,
+// Encoder and decoder agree on one bound: every payload the encoder writes a text for reads back,
+// at every size up to the bound, and a larger one writes no text at all. The largest numbers,
 // behind the largest tag, write the longest texts, and a run of zero bytes the most "1"s.
-TEST(Tokens, everyTokenOfAPayloadThatFitsTheEncodersStackReadsBack)
+TEST(Tokens, everyTokenTheEncoderWritesReadsBackAndLargerPayloadsWriteNone)
 {
     std::mt19937 random(336);
     struct Shape {
@@ -362,21 +356,27 @@ TEST(Tokens, everyTokenOfAPayloadThatFitsTheEncodersStackReadsBack)
          }},
     };
     for (Shape const& shape : shapes) {
-        for (std::size_t size = 1; size <= maxStackTokenPayload; ++size) {
+        for (std::size_t size = 1; size <= 1200; ++size) {
             std::string const payload = shape.make(size);
             std::string const text = tokenToText(shape.tag, payload.data(), payload.size());
+            ASSERT_EQ(tokenToTextAlt(shape.tag, payload.data(), payload.size()), text) << shape.name << ", " << size << " bytes";
+            if (size > maxTokenPayload) {
+                ASSERT_EQ(text, "") << shape.name << ", " << size << " bytes";
+                continue;
+            }
             ASSERT_LE(text.size(), maxBase58TextSize) << shape.name << ", " << size << " bytes";
             ASSERT_EQ(tokenFromText(text, shape.tag), payload) << shape.name << ", " << size << " bytes: " << text;
             ASSERT_EQ(tokenFromTextAlt(text, shape.tag), payload) << shape.name << ", " << size << " bytes: " << text;
         }
     }
-    // The longest of them is the longest text the decoder takes; one byte more makes a longer one.
-    std::string const largest(maxStackTokenPayload, '\xFF');
-    EXPECT_EQ(tokenToText(TokenTag::Wif, largest.data(), largest.size()).size(), maxBase58TextSize);
-    std::string const past = largest + '\xFF';
-    std::string const longer = tokenToText(TokenTag::Wif, past.data(), past.size());
-    EXPECT_GT(longer.size(), maxBase58TextSize);
-    EXPECT_EQ(tokenFromText(longer, TokenTag::Wif), "");
+    // The longest of them is the longest text the decoder takes, and is the plain base-58 of the
+    // token.
+    std::string const largest(maxTokenPayload, '\xFF');
+    std::string const text = tokenToText(TokenTag::Wif, largest.data(), largest.size());
+    EXPECT_EQ(text.size(), maxBase58TextSize);
+    std::string body = std::string(1, static_cast<char>(TokenTag::Wif)) + largest;
+    body += checksumOf(TokenTag::Wif, largest);
+    EXPECT_EQ(text, plainBase58(body));
 }
 
 TEST(AccountIds, ofAPublicKey)

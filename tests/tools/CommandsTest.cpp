@@ -121,7 +121,8 @@ TEST_F(Commands, RefusedRequestsGetErrorReplies)
     EXPECT_FALSE(subscription.ledger);
     EXPECT_TRUE(subscription.accounts.empty());
 
-    for (QString const& text : {QString("{not json"), QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "streams": []})")}) {
+    for (QString const& text : {QString("{not json"), QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "streams": []})"),
+                                QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "\udfff": []})")}) {
         QJsonObject const unread = answer(text, ledger, subscription);
         EXPECT_EQ(unread.value("error"), "jsonInvalid") << text.toStdString();
         EXPECT_FALSE(unread.contains("id")) << text.toStdString();
@@ -225,6 +226,7 @@ TEST(StartingLedger, RefusesWhatIsNotALedger)
         {"not JSON", "{"},
         {"not an object", "[]"},
         {"a name twice", R"({"fee_ref": {"x": 1}, "fee_ref": 10})"},
+        {"a name Qt takes for another", R"({"fee_ref": 10, "\ud800": {"x": 1}, "\ufffd": 1})"},
         {"negative fee", R"({"fee_ref": -1})"},
         {"fractional reserve", R"({"reserve_base": 1.5})"},
         {"fee as a word", R"({"fee_base": "ten"})"},

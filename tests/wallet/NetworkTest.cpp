@@ -1,4 +1,5 @@
 #include "support/qt/EventWait.h"
+#include "QtLogCapture.h"
 #include "ScriptedServer.h"
 #include "TestServers.h"
 #include "WalletFixture.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 
 using namespace kox::test;
@@ -48,6 +50,13 @@ QStringList sessionRequests(int firstId, QString const& a, QString const& b)
 TEST_F(Network, ConnectingSendsTheSessionRequestsAndEachConnectionAgainWithNewIds)
 {
     ScriptedServer server;
+    // Histories are answered, and empty; nothing else is.
+    server.onRequest = [&](QWebSocket& client, QJsonObject const& request) {
+        if (request.value("command") == "account_tx")
+            client.sendTextMessage(QString::fromUtf8(QJsonDocument(replyTo(request, {{"account", request.value("account")},
+                                                                                    {"transactions", QJsonArray()}}))
+                                                         .toJson(QJsonDocument::Compact)));
+    };
     useServer(server.url());
     WalletMain window;
     ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 5; }));
@@ -65,6 +74,7 @@ TEST_F(Network, ConnectingSendsTheSessionRequestsAndEachConnectionAgainWithNewId
 
     // A message is handled once however often the connection came back: a transaction the
     // wallet cannot apply asks for the two histories once.
+    ASSERT_TRUE(waitUntil([&] { return status(window) == "Network status: New transaction entry received"; }));
     server.sendToAll(QJsonObject{{"type", "transaction"},
                                  {"engine_result", "tesSUCCESS"},
                                  {"transaction", QJsonObject{{"TransactionType", "OfferCreate"}}}});
@@ -73,8 +83,15 @@ TEST_F(Network, ConnectingSendsTheSessionRequestsAndEachConnectionAgainWithNewId
     EXPECT_EQ(server.texts().mid(10), QStringList({requestText(11, RequestKind::AccountTx, accountTxMembers(a.address)),
                                                    requestText(12, RequestKind::AccountTx, accountTxMembers(b.address))}));
 
-    // A reply for a request of the earlier connection is still matched by its id.
-    server.sendToAll(replyTo(server.requests()[0], {{"account_data", QJsonObject{{"Account", a.address}, {"Balance", "7000000"}}}}));
+    // No reply to a request of the earlier connection can come over this one: one that comes
+    // anyway is taken for no request. The same question of this connection is answered.
+    QJsonObject const result{{"account_data", QJsonObject{{"Account", a.address}, {"Balance", "7000000"}}}};
+    QtLogCapture log;
+    server.sendToAll(replyTo(server.requests()[0], result));
+    ASSERT_TRUE(waitUntil([&] { return !log.lines().isEmpty(); }));
+    EXPECT_TRUE(log.lines()[0].startsWith("Unrequested message received: ")) << log.lines()[0].toStdString();
+    EXPECT_EQ(statusTexts(window).value(0), "Balance: 0.000000 KOX");
+    server.sendToAll(replyTo(server.requests()[5], result));
     ASSERT_TRUE(waitUntil([&] { return status(window) == "Network status: Account info retrieved"; }));
     EXPECT_EQ(statusTexts(window).value(0), "Balance: 7.000000 KOX");
     EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + "]");

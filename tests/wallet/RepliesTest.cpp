@@ -2,6 +2,7 @@
 #include "QtLogCapture.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
+#include "support/HeapInUse.h"
 
 #include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
@@ -20,8 +21,6 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest/QTest>
-
-#include <malloc.h>
 
 #include <cstddef>
 
@@ -202,8 +201,9 @@ TEST_F(Replies, MessagesThatGoNowhereAreLoggedAndChangeNothing)
 
 TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
 {
-    // Each text names "@" where its twin names a member again: with the twin's name, the message
-    // changes the window; with the repeat, it is logged as malformed and changes nothing.
+    // Each text names "@" where its twin names a member again, or by a name Qt could take for
+    // another's: with the twin's name, the message changes the window; with the repeat, it is
+    // logged as malformed and changes nothing.
     struct Case {
         char const* name;
         QString text;
@@ -225,6 +225,10 @@ TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
          "txn_count", "Network status: ledger ABCDEF closed"},
         {"a repeat spelled with an escape", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})",
          "ledger\\u005findex", "ledger\\u005fcount", "Network status: ledger ABCDEF closed"},
+        {"a lone surrogate", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "\\udfff",
+         "txn_count", "Network status: ledger ABCDEF closed"},
+        {"U+FFFD", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "\xEF\xBF\xBD",
+         "txn_count", "Network status: ledger ABCDEF closed"},
         {"unrequested", R"({"id": 70, "type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "result": {"x": [1], "@": {}}})",
          "x", "y", "Network status: ledger ABCDEF closed"},
         {"transaction", QString(paid).replace(R"("type":)", R"("@": {"a": [1]}, "type":)"), "meta", "note",
@@ -420,11 +424,16 @@ TEST_F(Replies, UnsuccessfulTransactionAsksForEveryBalanceAgain)
 {
     WalletMain window;
     startSession(window);
-    feed(window, transactionMessage(payment(a.address, b.address, "5", "H3", 1),
-                                    {accountRoot("ModifiedNode", a.address, "1", 2)}, "tecUNFUNDED_PAYMENT"));
+    feed(window, accountInfo(1, a.address, "7", 1));
+    feed(window, accountInfo(2, b.address, "7", 1));
+    QJsonObject const failed = transactionMessage(payment(a.address, b.address, "5", "H3", 1),
+                                                  {accountRoot("ModifiedNode", a.address, "1", 2)}, "tecUNFUNDED_PAYMENT");
+    feed(window, failed);
     EXPECT_TRUE(historyTexts(window).empty());
     EXPECT_EQ(statusTexts(window).value(1), "Current ledger: -1");
-    // Ids 6 and 7 now wait for the two accounts' state.
+    // Ids 6 and 7 now wait for the two accounts' state; while they wait, another such message
+    // asks nothing more.
+    feed(window, failed);
     feed(window, accountInfo(6, a.address, "42", 3));
     EXPECT_EQ(statusTexts(window).value(0), "Balance: 0.000042 KOX");
     QtLogCapture log;
@@ -580,17 +589,6 @@ TEST_F(Replies, PaddedTransactionsShowTheirColumnsAndTheirViewSaysTheTextWasTooL
         EXPECT_EQ(shown, expected[static_cast<std::size_t>(c.row)][4]) << c.row;
     }
 }
-
-namespace {
-
-// Bytes the allocator has handed out and not had back.
-std::size_t heapInUse()
-{
-    struct mallinfo2 const info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-} // namespace
 
 // Qt 5.15's JSON parser loses the value that a repeated member replaces, so a row that read its
 // text again to paint a cell would lose it at every repaint, here with a text no message brings

@@ -10,6 +10,8 @@
 #include "wallet/WalletMain.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace kox::test;
@@ -83,7 +86,7 @@ protected:
     bool submitPending() const
     {
         auto const& pending = window->serverConnection().pendingRequests;
-        return std::any_of(pending.begin(), pending.end(), [](auto const& entry) { return entry.second == RequestKind::Submit; });
+        return std::any_of(pending.begin(), pending.end(), [](auto const& entry) { return entry.second.kind == RequestKind::Submit; });
     }
     bool mainKeyIsZero() const { return window->keyStore().records()[0].secretKey == zeroSecretKey(); }
 
@@ -301,6 +304,55 @@ TEST_F(Send, AnUnusuallyHighNetworkFeeIsPaidOnlyWhenTyped)
     child<QPushButton>(*window, "sendButton")->click();
     ASSERT_EQ(asked.seen().size(), 1u);
     EXPECT_EQ(asked.seen()[0].title, "Confirmation");
+}
+
+// What a newcomer meets in the form, kept as it is: a digit typed past the tag's top and a
+// seventh decimal are not taken; a tag pasted past the top is not taken either, so an empty field
+// stays empty; and a tag of 0, like an empty field, signs no tag at all.
+TEST_F(Send, TheFieldsTakeNoTagPastTheTopNorASeventhDecimalAndATagOfZeroIsNoTag)
+{
+    auto const previewedJson = [&] {
+        QString json;
+        ModalScript script({[&](QWidget* dialog) {
+            json = dialog->findChild<QTextBrowser*>("txBrowser")->toPlainText();
+            static_cast<QDialog*>(dialog)->reject();
+        }});
+        child<QPushButton>(*window, "previewButton")->click();
+        EXPECT_EQ(script.seen().size(), 1u);
+        return json;
+    };
+    fill(b.address, "1");
+    type("destinationTag", "21474836479");
+    EXPECT_EQ(field("destinationTag"), "2147483647");
+    type("amountToSend", "1.1234567");
+    EXPECT_EQ(field("amountToSend"), "1.123456");
+    type("sendTransactionFeeValue", "0.0000123");
+    EXPECT_EQ(field("sendTransactionFeeValue"), "0.000012");
+    EXPECT_TRUE(previewedJson().contains("\"DestinationTag\" : 2147483647"));
+
+    struct Case {
+        char const* name;
+        std::function<void(QLineEdit*)> enter;
+        QString shown;
+    };
+    Case const cases[] = {
+        {"pasted past the top", [](QLineEdit* edit) {
+             QGuiApplication::clipboard()->setText("99999999999");
+             edit->paste();
+         }, ""},
+        {"zero", [](QLineEdit* edit) { edit->setText("0"); }, "0"},
+        {"empty", [](QLineEdit*) {}, ""},
+    };
+    for (Case const& c : cases) {
+        auto* tag = child<QLineEdit>(*window, "destinationTag");
+        tag->clear();
+        c.enter(tag);
+        EXPECT_EQ(tag->text(), c.shown) << c.name;
+        QString const json = previewedJson();
+        EXPECT_TRUE(json.contains("\"Amount\" : \"1123456\"")) << c.name << ": " << json.toStdString();
+        EXPECT_FALSE(json.contains("DestinationTag")) << c.name << ": " << json.toStdString();
+    }
+    EXPECT_EQ(server->ledger().account(a.address)->sequence, 1u);
 }
 
 TEST_F(Send, PreviewShowsTheSignedJsonAndHexAndSubmitsWhenAccepted)

@@ -142,10 +142,10 @@ QJsonObject submit(QJsonObject const& request, Ledger& ledger)
 
 QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription, QString* command)
 {
-    // Qt's reader never frees a value that a repeated member name replaces: such a request is
-    // not read.
+    // Qt's reader never frees a value that a repeated member name replaces: a request the scan
+    // refuses is not read.
     QByteArray const text = requestText.toUtf8();
-    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated)
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).refused())
         return failure({}, "jsonInvalid", QStringLiteral("Unable to parse request."));
     QJsonDocument const document = QJsonDocument::fromJson(text);
     if (!document.isObject())

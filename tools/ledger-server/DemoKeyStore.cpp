@@ -1,6 +1,6 @@
 // kox-demo-key-store: gives a demo HOME a wallet key store of new random accounts, once, and
-// prints the addresses of the store's accounts, one a line, so a local ledger server can fund
-// them. A store that is already there is left as it is.
+// prints the addresses of the store's accounts, one a line, the main account first, so a local
+// ledger server can fund them. A store that is already there is left as it is.
 #include "json/MemberNames.h"
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTextStream>
 
 #include <openssl/crypto.h>
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Makes Documents/keyStore.json of this HOME, with new random accounts, when there is none, and prints the "
-        "addresses of its accounts. For demo HOMEs only: the keys are stored plain."));
+        "addresses of its accounts, the main account first. For demo HOMEs only: the keys are stored plain."));
     parser.addHelpOption();
     QCommandLineOption const countOption(QStringLiteral("accounts"), QStringLiteral("Accounts of a new store (default 2)."),
                                          QStringLiteral("count"), QStringLiteral("2"));
@@ -78,10 +79,19 @@ int main(int argc, char** argv)
         return refuse(QStringLiteral("cannot read %1: %2").arg(path, store.errorString()));
     QByteArray const text = store.readAll();
     // Qt's reader never frees a value that a repeated member name replaces.
-    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated)
-        return refuse(QStringLiteral("cannot read %1: it names a member twice in one object").arg(path));
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).refused())
+        return refuse(QStringLiteral("cannot read %1: it %2").arg(path, QLatin1String(Json::refusalReason)));
+    QJsonObject const document = QJsonDocument::fromJson(text).object();
+    QStringList addresses;
+    for (QJsonValue const record : document.value(QStringLiteral("accounts")).toArray())
+        addresses << record.toObject().value(QStringLiteral("account_id")).toString();
+    // The main account first, whatever its place in the store: the wallet shows it and pays
+    // from it, so it is the one funded as the main one, and the one after it is the one to pay.
+    double const main = document.value(QStringLiteral("main_account")).toDouble(-1);
+    if (main >= 1 && main < addresses.size() && main == static_cast<int>(main))
+        addresses.move(static_cast<int>(main), 0);
     QTextStream out(stdout);
-    for (QJsonValue const record : QJsonDocument::fromJson(text).object().value(QStringLiteral("accounts")).toArray())
-        out << record.toObject().value(QStringLiteral("account_id")).toString() << '\n';
+    for (QString const& address : addresses)
+        out << address << '\n';
     return 0;
 }

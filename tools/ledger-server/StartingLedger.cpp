@@ -49,8 +49,8 @@ constexpr qint64 maxUInt32 = std::numeric_limits<std::uint32_t>::max();
 std::unique_ptr<Ledger> readStartingLedger(QByteArray const& text, QString& failure)
 {
     // Qt's reader never frees a value that a repeated member name replaces.
-    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).repeated) {
-        failure = QStringLiteral("the starting ledger names a member twice in one object");
+    if (Json::scanMemberNames({text.constData(), static_cast<std::size_t>(text.size())}).refused()) {
+        failure = QStringLiteral("the starting ledger %1").arg(QLatin1String(Json::refusalReason));
         return nullptr;
     }
     QJsonParseError parseError;

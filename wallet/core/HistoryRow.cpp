@@ -50,6 +50,9 @@ HistoryRow::HistoryRow(int date, qint64 drops, bool negative, QJsonObject const&
         kept += name;
         kept += text;
     }
+    // Qt's writer, and a caller's buffer, leave room to grow: a row holds exactly its bytes, so
+    // that a history's budget counts what its rows hold.
+    kept.squeeze();
     fields_ = new Fields(date, drops, std::move(kept), TransactionHash(transaction.value(QLatin1String("hash")).toString()),
                          negative, payment);
 }

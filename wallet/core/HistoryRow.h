@@ -43,8 +43,9 @@ public:
     // False when the server's text of the transaction was longer than longestKeptText: the row
     // then has what its columns show and nothing more.
     bool keptWhole() const;
-    // The bytes of text the row keeps: its transaction's JSON when kept whole, and its type.
-    std::size_t keptBytes() const { return static_cast<std::size_t>(fields_->kept.size()); }
+    // The bytes the row holds for its texts: its transaction's JSON when kept whole, and its
+    // type. What is allocated, not what is written: a budget of these is a bound on memory.
+    std::size_t keptBytes() const { return static_cast<std::size_t>(fields_->kept.capacity()); }
     // A column's text: the ledger time, the transaction type, the hash, the amount in KOX, or
     // the transaction's indented JSON; for a row not kept whole, the indented JSON of what it
     // kept: "Amount" in drops, "TransactionType", "date" and "hash".

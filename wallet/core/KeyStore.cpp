@@ -6,6 +6,7 @@
 #include "wallet/core/SafeFile.h"
 
 #include "foundation/SecureErase.h"
+#include "json/MemberNames.h"
 #include "protocol/Tokens.h"
 
 #include <QFile>
@@ -141,7 +142,7 @@ OperationResult KeyStore::load(QString& newAddress)
     if (readFailed)
         return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
     if (!parsed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it names a member twice in one object.").arg(path));
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(path, QLatin1String(Json::refusalReason)));
     QJsonObject const& document = *parsed;
 
     KeyStoreEncryption encryption;

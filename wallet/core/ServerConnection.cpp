@@ -4,7 +4,10 @@
 #include "wallet/core/LogExcerpt.h"
 
 #include <QDebug>
+#include <QSet>
+#include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 
@@ -51,27 +54,59 @@ ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Ver
     // over the limit as soon as its header claims it, a message once its frames pass it.
     socket.setMaxAllowedIncomingFrameSize(largestServerMessage);
     socket.setMaxAllowedIncomingMessageSize(largestServerMessage);
-    QObject::connect(&socket, &QWebSocket::connected, [this] { endAccountedFor_ = false; });
+    QObject::connect(&socket, &QWebSocket::connected, [this] {
+        endAccountedFor_ = false;
+        // No reply to a request of an earlier connection can come over this one. The
+        // submissions among them were reported when that connection ended.
+        pendingRequests.clear();
+        latestClosedLedger_ = -1;
+    });
 }
 
-ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject const& members)
+int ServerConnection::takeRequestId()
 {
+    auto const advance = [this] { nextRequestId = nextRequestId == INT_MAX ? 1 : nextRequestId + 1; };
+    // The table holds far fewer entries than there are ids: this ends.
+    while (pendingRequests.count(nextRequestId) > 0)
+        advance();
     int const id = nextRequestId;
-    pendingRequests[id] = kind;
-    ++nextRequestId;
+    advance();
+    return id;
+}
+
+ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject const& members, QString const& subject)
+{
+    if (socket.bytesToWrite() > largestSendQueue)
+        return {0, false};
+    int const id = takeRequestId();
+    pendingRequests[id] = {kind, subject, latestClosedLedger_};
     return {id, socket.sendTextMessage(requestText(id, kind, members)) > 0};
+}
+
+void ServerConnection::requestAbout(RequestKind kind, QJsonArray const& addresses,
+                                    QJsonObject (*members)(QString const&))
+{
+    QSet<QString> asked;
+    for (auto const& entry : pendingRequests)
+        if (entry.second.kind == kind)
+            asked.insert(entry.second.subject);
+    for (QJsonValue const value : addresses) {
+        QString const address = value.toString();
+        if (asked.contains(address))
+            continue;
+        if (send(kind, members(address), address).id != 0)
+            asked.insert(address);
+    }
 }
 
 void ServerConnection::requestAccountInfo(QJsonArray const& addresses)
 {
-    for (QJsonValue const address : addresses)
-        send(RequestKind::AccountInfo, accountInfoMembers(address.toString()));
+    requestAbout(RequestKind::AccountInfo, addresses, accountInfoMembers);
 }
 
 void ServerConnection::requestAccountTx(QJsonArray const& addresses)
 {
-    for (QJsonValue const address : addresses)
-        send(RequestKind::AccountTx, accountTxMembers(address.toString()));
+    requestAbout(RequestKind::AccountTx, addresses, accountTxMembers);
 }
 
 bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger)
@@ -79,45 +114,64 @@ bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastCl
     if (!isConnected())
         return false;
     Sent const sent = send(RequestKind::Submit, submitMembers(txBlobHex));
+    if (sent.id == 0)
+        return false;
     if (!sent.transmitted)
         pendingRequests.erase(sent.id);
     else
-        submissionLedgers_[sent.id] = lastClosedLedger;
+        pendingRequests[sent.id].sinceLedger = lastClosedLedger;
     return sent.transmitted;
-}
-
-int ServerConnection::forgetUnansweredSubmissions()
-{
-    return expireUnansweredSubmissions(-1);
-}
-
-int ServerConnection::expireUnansweredSubmissions(qint64 closedLedger)
-{
-    // -1 gives up every submission, whatever its ledger.
-    int expired = 0;
-    for (auto entry = submissionLedgers_.begin(); entry != submissionLedgers_.end();) {
-        auto const pending = pendingRequests.find(entry->first);
-        if (pending == pendingRequests.end() || pending->second != RequestKind::Submit) {
-            entry = submissionLedgers_.erase(entry);
-            continue;
-        }
-        // Sent before any ledger was known: the wait starts with the first that closes.
-        if (entry->second < 0 && closedLedger >= 0)
-            entry->second = closedLedger;
-        if (closedLedger >= 0 && closedLedger - entry->second < submissionReplyLedgers) {
-            ++entry;
-            continue;
-        }
-        pendingRequests.erase(pending);
-        entry = submissionLedgers_.erase(entry);
-        ++expired;
-    }
-    return expired;
 }
 
 void ServerConnection::subscribe(QJsonArray const& addresses)
 {
-    send(RequestKind::Subscribe, subscribeMembers(addresses));
+    QStringList accounts;
+    for (QJsonValue const address : addresses)
+        accounts << address.toString();
+    QString const subject = accounts.join(QLatin1Char(' '));
+    auto const waiting = std::find_if(pendingRequests.begin(), pendingRequests.end(),
+                                      [](auto const& entry) { return entry.second.kind == RequestKind::Subscribe; });
+    if (waiting != pendingRequests.end() && waiting->second.subject == subject)
+        return;
+    if (send(RequestKind::Subscribe, subscribeMembers(addresses), subject).id != 0 && waiting != pendingRequests.end())
+        pendingRequests.erase(waiting);
+}
+
+int ServerConnection::forgetUnansweredSubmissions()
+{
+    int forgotten = 0;
+    for (auto entry = pendingRequests.begin(); entry != pendingRequests.end();) {
+        if (entry->second.kind == RequestKind::Submit) {
+            entry = pendingRequests.erase(entry);
+            ++forgotten;
+        } else {
+            ++entry;
+        }
+    }
+    return forgotten;
+}
+
+int ServerConnection::expireUnansweredRequests(qint64 closedLedger)
+{
+    // No ledger has a negative index: a message that names one counts for nothing.
+    if (closedLedger < 0)
+        return 0;
+    latestClosedLedger_ = std::max(latestClosedLedger_, closedLedger);
+    int expiredSubmissions = 0;
+    for (auto entry = pendingRequests.begin(); entry != pendingRequests.end();) {
+        PendingRequest& request = entry->second;
+        // Sent before any ledger was known: the wait starts with the first that closes.
+        if (request.sinceLedger < 0)
+            request.sinceLedger = closedLedger;
+        // A close the server repeats, or one from before, counts no further.
+        if (closedLedger - request.sinceLedger < requestReplyLedgers) {
+            ++entry;
+            continue;
+        }
+        expiredSubmissions += request.kind == RequestKind::Submit ? 1 : 0;
+        entry = pendingRequests.erase(entry);
+    }
+    return expiredSubmissions;
 }
 
 bool ServerConnection::isConnected() const
@@ -146,7 +200,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
         auto const pending = pendingRequests.find(id);
         QJsonValue const error = message.value(QStringLiteral("error"));
         if (!error.isUndefined() && !error.isNull()) {
-            bool const submit = pending != pendingRequests.end() && pending->second == RequestKind::Submit;
+            bool const submit = pending != pendingRequests.end() && pending->second.kind == RequestKind::Submit;
             pendingRequests.erase(id);
             return {submit ? MessageRoute::SubmitError : MessageRoute::Nothing};
         }
@@ -157,7 +211,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
             return {};
         }
         if (pending != pendingRequests.end()) {
-            MessageRoute const reply{MessageRoute::Reply, pending->second};
+            MessageRoute const reply{MessageRoute::Reply, pending->second.kind};
             pendingRequests.erase(pending);
             return reply;
         }

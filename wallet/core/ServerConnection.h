@@ -53,6 +53,28 @@ constexpr qint64 largestServerMessage = 8 * 1024 * 1024;
 // One server of the list, each with the same chance, drawn afresh on every call.
 QUrl pickServer(QList<QUrl> const& servers);
 
+// Ledgers closed after the one a request was counted from before its reply is given up: a
+// server answers long before that.
+constexpr qint64 requestReplyLedgers = 3;
+
+// The most the socket may still have to write when a request is to go out. A request is a few
+// hundred bytes and a submission's blob a few KB; the largest burst a session makes, the
+// requests of a new connection (two an account and the subscription) with a payment besides, is
+// some 30 KB for a hundred accounts. A server that reads keeps the queue far below this; past it
+// the server is not reading, and what went out would only wait in memory.
+constexpr qint64 largestSendQueue = 1024 * 1024;
+
+// A request waiting for its reply.
+struct PendingRequest {
+    RequestKind kind = RequestKind::AccountInfo;
+    // What it asks about, so that the same question is not asked twice while it waits: the
+    // address of an account_info or account_tx request, the addresses of a subscription joined
+    // by blanks; nothing for a submission, as no two are the same question.
+    QString subject;
+    // The last closed ledger when it went out (-1 for none known): its wait counts from there.
+    qint64 sinceLedger = -1;
+};
+
 // The server connection's socket and bookkeeping: request ids, the requests waiting for a reply
 // and the count of reconnections since the window was last online.
 class ServerConnection {
@@ -61,21 +83,27 @@ public:
     ServerConnection(ServerConnection const&) = delete;
     ServerConnection& operator=(ServerConnection const&) = delete;
 
-    // Records the request under the next id and sends it; the id stays pending even when the
-    // socket is not connected and nothing goes out.
+    // Records the request under the next free id and sends it. A request the socket's queue has
+    // no room for is neither sent nor recorded (id 0); one given to an unconnected socket goes
+    // nowhere but stays pending until the next connection starts.
     struct Sent {
         int id;
         bool transmitted;
     };
-    Sent send(RequestKind kind, QJsonObject const& members);
+    Sent send(RequestKind kind, QJsonObject const& members, QString const& subject = QString());
 
-    // One request per address, in order.
+    // One request per address, in order, but for the addresses whose request of that command
+    // still waits: the server answers it from a state at least as new as every message that
+    // came before its reply, so its answer serves both.
     void requestAccountInfo(QJsonArray const& addresses);
     void requestAccountTx(QJsonArray const& addresses);
     // A payment must never wait for a reply that cannot come: it is sent only over a connected
-    // socket, and when the text does not go out nothing stays pending for it. The ledger is the
-    // last one closed (-1 for none known): the reply's wait is counted in ledgers from there.
+    // socket with room in its queue, and when the text does not go out nothing stays pending for
+    // it. The ledger is the last one closed (-1 for none known): the reply's wait is counted in
+    // ledgers from there.
     bool submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger);
+    // Not sent again while a subscription to the same accounts waits; one to other accounts (a
+    // new account's) takes the waiting one's place, so at most one waits.
     void subscribe(QJsonArray const& addresses);
 
     bool isConnected() const;
@@ -97,26 +125,35 @@ public:
     // the pending table, so a reply that comes later anyway is unrequested, and the number of
     // them is answered for the caller to report.
     int forgetUnansweredSubmissions();
-    // The same for submissions still waiting when the ledger that closed is the third after the
-    // one they were counted from: a server answers a submission long before that.
-    int expireUnansweredSubmissions(qint64 closedLedger);
+    // Every request still waiting when the ledger that closed is the third after the one it was
+    // counted from leaves the table: the others in silence, so that a later message asks again,
+    // and the submissions counted in the answer, for the caller to report.
+    int expireUnansweredRequests(qint64 closedLedger);
 
     // The reconnection policy after an error: a run of errors reconnects at most four times,
     // and an error that does not reconnect stops automatic reconnection until the counter is
     // reset. The reconnection can itself fail at once and come back here from inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
 
+    // Its queue of what is still to be written holds at most largestSendQueue bytes and one
+    // request's frame more.
     QWebSocket socket;
     int reconnectCount = 0;
+    // Counts up from 1 across connections; past INT_MAX it starts at 1 again, skipping the ids
+    // that still wait, so that no reply is taken for another request's.
     int nextRequestId = 1;
-    std::map<int, RequestKind> pendingRequests;
+    // By id. A new connection starts it empty, and nothing that waits is asked again, so it
+    // holds at most two entries an account (account_info and account_tx), one subscription and
+    // the user's submissions still within their wait of requestReplyLedgers ledgers.
+    std::map<int, PendingRequest> pendingRequests;
 
 private:
-    // The ledger each submission's wait is counted from, by id, while it may still be pending.
-    std::map<int, qint64> submissionLedgers_;
+    int takeRequestId();
+    void requestAbout(RequestKind kind, QJsonArray const& addresses, QJsonObject (*members)(QString const&));
+
+    // The highest ledger heard closing on this connection (-1 before the first): the wait of a
+    // request sent now counts from there.
+    qint64 latestClosedLedger_ = -1;
     // False while a connection is open and nothing has yet answered for its end.
     bool endAccountedFor_ = true;
 };
-
-// Ledgers closed after a submission's before its reply is given up.
-constexpr qint64 submissionReplyLedgers = 3;

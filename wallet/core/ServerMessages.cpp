@@ -119,6 +119,9 @@ ClosedLedger readLedgerClosed(QJsonObject const& message)
     FigureReader read(message);
     ClosedLedger ledger{read.int64("ledger_index"), read.int64("fee_base"), read.int64("fee_ref"), read.int64("reserve_base"),
                         read.text("ledger_hash"),   read.int64("ledger_time"), read.int32("txn_count")};
+    // The window keeps the hash until the next ledger and shows no more of it than this: a hash
+    // of megabytes is kept by what is shown.
+    ledger.ledgerHash = shortenedText(ledger.ledgerHash, longestShownServerText);
     ledger.wellFormed = read.wellFormed();
     return ledger;
 }

@@ -46,6 +46,7 @@ struct ClosedLedger {
     qint64 feeBase = 0;
     qint64 feeRef = 0;
     qint64 reserveBase = 0;
+    // Cut to longestShownServerText characters and "...", as a label shows it.
     QString ledgerHash;
     qint64 ledgerTime = 0;
     int txnCount = 0;

@@ -4,6 +4,8 @@
 #include "wallet/core/JsonText.h"
 #include "wallet/core/SafeFile.h"
 
+#include "json/MemberNames.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,7 +81,7 @@ std::optional<QJsonObject> SettingsFile::readDocument()
     seek(0);
     std::optional<QJsonObject> document = readJsonObject(readAll());
     if (!document)
-        qWarning().noquote() << "The settings file" << fileName() << "names a member twice in one object, so it is not read";
+        qWarning().noquote() << "The settings file" << fileName() << QLatin1String(Json::refusalReason) + QLatin1String(", so it is not read");
     return document;
 }
 

@@ -44,6 +44,15 @@ RawFrameConnection::RawFrameConnection(QTcpSocket* socket) : QObject(socket), so
     });
 }
 
+void RawFrameConnection::stopReading()
+{
+    disconnect(socket_, &QTcpSocket::readyRead, this, nullptr);
+    // Qt's socket reads from the system's into a buffer of its own, without end unless bounded.
+    // The system's buffer keeps its size: made small, it stalled what this server writes in the
+    // middle of a frame, and the client gave the connection up waiting for the rest.
+    socket_->setReadBufferSize(1);
+}
+
 void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail)
 {
     // The message's bytes: the head at [0, headEnd), filler up to tailStart, the tail after it.

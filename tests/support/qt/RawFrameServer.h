@@ -25,6 +25,11 @@ public:
     // A whole message in one frame.
     void sendText(QByteArray const& message);
 
+    // Reads nothing more of what the client sends: the buffers between the two fill, and then
+    // whatever the client still writes waits in its own socket, as with a server that stops
+    // reading.
+    void stopReading();
+
     // Payload bytes written so far, headers left out.
     qint64 payloadWritten() const { return payloadWritten_; }
     bool disconnected() const { return disconnected_; }
@@ -46,8 +51,9 @@ private:
 };
 
 // A WebSocket server on a free loopback port that answers the opening handshake, throws away
-// whatever its clients send and writes what the test scripts, frame by frame: for what a
-// client's own socket would never send, such as a frame far larger than any message.
+// whatever its clients send (or stops reading it) and writes what the test scripts, frame by
+// frame: for what a client's own socket would never send, such as a frame far larger than any
+// message.
 class RawFrameServer : public QObject {
 public:
     RawFrameServer();

@@ -1,4 +1,5 @@
 #include "tests/support/CollidingHashes.h"
+#include "tests/support/HeapInUse.h"
 #include "wallet/core/AccountBook.h"
 #include "wallet/core/HistoryRow.h"
 #include "wallet/core/MessageText.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -469,6 +471,50 @@ TEST(HistoryRow, ColumnsShowWhatWasReadWhenTheRowWasMade)
     QByteArray const text = R"({"TransactionType": "OfferCreate", "hash": "OTHER"})";
     HistoryRow const kept(1, 20, false, payment("H1"), text);
     EXPECT_EQ(texts(kept), QStringList({"01/01/2000 00:00:01", "Payment", "H1", "0.000020 KOX", indented(parsed(text))}));
+}
+
+// A history's budget bounds what its rows hold. The text Qt's compact writer makes, like a
+// buffer that was reserved larger, has room for about twice what it holds; a row that kept that
+// room would hold some 1.8 times what the budget counted.
+TEST(TransactionHistory, TheBudgetCountsTheBytesItsRowsHold)
+{
+    struct Case {
+        char const* name;
+        char const* type;
+        // The server's text, with this much room behind it; none: Qt writes the object.
+        std::optional<int> room;
+    };
+    Case const cases[] = {
+        {"a payment Qt writes", "Payment", std::nullopt},
+        {"a payment in a roomy buffer", "Payment", 9000},
+        {"another type Qt writes", "OfferCreate", std::nullopt},
+    };
+    int const rows = 200;
+    // The row itself, its hash and its entry in the index, besides the text.
+    std::size_t const besidesTheText = 1024;
+    // What the first history and row of a process set up once (the random engine that keys the
+    // index, Qt's JSON writer) is not the rows'.
+    TransactionHistory().addNewest(HistoryRow(1, 1, false, paddedTo(payment("H"), 9073)));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const before = kox::test::heapInUse();
+        TransactionHistory history;
+        {
+            QJsonObject transaction = paddedTo({{"TransactionType", c.type}, {"hash", "H"}}, 9073);
+            for (int n = 0; n < rows; ++n) {
+                transaction.insert("hash", QString::number(n));
+                QByteArray text;
+                if (c.room) {
+                    text.reserve(9073 + *c.room);
+                    text += compactText(transaction);
+                }
+                history.addNewest(HistoryRow(1, 1, false, transaction, text));
+            }
+        }
+        ASSERT_EQ(history.size(), static_cast<std::size_t>(rows));
+        EXPECT_GE(history.keptBytes(), static_cast<std::size_t>(rows) * 9073);
+        EXPECT_LE(kox::test::heapInUse() - before, history.keptBytes() + rows * besidesTheText);
+    }
 }
 
 TEST(MessageText, TransactionsAreCutFromTheReplyAsQtReadsIt)

@@ -1,24 +1,66 @@
 #include "QtLogCapture.h"
 #include "ScriptedServer.h"
 #include "support/qt/EventWait.h"
+#include "support/qt/RawFrameServer.h"
 
 #include "wallet/core/Requests.h"
 #include "wallet/core/ServerConnection.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace kox::test;
 
 namespace {
 
-QJsonObject parsed(char const* text)
+QJsonObject parsed(QByteArray const& text)
 {
     return QJsonDocument::fromJson(text).object();
+}
+
+// A request as "id command subject": the account it asks about, the accounts of a
+// subscription; nothing for a submission.
+std::string describe(int id, RequestKind kind, QString const& subject)
+{
+    return (QString::number(id) + ' ' + commandOf(kind) + ' ' + subject).toStdString();
+}
+
+std::string describe(QJsonObject const& request)
+{
+    QString const command = request.value("command").toString();
+    QString subject = request.value("account").toString();
+    if (command == "subscribe") {
+        QStringList accounts;
+        for (QJsonValue const account : request.value("accounts").toArray())
+            accounts << account.toString();
+        subject = accounts.join(' ');
+    }
+    return (QString::number(request.value("id").toInt()) + ' ' + command + ' ' + subject).toStdString();
+}
+
+bool opened(ServerConnection& connection, QUrl const& url)
+{
+    connection.socket.open(url);
+    return waitUntil([&] { return connection.isConnected(); });
+}
+
+std::vector<std::string> tableOf(ServerConnection const& connection)
+{
+    std::vector<std::string> entries;
+    for (auto const& [id, request] : connection.pendingRequests)
+        entries.push_back(describe(id, request.kind, request.subject));
+    return entries;
 }
 
 } // namespace
@@ -57,26 +99,88 @@ TEST(ServerConnection, EveryRequestGetsTheNextIdAndStaysPendingWhileUnconnected)
     connection.send(RequestKind::Submit, submitMembers("ABCD"));
     connection.requestAccountInfo({});
 
-    std::map<int, RequestKind> const expected{
-        {1, RequestKind::AccountInfo}, {2, RequestKind::AccountInfo}, {3, RequestKind::AccountTx},
-        {4, RequestKind::AccountTx},   {5, RequestKind::Subscribe},   {6, RequestKind::Submit},
-    };
-    EXPECT_EQ(connection.pendingRequests, expected);
+    std::vector<std::string> const expected{"1 account_info rA", "2 account_info rB", "3 account_tx rA",
+                                            "4 account_tx rB",    "5 subscribe rA rB", "6 submit "};
+    EXPECT_EQ(tableOf(connection), expected);
     EXPECT_EQ(connection.nextRequestId, 7);
 
     // A payment is the one request that is not left waiting on a socket that cannot send it.
     EXPECT_FALSE(connection.submitTransaction("ABCD", 100));
-    EXPECT_EQ(connection.pendingRequests, expected);
+    EXPECT_EQ(tableOf(connection), expected);
 }
 
-TEST(ServerConnection, UnansweredSubmissionsAreGivenUpAfterThreeLedgersOrWithTheirConnection)
+TEST(ServerConnection, ARequestThatWaitsIsNotSentAgainAndSubmissionsAlwaysGo)
 {
     ScriptedServer server;
     ServerConnection connection;
-    connection.socket.open(server.url());
-    ASSERT_TRUE(waitUntil([&] { return connection.isConnected(); }));
+    ASSERT_TRUE(opened(connection, server.url()));
+    auto replyTo = [&](int id) {
+        EXPECT_EQ(connection.route(parsed(QString(R"({"id": %1, "result": {}})").arg(id).toUtf8()), "").action,
+                  MessageRoute::Reply);
+    };
+    struct Step {
+        char const* name;
+        std::function<void()> act;
+        // The requests that went out, as "id command subject".
+        std::vector<std::string> sent;
+        std::vector<std::string> pendingAfter;
+    };
+    Step const steps[] = {
+        {"two accounts", [&] { connection.requestAccountInfo({"rA", "rB"}); },
+         {"1 account_info rA", "2 account_info rB"}, {"1 account_info rA", "2 account_info rB"}},
+        {"one of them again, and another", [&] { connection.requestAccountInfo({"rB", "rC", "rC"}); },
+         {"3 account_info rC"}, {"1 account_info rA", "2 account_info rB", "3 account_info rC"}},
+        {"another command for the same account", [&] { connection.requestAccountTx({"rA", "rA"}); },
+         {"4 account_tx rA"}, {"1 account_info rA", "2 account_info rB", "3 account_info rC", "4 account_tx rA"}},
+        {"answered, so asked again", [&] {
+             replyTo(1);
+             connection.requestAccountInfo({"rA", "rB"});
+         },
+         {"5 account_info rA"}, {"2 account_info rB", "3 account_info rC", "4 account_tx rA", "5 account_info rA"}},
+        {"a subscription twice", [&] {
+             connection.subscribe({"rA", "rB"});
+             connection.subscribe({"rA", "rB"});
+         },
+         {"6 subscribe rA rB"},
+         {"2 account_info rB", "3 account_info rC", "4 account_tx rA", "5 account_info rA", "6 subscribe rA rB"}},
+        {"a subscription with a new account takes the waiting one's place", [&] { connection.subscribe({"rA", "rB", "rD"}); },
+         {"7 subscribe rA rB rD"},
+         {"2 account_info rB", "3 account_info rC", "4 account_tx rA", "5 account_info rA", "7 subscribe rA rB rD"}},
+        {"the same payment twice", [&] {
+             EXPECT_TRUE(connection.submitTransaction("ABCD", 100));
+             EXPECT_TRUE(connection.submitTransaction("ABCD", 100));
+         },
+         {"8 submit ", "9 submit "},
+         {"2 account_info rB", "3 account_info rC", "4 account_tx rA", "5 account_info rA", "7 subscribe rA rB rD",
+          "8 submit ", "9 submit "}},
+    };
+    int received = 0;
+    for (Step const& step : steps) {
+        step.act();
+        ASSERT_TRUE(waitUntil([&] { return server.texts().size() >= received + static_cast<int>(step.sent.size()); }))
+            << step.name;
+        runEventsFor(50);
+        std::vector<QJsonObject> const requests = server.requests();
+        std::vector<std::string> sent;
+        for (auto request = requests.begin() + received; request != requests.end(); ++request)
+            sent.push_back(describe(*request));
+        received = server.texts().size();
+        EXPECT_EQ(sent, step.sent) << step.name;
+        EXPECT_EQ(tableOf(connection), step.pendingAfter) << step.name;
+    }
+}
+
+TEST(ServerConnection, UnansweredRequestsAreGivenUpAfterThreeLedgersAndOnlySubmissionsAreCounted)
+{
+    ScriptedServer server;
+    ServerConnection connection;
+    ASSERT_TRUE(opened(connection, server.url()));
     auto submitted = [&](qint64 ledger) {
         EXPECT_TRUE(connection.submitTransaction("ABCD", ledger));
+        return connection.nextRequestId - 1;
+    };
+    auto asked = [&](char const* account) {
+        connection.requestAccountInfo({account});
         return connection.nextRequestId - 1;
     };
     auto pendingIds = [&] {
@@ -87,46 +191,161 @@ TEST(ServerConnection, UnansweredSubmissionsAreGivenUpAfterThreeLedgersOrWithThe
     };
 
     int const atHundred = submitted(100);
-    // Sent before any ledger was known: its wait starts with the first close.
+    // Sent before any ledger was known: their waits start with the first close.
     int const beforeAnyLedger = submitted(-1);
     int const answered = submitted(100);
-    connection.requestAccountInfo({"rA"});
-    int const accountInfo = connection.nextRequestId - 1;
+    int const accountInfo = asked("rA");
     EXPECT_EQ(connection.route(parsed(R"({"id": 3, "result": {"engine_result": "tesSUCCESS"}})"), "").action, MessageRoute::Reply);
     ASSERT_EQ(answered, 3);
 
     struct Step {
+        // An account asked about before the close, if any.
+        char const* askFirst;
         qint64 closed;
         int expired;
         std::vector<int> pendingAfter;
     };
     Step const steps[] = {
-        {101, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        {102, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        // A close the server repeats, or one from before, counts no further.
-        {102, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        {99, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        {103, 1, {beforeAnyLedger, accountInfo}},
-        {104, 1, {accountInfo}},
-        {200, 0, {accountInfo}},
+        {nullptr, 101, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        {nullptr, 102, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        // A close the server repeats, one from before, or one of no ledger counts no further.
+        {nullptr, 102, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        {nullptr, 99, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        {nullptr, -7, 0, {atHundred, beforeAnyLedger, accountInfo}},
+        // Asked once 102 closed: its wait counts from there.
+        {"rB", 103, 1, {beforeAnyLedger, accountInfo, 5}},
+        // The account_info goes in silence.
+        {nullptr, 104, 1, {5}},
+        {nullptr, 105, 0, {}},
     };
     for (Step const& step : steps) {
-        EXPECT_EQ(connection.expireUnansweredSubmissions(step.closed), step.expired) << step.closed;
+        if (step.askFirst)
+            asked(step.askFirst);
+        EXPECT_EQ(connection.expireUnansweredRequests(step.closed), step.expired) << step.closed;
         EXPECT_EQ(pendingIds(), step.pendingAfter) << step.closed;
     }
 
-    // With the connection lost, no submission can be answered any more; other requests stay.
+    // With the connection lost, no submission can be answered any more.
+    int const other = asked("rA");
     int const first = submitted(200);
     submitted(200);
-    EXPECT_EQ(pendingIds(), (std::vector<int>{accountInfo, first, first + 1}));
+    EXPECT_EQ(pendingIds(), (std::vector<int>{other, first, first + 1}));
     EXPECT_EQ(connection.forgetUnansweredSubmissions(), 2);
-    EXPECT_EQ(pendingIds(), std::vector<int>{accountInfo});
+    EXPECT_EQ(pendingIds(), std::vector<int>{other});
     EXPECT_EQ(connection.forgetUnansweredSubmissions(), 0);
     // A reply that comes anyway is one nobody asked for.
     QtLogCapture log;
-    EXPECT_EQ(connection.route(parsed(R"({"id": 5, "result": {"engine_result": "tesSUCCESS"}})"), "late").action,
+    EXPECT_EQ(connection.route(parsed(R"({"id": 7, "result": {"engine_result": "tesSUCCESS"}})"), "late").action,
               MessageRoute::Nothing);
     EXPECT_EQ(log.lines(), QStringList{"Unrequested message received: late"});
+}
+
+TEST(ServerConnection, ANewConnectionStartsWithAnEmptyTableAndIdsCountOn)
+{
+    ScriptedServer server;
+    ServerConnection connection;
+    ASSERT_TRUE(opened(connection, server.url()));
+    EXPECT_EQ(connection.expireUnansweredRequests(500), 0);
+    connection.requestAccountInfo({"rA"});
+    connection.requestAccountTx({"rA"});
+    connection.subscribe({"rA"});
+    ASSERT_TRUE(connection.submitTransaction("ABCD", 500));
+    ASSERT_EQ(connection.pendingRequests.size(), 4u);
+
+    server.abortAll();
+    ASSERT_TRUE(waitUntil([&] { return !connection.isConnected(); }));
+    ASSERT_TRUE(opened(connection, server.url()));
+    EXPECT_TRUE(connection.pendingRequests.empty());
+
+    // The same questions go out again, under new ids.
+    connection.requestAccountInfo({"rA"});
+    connection.subscribe({"rA"});
+    EXPECT_EQ(tableOf(connection), (std::vector<std::string>{"5 account_info rA", "6 subscribe rA"}));
+    // The ledgers of the earlier server count for nothing here: this one's wait starts with the
+    // first close it hears of.
+    EXPECT_EQ(connection.expireUnansweredRequests(10), 0);
+    EXPECT_EQ(connection.expireUnansweredRequests(12), 0);
+    EXPECT_EQ(connection.pendingRequests.size(), 2u);
+    EXPECT_EQ(connection.expireUnansweredRequests(13), 0);
+    EXPECT_TRUE(connection.pendingRequests.empty());
+    // A reply to a request of the earlier connection matches nothing.
+    QtLogCapture log;
+    EXPECT_EQ(connection.route(parsed(R"({"id": 1, "result": {}})"), "old").action, MessageRoute::Nothing);
+    EXPECT_EQ(log.lines(), QStringList{"Unrequested message received: old"});
+}
+
+TEST(ServerConnection, IdsStartAgainAtOnePastTheLargestAndSkipThoseThatWait)
+{
+    struct Case {
+        char const* name;
+        int next;
+        std::vector<int> waiting;
+        // The ids that the account_info requests for rA, rB and rC get.
+        std::vector<int> ids;
+        int nextAfter;
+    };
+    Case const cases[] = {
+        {"the largest, then one", INT_MAX - 1, {}, {INT_MAX - 1, INT_MAX, 1}, 2},
+        {"waiting ids on both sides of the wrap", INT_MAX - 1, {INT_MAX, 1, 2, 4}, {INT_MAX - 1, 3, 5}, 6},
+        {"waiting ids where counting goes on", 7, {7, 8}, {9, 10, 11}, 12},
+    };
+    for (Case const& c : cases) {
+        ServerConnection connection;
+        connection.nextRequestId = c.next;
+        for (int id : c.waiting)
+            connection.pendingRequests[id] = {RequestKind::Submit, QString(), -1};
+        connection.requestAccountInfo({"rA", "rB", "rC"});
+        std::vector<std::string> expected;
+        for (int id : c.waiting)
+            expected.push_back(describe(id, RequestKind::Submit, ""));
+        char const* const accounts[] = {"rA", "rB", "rC"};
+        for (std::size_t index = 0; index < c.ids.size(); ++index)
+            expected.push_back(describe(c.ids[index], RequestKind::AccountInfo, accounts[index]));
+        std::vector<std::string> table = tableOf(connection);
+        std::sort(table.begin(), table.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(table, expected) << c.name;
+        EXPECT_EQ(connection.nextRequestId, c.nextAfter) << c.name;
+    }
+}
+
+TEST(ServerConnection, NothingGoesOutOrWaitsOnceTheQueueOfAServerThatStoppedReadingIsFull)
+{
+    RawFrameServer server;
+    server.onConnection = [](RawFrameConnection& client, int) { client.stopReading(); };
+    ServerConnection connection;
+    ASSERT_TRUE(opened(connection, server.url()));
+
+    // Far more than the system's buffers between the two take, were the wallet to go on.
+    QString const blob(64 * 1024, 'A');
+    // One more submission in its frame, whose header has at most 14 bytes.
+    qint64 const oneSubmission = requestText(INT_MAX, RequestKind::Submit, submitMembers(blob)).toUtf8().size() + 14;
+    int sent = 0;
+    qint64 largestQueue = 0;
+    auto const submit = [&] {
+        bool const went = connection.submitTransaction(blob, 100);
+        sent += went ? 1 : 0;
+        largestQueue = std::max(largestQueue, connection.socket.bytesToWrite());
+        return went;
+    };
+    int attempts = 0;
+    while (attempts++ < 2000 && submit())
+        QCoreApplication::processEvents();
+    ASSERT_LT(attempts, 2000) << connection.socket.bytesToWrite() << " bytes queued";
+    EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
+    // Nor does any other request wait that did not go out.
+    connection.requestAccountInfo({"rA"});
+    connection.subscribe({"rA"});
+    EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
+
+    // However long the payments go on, the queue stays within its bound.
+    for (int more = 0; more < 200; ++more) {
+        submit();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(largestQueue, largestSendQueue + oneSubmission);
+    EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
+    EXPECT_TRUE(connection.isConnected());
 }
 
 TEST(ServerConnection, RoutesMessagesByIdThenByType)

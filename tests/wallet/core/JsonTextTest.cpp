@@ -3,7 +3,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -13,71 +12,175 @@
 
 namespace {
 
-// Names as a text writes them between quotes: escapes of every kind, raw UTF-8 of one to four
-// bytes, and the escapes of single bytes that Qt reads in ways of its own.
-std::vector<QByteArray> nameSpellings()
+// Pieces of names as a text writes them between quotes: each kind of character Qt compares by
+// its code point, in each of its spellings, and each kind of what Qt compares otherwise.
+std::vector<QByteArray> namePieces()
 {
-    std::vector<QByteArray> spellings = {
-        "",        "a",           "\\u0061",      "A",       "ab",          "a\\u0062",        "\xC3\xA9",
-        "\\u00e9", "\\u00E9",     "e\xCC\x81",    "\xE2\x82\xAC", "\\u20ac",  "\xF0\x9F\x98\x80", "\\ud83d\\ude00",
-        "\\uD83D\\uDE00", "\\ud83d", "\\ude00",   "\\ud83d\\u0061", "\\ud7bf\\udfe9", "\\ud7bf\\udf80", "\\u0000",
-        "\\u0000\\u0000", "\\u000a", "\\u005c",   "\\u0022", "\\u002f",     "\xED\x9E\xBF\\udfe9",
+    return {
+        // ASCII, raw and escaped in both cases of hex digits, and a letter and its escape.
+        "a", "A", "\\u0061", "\\u0041", "q", "\\n", "\\u000A",
+        // Characters UTF-8 writes in two and three bytes, the last below the surrogates among them.
+        "\xC3\xA9", "\\u00e9", "\\u00E9", "\xE2\x82\xAC", "\\u20ac", "\xED\x9E\xBF",
+        // A character UTF-8 writes in four bytes, and its surrogate pair.
+        "\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00",
+        // Lone surrogates, high and low, escaped and raw.
+        "\\ud83d", "\\uDE00", "\\ud800", "\\udfff", "\xED\xA0\x80",
+        // U+FFFD, zero characters and escapes JSON does not define, raw and escaped.
+        "\xEF\xBF\xBD", "\\ufffd", QByteArray(1, '\0'), "\\u0000", "\\q", "\\\x80", "\\\xFF",
+        // Noncharacters.
+        "\xEF\xBF\xBE", "\\ufffe", "\\uFFFF",
+        // Bytes that are not UTF-8: an overlong form, a code point past U+10FFFF, a sequence cut
+        // short and a stray continuation byte.
+        "\xC0\xAF", "\xF4\x90\x80\x80", "\xE2\x82", "\x80",
     };
-    // Raw zero bytes, which Qt compares in a way of its own.
-    for (char const* zeros : {"A|B", "A|C", "A|", "|", "|B", "A|\xC3\xA9", "A|xy"})
-        spellings.push_back(QByteArray(zeros).replace('|', QByteArray(1, '\0')));
-    // A backslash before each byte but u, whose escape needs four digits.
-    for (int byte = 0; byte < 256; ++byte) {
-        if (byte != 'u')
-            spellings.push_back(QByteArray("\\") + static_cast<char>(byte));
+}
+
+Json::MemberNameScan scanOf(QByteArray const& text)
+{
+    return Json::scanMemberNames(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+// A name as a text writes it, and the characters Qt reads from it, taken from an array so that
+// no object compares them; none when Qt fails on it.
+struct Name {
+    explicit Name(QByteArray spelling) : written(std::move(spelling))
+    {
+        QJsonParseError error;
+        QJsonDocument const document = QJsonDocument::fromJson("[\"" + written + "\"]", &error);
+        if (error.error == QJsonParseError::NoError)
+            read = document.array().at(0).toString();
     }
-    return spellings;
-}
 
-// The name Qt reads from a spelling, taken from an array so that no object is made; none when
-// Qt does not take the spelling.
-std::optional<QString> qtName(QByteArray const& spelling)
+    QByteArray written;
+    std::optional<QString> read;
+};
+
+// What the objects of a table showed.
+struct Tally {
+    // Qt kept fewer members than the text names, the scan finding a repeat of comparable names.
+    int repeats = 0;
+    // Qt kept fewer members than the text names, the scan refusing a name it cannot compare.
+    int irregularMerges = 0;
+};
+
+// An object of the names, each with a value of its own kind. Whenever Qt keeps fewer members
+// than the text names (or fails), the scan refused the text. Of names it compares, it finds a
+// repeat exactly where two stand for the same characters: Qt keeps one of them, or both, as it
+// orders escaped characters from U+E000 on against surrogate pairs otherwise than it orders
+// others and then misses the first. A text it does not refuse reads as Qt reads it.
+testing::AssertionResult scanHoldsAgainstQt(std::vector<Name const*> const& names, Tally& tally)
 {
+    static char const* const values[] = {"{}", "[]", "0"};
+    QByteArray text = "{";
+    bool same = false;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        text += (index == 0 ? "\"" : ",\"") + names[index]->written + "\":" + values[index];
+        for (std::size_t before = 0; before < index; ++before)
+            same = same || (names[index]->read && names[index]->read == names[before]->read);
+    }
+    text += "}";
     QJsonParseError error;
-    QJsonDocument const document = QJsonDocument::fromJson("[\"" + spelling + "\"]", &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document.array().at(0).toString();
+    QJsonObject const qt = QJsonDocument::fromJson(text, &error).object();
+    bool const fewer = error.error != QJsonParseError::NoError || static_cast<std::size_t>(qt.size()) < names.size();
+    Json::MemberNameScan const scan = scanOf(text);
+    if (fewer && !scan.refused())
+        return testing::AssertionFailure() << "Qt keeps " << qt.size() << " members, the scan lets it pass: " << text.toStdString();
+    if (!scan.irregularName && scan.repeated != same)
+        return testing::AssertionFailure() << (same ? "the scan misses a repeat: " : "the scan finds a repeat of different names: ")
+                                           << text.toStdString();
+    if (!scan.refused() && readJsonObject(text) != qt)
+        return testing::AssertionFailure() << "read otherwise than Qt reads it: " << text.toStdString();
+    tally.repeats += fewer && !scan.irregularName ? 1 : 0;
+    tally.irregularMerges += fewer && scan.irregularName && error.error == QJsonParseError::NoError ? 1 : 0;
+    return testing::AssertionSuccess();
 }
 
-bool repeated(QByteArray const& text)
+// Arrays and objects open at once after the pattern's kinds, the root among them.
+QByteArray nested(std::size_t depth, QByteArray const& pattern)
 {
-    return Json::scanMemberNames(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))).repeated;
+    QByteArray opening;
+    QByteArray closing;
+    for (std::size_t level = 0; level < depth; ++level) {
+        bool const array = pattern[static_cast<int>(level % static_cast<std::size_t>(pattern.size()))] == '[';
+        opening += array ? "[" : "{\"a\":";
+        closing.prepend(array ? "]" : "}");
+    }
+    return opening + "0" + closing;
 }
 
 } // namespace
 
-// Every pair of spellings: the scan finds a repeat exactly where Qt reads the two names as one,
-// which a Qt object of the two (of plain numbers, whose replacement loses nothing) tells.
-TEST(OutsideJson, TwoNamesRepeatExactlyWhenQtReadsThemAsOneName)
+// Objects of two and three names, each of one or two pieces: every name with every one-piece
+// name, every two-piece name with those that share a piece with it, and every three one-piece
+// names.
+TEST(OutsideJson, NoTwoNamesQtTakesForOnePassTheScan)
 {
-    std::vector<QByteArray> names;
-    for (QByteArray const& spelling : nameSpellings()) {
-        if (qtName(spelling))
-            names.push_back(spelling);
+    std::vector<QByteArray> const pieces = namePieces();
+    std::size_t const count = pieces.size();
+    std::vector<Name> names;
+    for (QByteArray const& piece : pieces)
+        names.emplace_back(piece);
+    for (QByteArray const& first : pieces) {
+        for (QByteArray const& second : pieces)
+            names.emplace_back(first + second);
     }
-    ASSERT_GT(names.size(), 250u);
-    int repeats = 0;
-    for (QByteArray const& first : names) {
-        for (QByteArray const& second : names) {
-            QJsonParseError error;
-            bool const same = QJsonDocument::fromJson("{\"" + first + "\":1,\"" + second + "\":2}", &error).object().size() == 1;
-            ASSERT_EQ(error.error, QJsonParseError::NoError);
-            repeats += same ? 1 : 0;
-            QByteArray const text = "{\"" + first + "\":{},\"" + second + "\":[]}";
-            ASSERT_EQ(repeated(text), same) << text.toStdString();
+    // The two-piece name of pieces first and second.
+    auto const twoPieces = [&](std::size_t first, std::size_t second) { return &names[count + first * count + second]; };
+
+    Tally tally;
+    for (Name const& name : names) {
+        for (std::size_t piece = 0; piece < count; ++piece) {
+            ASSERT_TRUE(scanHoldsAgainstQt({&name, &names[piece]}, tally));
+            ASSERT_TRUE(scanHoldsAgainstQt({&names[piece], &name}, tally));
         }
     }
-    // The table holds spellings of one name, not only each spelling beside itself.
-    EXPECT_GT(repeats, static_cast<int>(names.size()) + 20);
+    for (std::size_t first = 0; first < count; ++first) {
+        for (std::size_t second = 0; second < count; ++second) {
+            for (std::size_t other = 0; other < count; ++other) {
+                if (other != second) {
+                    ASSERT_TRUE(scanHoldsAgainstQt({twoPieces(first, second), twoPieces(first, other)}, tally));
+                }
+                if (other != first) {
+                    ASSERT_TRUE(scanHoldsAgainstQt({twoPieces(first, second), twoPieces(other, second)}, tally));
+                }
+            }
+        }
+    }
+    for (std::size_t first = 0; first < count; ++first) {
+        for (std::size_t second = 0; second < count; ++second) {
+            for (std::size_t third = 0; third < count; ++third)
+                ASSERT_TRUE(scanHoldsAgainstQt({&names[first], &names[second], &names[third]}, tally));
+        }
+    }
+    // The table holds spellings of one name, and names Qt takes for others.
+    EXPECT_GT(tally.repeats, 1000);
+    EXPECT_GT(tally.irregularMerges, 1000);
 }
 
-TEST(OutsideJson, ATextReadsAsQtReadsItUnlessAnObjectNamesAMemberTwice)
+// Qt reads 1024 arrays and objects open at once, the root among them, and fails at the bracket
+// past them, whatever their kinds: the scan refuses a text there.
+TEST(OutsideJson, ATextNestedPastQtsDepthIsRefused)
+{
+    ASSERT_EQ(Json::deepestNesting, 1024u);
+    for (QByteArray const pattern : {"[", "{", "[{", "{[", "{{["}) {
+        for (std::size_t depth = Json::deepestNesting - 1; depth <= Json::deepestNesting + 2; ++depth) {
+            SCOPED_TRACE(pattern.toStdString() + " " + std::to_string(depth));
+            QByteArray const text = nested(depth, pattern);
+            QJsonParseError error;
+            QJsonDocument const qt = QJsonDocument::fromJson(text, &error);
+            bool const deeper = depth > Json::deepestNesting;
+            EXPECT_EQ(error.error == QJsonParseError::NoError, !deeper) << error.errorString().toStdString();
+            EXPECT_EQ(scanOf(text).tooDeep, deeper);
+            std::optional<QJsonObject> const read = readJsonObject(text);
+            EXPECT_EQ(!read.has_value(), deeper);
+            if (read) {
+                EXPECT_EQ(*read, qt.object());
+            }
+        }
+    }
+}
+
+TEST(OutsideJson, ATextReadsAsQtReadsItUnlessTheScanRefusesIt)
 {
     struct Case {
         QByteArray text;
@@ -97,9 +200,14 @@ TEST(OutsideJson, ATextReadsAsQtReadsItUnlessAnObjectNamesAMemberTwice)
         // A repeat before the point where the text stops being JSON: Qt made that object before
         // it failed.
         {R"({"a": [{"tx": {"hash": "A"}, "tx": {}}], garbage)", true},
+        // Names Qt compares otherwise than by their characters; in values, such text is read.
+        {R"({"a": 1, "\ud800": 2})", true},
+        {"{\"a\": [{\"\xEF\xBF\xBD\": 1}]}", true},
+        {R"({"a": "\ud800", "b": ["\u0000", "\q"]})", false},
+        {"{\"a\": " + QByteArray(1024, '[') + QByteArray(1024, ']') + "}", true},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
+        SCOPED_TRACE(c.text.left(100).toStdString());
         std::optional<QJsonObject> const read = readJsonObject(c.text);
         ASSERT_EQ(!read.has_value(), c.refused);
         if (read) {

@@ -1,5 +1,6 @@
 #include "QtLogCapture.h"
 
+#include "wallet/core/LogBudget.h"
 #include "wallet/core/LogExcerpt.h"
 #include "wallet/core/ServerConnection.h"
 
@@ -59,5 +60,37 @@ TEST(LogExcerpt, WhatAServerSendsReachesTheLogOnlyAsAnExcerpt)
         EXPECT_TRUE(line.startsWith(c.start)) << c.name << ": " << line.left(200).toStdString();
         EXPECT_TRUE(line.endsWith(QStringLiteral("... (%1 characters)").arg(c.text.size()))) << c.name;
         EXPECT_LT(line.size(), 200) << c.name;
+    }
+}
+
+TEST(LogBudget, AFloodWritesItsBurstThenTenLinesASecondAndSaysHowManyWereLeftOut)
+{
+    using namespace std::chrono_literals;
+    QtLogCapture log;
+    LogBudget budget;
+    LogBudget::Clock::time_point const start = LogBudget::Clock::now();
+    struct Round {
+        LogBudget::Clock::duration at;
+        int lines;
+        int admitted;
+        QStringList logged;
+    };
+    Round const rounds[] = {
+        {0s, 1000, 50, {}},
+        {1s, 100, 10, {"950 more lines about the server's messages were left out of the log"}},
+        {1500ms, 100, 5, {"90 more lines about the server's messages were left out of the log"}},
+        // A quiet while fills the burst again, and no more.
+        {1min, 100, 50, {"95 more lines about the server's messages were left out of the log"}},
+        // A clock that goes back gives nothing.
+        {59s, 10, 0, {}},
+    };
+    for (Round const& round : rounds) {
+        SCOPED_TRACE(std::chrono::duration<double>(round.at).count());
+        log.clear();
+        int admitted = 0;
+        for (int line = 0; line < round.lines; ++line)
+            admitted += budget.admit(start + round.at);
+        EXPECT_EQ(admitted, round.admitted);
+        EXPECT_EQ(log.lines(), round.logged);
     }
 }

@@ -165,6 +165,13 @@ TEST(ServerMessages, SubscribeAndLedgerClosedReadTheLedgerFigures)
     EXPECT_EQ(odd.feeRef, 0);
     EXPECT_EQ(odd.txnCount, 0);
     EXPECT_EQ(odd.ledgerHash, "");
+
+    // A hash of megabytes is kept by what a label shows of it.
+    QString const megabyte = QString(1 << 20, 'A');
+    EXPECT_EQ(readLedgerClosed(QJsonObject{{"ledger_hash", megabyte}}).ledgerHash,
+              megabyte.left(longestShownServerText) + "...");
+    QString const longest = QString(longestShownServerText, 'A');
+    EXPECT_EQ(readLedgerClosed(QJsonObject{{"ledger_hash", longest}}).ledgerHash, longest);
 }
 
 TEST(ServerMessages, LedgerFiguresOfAnotherTypeOrOutOfRangeMarkTheMessageMalformed)

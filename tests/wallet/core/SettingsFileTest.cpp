@@ -175,6 +175,7 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
         R"({"Dummy": 0, "Proxy": )" + proxy + R"(, "Proxy": {}})",
         R"({"Dummy": 0, "Proxy": )" + proxy.left(proxy.size() - 1) + R"(, "proxyPort": 9051}})",
         R"({"Dummy": 0, "Dummy": 1, "Proxy": )" + proxy + "}",
+        R"({"Dummy": 0, "\uDBFF": 1, "Proxy": )" + proxy + "}",
     };
     for (QByteArray const& text : texts) {
         SCOPED_TRACE(text.toStdString());
@@ -191,7 +192,8 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
         EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
         QStringList const lines = log.lines();
         ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines[0].contains("names a member twice in one object, so it is not read"));
+        EXPECT_TRUE(lines[0].contains("names a member twice in one object")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains("nests deeper than 1024 levels, so it is not read")) << lines[0].toStdString();
         EXPECT_TRUE(lines[2].contains("Unable to save the settings file")) << lines[2].toStdString();
         EXPECT_TRUE(lines[2].contains("without losing what it holds"));
     }
