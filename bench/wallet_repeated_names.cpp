@@ -101,17 +101,23 @@ private:
                 client_->sendTextMessage(unapplied);
             return;
         }
-        // Each unapplied transaction brings one account_info request: the wallet has read all
-        // that came before it.
+        // Each unapplied transaction brings one account_info request once the last is answered:
+        // the wallet has read all that came before it.
         if (sent_ == messages_) {
             client_->sendTextMessage(answer(request));
             client_->sendTextMessage(lastLedger());
             ++sent_;
             return;
         }
-        if (sent_ % 3 != 0)
+        // A large message that is the request's reply is followed by an ordinary one, so that the
+        // request is answered even when the wallet refuses the large one (it takes the ordinary
+        // one for unrequested when it read the large one).
+        bool const reply = sent_ % 3 == 0;
+        if (!reply)
             client_->sendTextMessage(answer(request));
         client_->sendTextMessage(largeMessage(sent_, request.value(QStringLiteral("id")).toInt(), repeated_));
+        if (reply)
+            client_->sendTextMessage(answer(request));
         ++sent_;
         client_->sendTextMessage(unapplied);
     }
