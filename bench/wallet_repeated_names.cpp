@@ -8,11 +8,12 @@
 // server's last ledger.
 //
 //     tests/support/fresh-home build/bench/bench_wallet_repeated_names
+#include "bench/LoopbackServerList.h"
 #include "bench/ProcessMemory.h"
+#include "bench/SmallObjects.h"
 #include "bench/WalletHome.h"
 
 #include "wallet/WalletMain.h"
-#include "wallet/core/ServerList.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -30,24 +31,7 @@
 
 namespace {
 
-quint16 serverPort = 0;
-
-} // namespace
-
-QList<QUrl> defaultServers()
-{
-    return {QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(serverPort))};
-}
-
-namespace {
-
-// About six MB of small objects: Qt's reader makes a container of each.
-QString const nested = [] {
-    QString text = QStringLiteral("{\"rows\": [");
-    for (int row = 0; row < 150000; ++row)
-        text += QStringLiteral("%1{\"n\": %2, \"text\": \"padding of a row\"}").arg(row ? "," : "").arg(row);
-    return text + QStringLiteral("]}");
-}();
+QString const& nested = bench::sixMegabytesOfSmallObjects();
 
 QString const ledgerFigures = QStringLiteral(R"("fee_base": 10, "fee_ref": 10, "reserve_base": 20000000, "ledger_time": 604303682, "txn_count": 3)");
 
@@ -96,7 +80,7 @@ public:
     FloodingServer(int messages, bool repeated) : messages_(messages), repeated_(repeated)
     {
         server_.listen(QHostAddress::LocalHost);
-        serverPort = server_.serverPort();
+        bench::serverPort = server_.serverPort();
         QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
             client_.reset(server_.nextPendingConnection());
             QObject::connect(client_.get(), &QWebSocket::textMessageReceived, [this](QString const& text) { onRequest(text); });
@@ -117,17 +101,23 @@ private:
                 client_->sendTextMessage(unapplied);
             return;
         }
-        // Each unapplied transaction brings one account_info request: the wallet has read all
-        // that came before it.
+        // Each unapplied transaction brings one account_info request once the last is answered:
+        // the wallet has read all that came before it.
         if (sent_ == messages_) {
             client_->sendTextMessage(answer(request));
             client_->sendTextMessage(lastLedger());
             ++sent_;
             return;
         }
-        if (sent_ % 3 != 0)
+        // A large message that is the request's reply is followed by an ordinary one, so that the
+        // request is answered even when the wallet refuses the large one (it takes the ordinary
+        // one for unrequested when it read the large one).
+        bool const reply = sent_ % 3 == 0;
+        if (!reply)
             client_->sendTextMessage(answer(request));
         client_->sendTextMessage(largeMessage(sent_, request.value(QStringLiteral("id")).toInt(), repeated_));
+        if (reply)
+            client_->sendTextMessage(answer(request));
         ++sent_;
         client_->sendTextMessage(unapplied);
     }

@@ -1,5 +1,6 @@
 #include "support/qt/EventWait.h"
 
+#include "Hostility.h"
 #include "LedgerServer.h"
 
 #include "tests/support/GoldenPayment.h"
@@ -116,3 +117,76 @@ TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesW
     EXPECT_EQ(server.ledger().account(golden::senderAddress)->balance, 30000000 - 12);
     EXPECT_EQ(server.ledger().account(golden::senderAddress)->sequence, golden::sequence + 1);
 }
+
+namespace {
+
+// The first seed whose first misbehaviour is a flood, of that kind.
+std::uint32_t seedThatFloodsFirst(bool unread)
+{
+    for (std::uint32_t seed = 1;; ++seed) {
+        ledger::Hostility::Outgoing const out = ledger::Hostility(seed).distort(QJsonObject{{"id", 1}});
+        if (out.failedTransactions > 0 && out.unread == unread)
+            return seed;
+    }
+}
+
+bool hasReply(Client const& client, int id)
+{
+    return std::any_of(client.messages.begin(), client.messages.end(),
+                       [id](QJsonObject const& message) { return message.value("id") == id; });
+}
+
+class HostileFlood : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+TEST_P(HostileFlood, FailedTransactionsOfTheClientsAccountComeWhileItsRequestsGoUnansweredOrUnreadForSomeLedgers)
+{
+    bool const unread = GetParam();
+    namespace golden = kox::test::golden;
+    auto ledger = std::make_unique<ledger::Ledger>();
+    QString failure;
+    ASSERT_TRUE(ledger->addAccount(golden::senderAddress, 30000000, golden::sequence, failure));
+    // No close but those the test makes.
+    ledger::LedgerServer server(std::move(ledger), 3600000);
+    std::uint32_t const seed = seedThatFloodsFirst(unread);
+    ledger::Hostility::Outgoing const flood = ledger::Hostility(seed).distort(QJsonObject{{"id", 1}});
+    server.setHostility(std::make_unique<ledger::Hostility>(seed));
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+
+    // The reply to the subscription is the first message, and the flood follows it.
+    Client client(server.url());
+    ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
+    client.send({{"id", 1}, {"command", "subscribe"}, {"accounts", QJsonArray{golden::senderAddress}}});
+    ASSERT_TRUE(waitUntil([&] { return client.count("transaction") == flood.failedTransactions; }));
+    EXPECT_TRUE(hasReply(client, 1));
+    for (QJsonObject const& message : client.messages) {
+        if (message.value("type") != "transaction")
+            continue;
+        EXPECT_NE(message.value("engine_result"), "tesSUCCESS");
+        EXPECT_EQ(message.value("transaction").toObject().value("Account"), golden::senderAddress);
+    }
+    // From here on what it sends goes out as it is.
+    server.setHostility(nullptr);
+
+    for (int id = 100; id < 105; ++id)
+        client.send({{"id", id}, {"command", "account_info"}, {"account", golden::senderAddress}});
+    ASSERT_TRUE(waitUntil([&] { return client.socket.bytesToWrite() == 0; }));
+    runEventsFor(300);
+    EXPECT_EQ(server.requestsReceived("account_info"), unread ? 0 : 5);
+    for (int id = 100; id < 105; ++id)
+        EXPECT_FALSE(hasReply(client, id)) << id;
+
+    // Once that many ledgers have closed it answers again, and reads what was left unread.
+    for (int closed = 0; closed < flood.quietLedgers; ++closed)
+        server.closeLedger();
+    client.send({{"id", 200}, {"command", "account_info"}, {"account", golden::senderAddress}});
+    ASSERT_TRUE(waitUntil([&] { return hasReply(client, 200); }));
+    EXPECT_EQ(server.requestsReceived("account_info"), 6);
+    // What it read while quiet it never answers; what it had not read is read now, and answered.
+    for (int id = 100; id < 105; ++id)
+        EXPECT_EQ(hasReply(client, id), unread) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(LedgerServer, HostileFlood, ::testing::Values(false, true),
+                         [](::testing::TestParamInfo<bool> const& info) { return info.param ? "Unread" : "Unanswered"; });

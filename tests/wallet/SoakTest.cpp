@@ -9,6 +9,8 @@
 #include "wallet/WalletMain.h"
 #include "wallet/core/DisplayText.h"
 
+#include "bench/ProcessMemory.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QTableWidget>
@@ -28,7 +30,31 @@ protected:
     void TearDown() override { useServer(noServer()); }
 
     void soak(std::uint32_t seed, int seconds);
+    // How far the process's peak resident size rose since the run began, in MiB.
+    double peakMiB() const { return static_cast<double>(bench::statusKiB("VmHWM") - residentAtStart_) / 1024; }
+
+    qint64 residentAtStart_ = 0;
 };
+
+// The most the process's peak resident size may rise over a run, above where it stood when the
+// run began. A run of ordinary sessions rises by 14 MiB over seeds 19, 4 and 2 for 8 s each, and
+// by 15 MiB over five seeds of 30 s (its first session loads what the window needs once; each
+// window's memory is freed with it, for the next to use): measured in a RelWithDebInfo build with
+// the hostile server's misbehaviours that cost a client nothing to keep (garbled, cut, oversized,
+// repeated, reordered, retyped and stalled messages, replies to ids never asked, disconnections).
+// Names read as one, deep nesting and floods may cost the wallet at most 50 MB more. The server
+// runs in this process and its share is in the figure, small and bounded: a flood waits for the
+// client's socket to drain below 64 KiB, a relay holds at most 64 KiB each way, and no message is
+// more than a few hundred kilobytes.
+constexpr double ordinarySessionMiB = 15;
+constexpr double peakBoundMiB = ordinarySessionMiB + 50e6 / (1 << 20);
+
+// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the wallet's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeIsTheWallets = false;
+#else
+constexpr bool residentSizeIsTheWallets = true;
+#endif
 
 // The seeds of the run: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
 std::vector<std::uint32_t> soakSeeds()
@@ -178,13 +204,16 @@ void Soak::soak(std::uint32_t seed, int seconds)
     EXPECT_EQ(server.ledger().account(account.address)->sequence, 4u + static_cast<unsigned>(applied));
 
     std::printf("soak of %d s, seed %u: %d messages, %d whole, %d malformed, %d truncated, %d oversized, %d duplicated, "
-                "%d reordered, %d wrongly typed, %d to ids never asked, %d stalled, %d disconnections (%d with a closing handshake); "
+                "%d reordered, %d wrongly typed, %d to ids never asked, %d stalled, %d with names read as one, %d nested too deep, "
+                "%d floods unanswered, %d floods unread, %d disconnections (%d with a closing handshake); "
                 "%zu payments: "
-                "%d applied (%d told applied, %d told not known), %d not sent, %d refused, %d not known and not applied\n",
+                "%d applied (%d told applied, %d told not known), %d not sent, %d refused, %d not known and not applied; "
+                "peak of the run so far %.0f MiB\n",
                 seconds, seed, counts.messages, counts.whole, counts.malformed, counts.truncated, counts.oversized,
-                counts.duplicated, counts.reordered, counts.wronglyTyped, counts.unaskedIds, counts.stalls,
+                counts.duplicated, counts.reordered, counts.wronglyTyped, counts.unaskedIds, counts.stalls, counts.mergedNames,
+                counts.deeplyNested, counts.unansweredFloods, counts.unreadFloods,
                 counts.disconnections, counts.closings, sent.size(), applied, toldOfApplied[Told::Applied], toldOfApplied[Told::Unknown],
-                told[Told::NotSent], told[Told::Refused], told[Told::Unknown] - toldOfApplied[Told::Unknown]);
+                told[Told::NotSent], told[Told::Refused], told[Told::Unknown] - toldOfApplied[Told::Unknown], peakMiB());
 }
 
 } // namespace
@@ -194,6 +223,11 @@ TEST_F(Soak, WalletOutlastsAHostileServerAndItsPaymentsAreAppliedOnceOrReportedN
     // A few seconds per seed in the suite; KOX_SOAK_SECONDS asks for a longer run by hand.
     char const* const asked = std::getenv("KOX_SOAK_SECONDS");
     int const seconds = asked ? std::atoi(asked) : 8;
+    bench::resetPeak();
+    residentAtStart_ = bench::statusKiB("VmRSS");
     for (std::uint32_t const seed : soakSeeds())
         soak(seed, seconds);
+    if (residentSizeIsTheWallets) {
+        EXPECT_LE(peakMiB(), peakBoundMiB) << "the wallet holds what a hostile server sent it";
+    }
 }

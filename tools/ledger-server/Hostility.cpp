@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <vector>
+
 namespace ledger {
 
 namespace {
@@ -10,9 +12,55 @@ namespace {
 // Far beyond any message of the protocol, yet small enough to send hundreds of in a soak.
 constexpr int oversizedPadding = 256 * 1024;
 
+// A value of some 32,000 small objects in 256,000 bytes: Qt's reader makes a container of each,
+// some twenty times the text's size in all.
+QString const& manySmallObjects()
+{
+    static QString const value = [] {
+        QString text = QStringLiteral("[");
+        for (int n = 0; n < 32000; ++n)
+            text += QStringLiteral("{\"n\":%1},").arg(n % 10);
+        text.back() = QLatin1Char(']');
+        return text;
+    }();
+    return value;
+}
+
+// Names Qt's reader takes as one while they differ as text. It compares a name written with
+// escapes to one written without code point by code point, reading a lone surrogate as U+FFFD,
+// and two names written without escapes only up to a zero character. A backslash before a byte
+// past ASCII is an escape JSON does not define; a text frame carries no such lone byte (a
+// client's socket refuses text that is not UTF-8), so that form has the character U+0080 after
+// the backslash instead, which Qt's reader refuses outright.
+struct NamePair {
+    QString first;
+    QString second;
+};
+
+std::vector<NamePair> const& mergedNamePairs()
+{
+    static std::vector<NamePair> const pairs{
+        {QStringLiteral("\\ud800"), QString(QChar(0xFFFD))},
+        {QStringLiteral("\\udfff"), QString(QChar(0xFFFD))},
+        {QStringLiteral("\\ude00"), QString(QChar(0xFFFD))},
+        {QStringLiteral("\\") + QChar(0x80), QString(QChar(0xFFFD))},
+        {QChar(0) + QStringLiteral("a"), QChar(0) + QStringLiteral("b")},
+    };
+    return pairs;
+}
+
 QString textOf(QJsonObject const& message)
 {
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+// The object's text with those members first.
+QString withMembersFirst(QString const& text, QString const& members)
+{
+    if (!text.startsWith(QLatin1Char('{')))
+        return text;
+    bool const empty = text.midRef(1).trimmed() == QLatin1String("}");
+    return QLatin1Char('{') + members + (empty ? QString() : QStringLiteral(",")) + text.mid(1);
 }
 
 } // namespace
@@ -56,50 +104,90 @@ QJsonObject Hostility::retyped(QJsonObject message)
     return message;
 }
 
+// The first name takes the large value, the one Qt drops unfreed. Half the time the names are
+// "\ud800" and a raw U+FFFD, the other forms sharing the rest.
+QString Hostility::withMergedNames(QString const& text)
+{
+    std::vector<NamePair> const& pairs = mergedNamePairs();
+    NamePair const& pair = below(2) == 0 ? pairs.front() : pairs.at(1 + below(static_cast<int>(pairs.size()) - 1));
+    return withMembersFirst(text, QStringLiteral("\"%1\":%2,\"%3\":0").arg(pair.first, manySmallObjects(), pair.second));
+}
+
+// Well-formed but for its depth: a reader that follows it level by level holds every level.
+QString Hostility::withDeepNesting(QString const& text)
+{
+    int const levels = 64 * 1024 + below(64 * 1024);
+    return withMembersFirst(text,
+                            QStringLiteral("\"nested\":") + QString(levels, QLatin1Char('[')) + QString(levels, QLatin1Char(']')));
+}
+
+QString Hostility::failedTransaction(QString const& account, qint64 ledgerIndex, int n)
+{
+    static char const* const results[] = {"tecUNFUNDED_PAYMENT", "tefPAST_SEQ", "terPRE_SEQ", "tecPATH_DRY", "tecNO_DST"};
+    return QStringLiteral(R"({"engine_result":"%1","ledger_index":%2,"transaction":{"Account":"%3","TransactionType":"Payment"},)"
+                          R"("type":"transaction","validated":true})")
+        .arg(QLatin1String(results[n % 5]))
+        .arg(ledgerIndex)
+        .arg(account);
+}
+
 Hostility::Outgoing Hostility::distort(QJsonObject const& message)
 {
     ++counts_.messages;
     Outgoing out;
     QString const text = textOf(message);
     int const roll = below(100);
-    if (roll < 55) {
+    if (roll < 45) {
         ++counts_.whole;
         out.texts.push_back({text});
-    } else if (roll < 60) {
+    } else if (roll < 50) {
         ++counts_.malformed;
         QString garbage = QStringLiteral("{\"id\": %1, \"result\": ").arg(below(8));
         for (int n = below(64); n > 0; --n)
             garbage += QChar(static_cast<char16_t>(0x20 + below(0x5F)));
         out.texts.push_back({garbage});
-    } else if (roll < 65) {
+    } else if (roll < 55) {
         ++counts_.truncated;
         out.texts.push_back({text.left(below(text.size()))});
-    } else if (roll < 67) {
+    } else if (roll < 57) {
         ++counts_.oversized;
         QJsonObject inflated = message;
         inflated.insert(QStringLiteral("padding"), QString(oversizedPadding, QLatin1Char('x')));
         out.texts.push_back({textOf(inflated)});
-    } else if (roll < 72) {
+    } else if (roll < 62) {
         ++counts_.duplicated;
         out.texts.push_back({text});
         out.texts.push_back({text});
-    } else if (roll < 77 && !held_) {
+    } else if (roll < 67 && !held_) {
         ++counts_.reordered;
         held_ = text;
         return out;
-    } else if (roll < 82) {
+    } else if (roll < 72) {
         ++counts_.wronglyTyped;
         out.texts.push_back({textOf(retyped(message))});
-    } else if (roll < 87) {
+    } else if (roll < 77) {
         ++counts_.unaskedIds;
         QJsonObject unasked = message;
         unasked.insert(QStringLiteral("id"), 1000000 + below(1000000));
         if (!unasked.contains(QLatin1String("result")))
             unasked.insert(QStringLiteral("result"), QJsonObject());
         out.texts.push_back({textOf(unasked)});
-    } else if (roll < 94) {
+    } else if (roll < 84) {
         ++counts_.stalls;
         out.texts.push_back({text, 50 + below(250)});
+    } else if (roll < 90) {
+        ++counts_.mergedNames;
+        out.texts.push_back({withMergedNames(text)});
+    } else if (roll < 92) {
+        ++counts_.deeplyNested;
+        out.texts.push_back({withDeepNesting(text)});
+    } else if (roll < 94) {
+        bool const unread = roll == 93;
+        ++(unread ? counts_.unreadFloods : counts_.unansweredFloods);
+        out.texts.push_back({text});
+        out.failedTransactions = 2000 + below(8000);
+        out.quietLedgers = 10 + below(30);
+        out.unread = unread;
     } else if (roll < 97) {
         ++counts_.disconnections;
         ++counts_.closings;

@@ -1,18 +1,24 @@
 #include "LedgerServer.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ledger {
 
 namespace {
 // Requests are a few hundred bytes; a signed transaction a few kilobytes.
 constexpr qint64 largestRequest = 1 << 20;
+// A flood goes out only as fast as the client takes it: no more of it than this waits in the
+// server's queue, whatever the count.
+constexpr qint64 floodQueue = 64 * 1024;
 } // namespace
 
 LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
-    : ledger_(std::move(ledger)), server_(QStringLiteral("kox-ledger-server"), QWebSocketServer::NonSecureMode)
+    : ledger_(std::move(ledger)), server_(QStringLiteral("kox-ledger-server"), QWebSocketServer::NonSecureMode),
+      connections_(server_)
 {
     connect(&server_, &QWebSocketServer::newConnection, this, &LedgerServer::accept);
     connect(&closing_, &QTimer::timeout, this, &LedgerServer::closeLedger);
@@ -26,9 +32,9 @@ LedgerServer::~LedgerServer()
 
 void LedgerServer::dropOffNetwork()
 {
-    server_.close();
+    connections_.close();
     // Aborting a client reports its disconnection, which would change the table under the loop.
-    std::map<QWebSocket*, Subscription> clients;
+    std::map<QWebSocket*, Client> clients;
     clients.swap(clients_);
     for (auto const& client : clients) {
         client.first->disconnect(this);
@@ -45,15 +51,18 @@ int LedgerServer::requestsReceived(QString const& command) const
 
 bool LedgerServer::listen(quint16 port, QString& failure)
 {
-    if (server_.listen(QHostAddress::LocalHost, port))
-        return true;
-    failure = server_.errorString();
-    return false;
+    return connections_.listen(port, failure);
 }
 
 QUrl LedgerServer::url() const
 {
-    return server_.serverUrl();
+    return connections_.url();
+}
+
+void LedgerServer::setHostility(std::unique_ptr<Hostility> hostility)
+{
+    hostility_ = std::move(hostility);
+    connections_.setCarrying(hostility_ != nullptr);
 }
 
 void LedgerServer::accept()
@@ -61,8 +70,9 @@ void LedgerServer::accept()
     while (QWebSocket* client = server_.nextPendingConnection()) {
         client->setParent(this);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
-        clients_[client] = Subscription();
+        clients_[client] = Client();
         connect(client, &QWebSocket::textMessageReceived, this, [this, client](QString const& text) { receive(client, text); });
+        connect(client, &QWebSocket::bytesWritten, this, [this, client] { flood(client); });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             clients_.erase(client);
             client->deleteLater();
@@ -76,9 +86,11 @@ void LedgerServer::receive(QWebSocket* client, QString const& text)
     if (found == clients_.end())
         return;
     QString command;
-    QJsonObject const reply = answer(text, *ledger_, found->second, &command);
+    // Taken as a server takes it, even when the reply never goes out.
+    QJsonObject const reply = answer(text, *ledger_, found->second.subscription, &command);
     ++requestCounts_[command];
-    send(client, reply);
+    if (found->second.quietLedgers == 0)
+        send(client, reply);
 }
 
 void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
@@ -98,6 +110,17 @@ void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
                     target->sendTextMessage(text);
             });
     }
+    auto const found = clients_.find(client);
+    if (out.failedTransactions > 0 && found != clients_.end()) {
+        Client& state = found->second;
+        state.floodLeft += out.failedTransactions;
+        state.quietLedgers = std::max(state.quietLedgers, out.quietLedgers);
+        if (out.unread && !state.unread) {
+            state.unread = true;
+            connections_.setReading(*client, false);
+        }
+        flood(client);
+    }
     // Later, from the event loop: the client may be in the middle of the list being sent to.
     if (out.disconnect && out.closes)
         QMetaObject::invokeMethod(client, [client] { client->close(QWebSocketProtocol::CloseCodeGoingAway); },
@@ -106,11 +129,41 @@ void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
         QMetaObject::invokeMethod(client, &QWebSocket::abort, Qt::QueuedConnection);
 }
 
+void LedgerServer::flood(QWebSocket* client)
+{
+    auto const found = clients_.find(client);
+    if (found == clients_.end() || found->second.floodLeft == 0)
+        return;
+    Client& state = found->second;
+    std::set<QString> const& accounts = state.subscription.accounts;
+    while (state.floodLeft > 0 && client->bytesToWrite() < floodQueue) {
+        // The client's accounts in turn, so that each one's state is in doubt.
+        auto account = accounts.begin();
+        if (!accounts.empty())
+            std::advance(account, state.floodSent % static_cast<int>(accounts.size()));
+        client->sendTextMessage(
+            Hostility::failedTransaction(accounts.empty() ? QString() : *account, ledger_->closedIndex(), state.floodSent));
+        ++state.floodSent;
+        --state.floodLeft;
+    }
+}
+
+void LedgerServer::countQuietLedger(QWebSocket* client, Client& state)
+{
+    if (state.quietLedgers == 0 || --state.quietLedgers > 0)
+        return;
+    if (state.unread) {
+        state.unread = false;
+        connections_.setReading(*client, true);
+    }
+}
+
 void LedgerServer::closeLedger()
 {
     std::vector<QJsonObject> const transactions = ledger_->close(ledgerTimeNow());
     // Each client hears of the transactions of the accounts it follows, then of the ledger.
-    for (auto const& [client, subscription] : clients_) {
+    for (auto const& [client, state] : clients_) {
+        Subscription const& subscription = state.subscription;
         for (QJsonObject const& message : transactions) {
             QJsonObject const tx = message.value(QLatin1String("transaction")).toObject();
             if (subscription.accounts.count(tx.value(QLatin1String("Account")).toString()) != 0
@@ -120,9 +173,11 @@ void LedgerServer::closeLedger()
     }
     QJsonObject message = ledger_->ledgerFigures();
     message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
-    for (auto const& [client, subscription] : clients_)
-        if (subscription.ledger)
+    for (auto& [client, state] : clients_) {
+        if (state.subscription.ledger)
             send(client, message);
+        countQuietLedger(client, state);
+    }
 }
 
 } // namespace ledger

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Hostility.h"
 #include "Ledger.h"
+#include "PausableConnections.h"
 
 #include <QObject>
 #include <QTimer>
@@ -37,19 +38,33 @@ public:
     // How many requests of that command the clients sent, answered or refused.
     int requestsReceived(QString const& command) const;
 
-    // From now on every message goes out through the hostility, or, with none, as it is.
-    void setHostility(std::unique_ptr<Hostility> hostility) { hostility_ = std::move(hostility); }
+    // From now on every message goes out through the hostility, or, with none, as it is. Clients
+    // that connect while there is one can be flooded and left unread.
+    void setHostility(std::unique_ptr<Hostility> hostility);
     Hostility const* hostility() const { return hostility_.get(); }
 
 private:
+    // What the server knows of one client: what it follows, the flood it is being sent, and the
+    // ledgers to close before it answers the client again (and reads it again, when unread).
+    struct Client {
+        Subscription subscription;
+        int floodLeft = 0;
+        int floodSent = 0;
+        int quietLedgers = 0;
+        bool unread = false;
+    };
+
     void accept();
     void receive(QWebSocket* client, QString const& text);
     void send(QWebSocket* client, QJsonObject const& message);
+    void flood(QWebSocket* client);
+    void countQuietLedger(QWebSocket* client, Client& state);
 
     std::unique_ptr<Ledger> ledger_;
     QWebSocketServer server_;
+    PausableConnections connections_;
     QTimer closing_;
-    std::map<QWebSocket*, Subscription> clients_;
+    std::map<QWebSocket*, Client> clients_;
     std::map<QString, int> requestCounts_;
     std::unique_ptr<Hostility> hostility_;
 };

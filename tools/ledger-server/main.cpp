@@ -54,7 +54,9 @@ int main(int argc, char** argv)
     QCommandLineOption const hostileOption(
         QStringLiteral("hostile"),
         QStringLiteral("Misbehave on purpose, for soak tests: garble, cut, inflate, repeat, reorder and retype messages, "
-                       "answer ids nobody asked for, stall and drop connections, as the seed decides."),
+                       "answer ids nobody asked for, name members twice in forms a reader takes as one, nest values "
+                       "far too deep, flood clients with failed transactions while leaving their requests unanswered "
+                       "or unread, stall and drop connections, as the seed decides."),
         QStringLiteral("seed"));
     parser.addOptions({portOption, startingLedgerOption, olderStartingLedgerOption, accountOption, intervalOption, hostileOption});
     parser.process(application);

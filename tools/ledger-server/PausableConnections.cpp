@@ -1,0 +1,177 @@
+#include "PausableConnections.h"
+
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace ledger {
+
+namespace {
+
+// The most each side of a relay holds of what it carries: it reads one side only as far as the
+// other has written out, so a client that floods a paused server fills its own queue, not the
+// server's memory.
+constexpr qint64 relayWindow = 64 * 1024;
+
+} // namespace
+
+// Carries one client's connection to the WebSocket server's inner listener, and back.
+class Relay : public QObject {
+public:
+    Relay(QTcpSocket* client, QTcpServer const& inner, QObject* parent, std::function<void(Relay*)> gone)
+        : QObject(parent), client_(client), gone_(std::move(gone))
+    {
+        client_->setParent(this);
+        client_->setReadBufferSize(relayWindow);
+        link_.setReadBufferSize(relayWindow);
+        connect(client_, &QTcpSocket::readyRead, this, [this] { carry(*client_, link_); });
+        connect(&link_, &QTcpSocket::bytesWritten, this, [this] { carry(*client_, link_); });
+        connect(&link_, &QTcpSocket::readyRead, this, [this] { carry(link_, *client_); });
+        connect(client_, &QTcpSocket::bytesWritten, this, [this] { carry(link_, *client_); });
+        connect(&link_, &QTcpSocket::connected, this, [this] {
+            linked_ = true;
+            carry(*client_, link_);
+        });
+        // Either end closing closes the other, once what came before the end is passed on.
+        connect(client_, &QTcpSocket::disconnected, this, [this] {
+            if (reading_ && client_->isReadable() && link_.state() == QAbstractSocket::ConnectedState)
+                link_.write(client_->readAll());
+            link_.disconnectFromHost();
+            endIfClosed();
+        });
+        connect(&link_, &QTcpSocket::disconnected, this, [this] {
+            if (link_.isReadable() && client_->state() == QAbstractSocket::ConnectedState)
+                client_->write(link_.readAll());
+            client_->disconnectFromHost();
+            endIfClosed();
+        });
+        // The inner listener refused: the client has nowhere to go.
+        connect(&link_, &QTcpSocket::errorOccurred, this, [this] {
+            if (!linked_)
+                abort();
+        });
+        link_.connectToHost(inner.serverAddress(), inner.serverPort());
+    }
+
+    ~Relay() override
+    {
+        // The sockets close as they go, and their ends must not come back to a relay half gone.
+        link_.disconnect(this);
+        client_->disconnect(this);
+        gone_(this);
+    }
+
+    // The port of the relay's end of the inner connection: the peer port the server's socket sees.
+    quint16 serverSidePort() const { return link_.localPort(); }
+
+    void setReading(bool reading)
+    {
+        reading_ = reading;
+        carry(*client_, link_);
+    }
+
+    void abort()
+    {
+        client_->abort();
+        link_.abort();
+        endIfClosed();
+    }
+
+private:
+    void carry(QTcpSocket& from, QTcpSocket& to)
+    {
+        if ((&from == client_ && !reading_) || to.state() != QAbstractSocket::ConnectedState)
+            return;
+        while (from.bytesAvailable() > 0 && to.bytesToWrite() < relayWindow)
+            to.write(from.read(relayWindow - to.bytesToWrite()));
+    }
+
+    void endIfClosed()
+    {
+        if (client_->state() == QAbstractSocket::UnconnectedState && link_.state() == QAbstractSocket::UnconnectedState)
+            deleteLater();
+    }
+
+    QTcpSocket* client_;
+    QTcpSocket link_;
+    bool linked_ = false;
+    bool reading_ = true;
+    std::function<void(Relay*)> gone_;
+};
+
+PausableConnections::PausableConnections(QWebSocketServer& server) : server_(server)
+{
+    connect(&listener_, &QTcpServer::newConnection, this, &PausableConnections::accept);
+    connect(&inner_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = inner_.nextPendingConnection())
+            handOver(socket);
+    });
+}
+
+PausableConnections::~PausableConnections()
+{
+    // Before the table goes: each relay takes itself out of it as it goes.
+    for (Relay* relay : std::exchange(relays_, {}))
+        delete relay;
+}
+
+bool PausableConnections::listen(quint16 port, QString& failure)
+{
+    if (!inner_.isListening() && !inner_.listen(QHostAddress::LocalHost)) {
+        failure = inner_.errorString();
+        return false;
+    }
+    if (listener_.listen(QHostAddress::LocalHost, port))
+        return true;
+    failure = listener_.errorString();
+    return false;
+}
+
+QUrl PausableConnections::url() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(listener_.serverAddress().toString());
+    url.setPort(listener_.serverPort());
+    return url;
+}
+
+void PausableConnections::close()
+{
+    listener_.close();
+    for (Relay* relay : relays_)
+        relay->abort();
+}
+
+void PausableConnections::setReading(QWebSocket const& client, bool reading)
+{
+    for (Relay* relay : relays_)
+        if (relay->serverSidePort() == client.peerPort())
+            relay->setReading(reading);
+}
+
+void PausableConnections::handOver(QTcpSocket* socket)
+{
+    // The WebSocket server owns it from here; the listener that made it may go first.
+    socket->setParent(nullptr);
+    server_.handleConnection(socket);
+}
+
+void PausableConnections::accept()
+{
+    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        if (!carrying_) {
+            handOver(socket);
+            continue;
+        }
+        relays_.push_back(new Relay(socket, inner_, this, [this](Relay* relay) {
+            relays_.erase(std::remove(relays_.begin(), relays_.end(), relay), relays_.end());
+        }));
+    }
+}
+
+} // namespace ledger
