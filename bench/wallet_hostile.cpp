@@ -15,6 +15,10 @@
 // the end sets each attack beside its ordinary session; the goal is within 50 MB of it.
 //
 //     tests/support/fresh-home build/bench/bench_wallet_hostile
+//
+// A case that runs after another reuses the heap the earlier one left to the process, and its
+// peak rises less or not at all: for figures to set side by side, run one case a process
+// (--benchmark_filter='^run/flood_unread/').
 #include "bench/LoopbackServerList.h"
 #include "bench/ProcessMemory.h"
 #include "bench/SmallObjects.h"
