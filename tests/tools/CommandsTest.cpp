@@ -84,6 +84,29 @@ TEST_F(Commands, AccountTxListsTheHistoryNewestFirstUnlessForward)
     EXPECT_EQ(hashes(ask({{"id", 4}, {"command", "account_tx"}, {"account", alice}, {"forward", true}})), QStringList({"OLD", "NEW"}));
 }
 
+// A caller counts requests by the command named back: only the server's own four are, so that
+// no client grows the count by the names it makes up.
+TEST_F(Commands, OnlyACommandTheServerKnowsIsNamedBack)
+{
+    struct Case {
+        QString request;
+        QString named;
+    };
+    Case const cases[] = {
+        {compact({{"id", 1}, {"command", "account_info"}, {"account", alice}}), "account_info"},
+        {compact({{"id", 2}, {"command", "submit"}}), "submit"},
+        {compact({{"id", 3}, {"command", "made_up_7"}}), ""},
+        {compact({{"id", 4}, {"command", QString(1000, 'x')}}), ""},
+        {compact({{"id", 5}}), ""},
+        {"not JSON", ""},
+    };
+    for (Case const& c : cases) {
+        QString command = "before";
+        answer(c.request, ledger, subscription, &command);
+        EXPECT_EQ(command, c.named) << c.request.left(80).toStdString();
+    }
+}
+
 TEST_F(Commands, RefusedRequestsGetErrorReplies)
 {
     struct Case {

@@ -142,6 +142,8 @@ QJsonObject submit(QJsonObject const& request, Ledger& ledger)
 
 QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription, QString* command)
 {
+    if (command)
+        command->clear();
     // Qt's reader never frees a value that a repeated member name replaces: a request the scan
     // refuses is not read.
     QByteArray const text = requestText.toUtf8();
@@ -155,7 +157,10 @@ QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& sub
     if (!commandValue.isString())
         return missingField(request, "command");
     QString const name = commandValue.toString();
-    if (command)
+    // Only a command the server knows is named back: a caller that counts requests by it keeps
+    // five counts, whatever names its clients make up.
+    if (command && (name == QLatin1String("account_info") || name == QLatin1String("account_tx")
+                    || name == QLatin1String("subscribe") || name == QLatin1String("submit")))
         *command = name;
     if (name == QLatin1String("account_info"))
         return accountInfo(request, ledger);

@@ -64,7 +64,9 @@ private:
     QWebSocketServer server_;
     PausableConnections connections_;
     QTimer closing_;
+    // One entry per open connection; it leaves when the connection ends.
     std::map<QWebSocket*, Client> clients_;
+    // By command: the four the server knows, and "" for any other.
     std::map<QString, int> requestCounts_;
     std::unique_ptr<Hostility> hostility_;
 };
