@@ -117,5 +117,7 @@ std::istream& operator>>(std::istream& in, Json::Element& root);
 
 // The UTF-8 bytes of a code point; empty above 0x10FFFF.
 std::string utf8FromCodePoint(unsigned codePoint);
+// The same, appended to out.
+void appendUtf8(std::string& out, unsigned codePoint);
 
 } // namespace Json

@@ -1,6 +1,7 @@
 #include "json/MemberNames.h"
 
 #include "foundation/Hex.h"
+#include "json/DocumentReader.h"
 
 #include <cstring>
 #include <deque>
@@ -75,25 +76,6 @@ std::size_t utf8Sequence(std::string_view bytes, char32_t& point)
         point = point << 6 | (next & 0x3Fu);
     }
     return length;
-}
-
-void appendUtf8(std::string& out, char32_t point)
-{
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | point >> 6);
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | point >> 12);
-        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | point >> 18);
-        out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
 }
 
 // The UTF-16 unit of the four hex digits that start text; -1 when there are none.

@@ -5,7 +5,6 @@
 #include "wallet/ProxySettings.h"
 #include "wallet/SlotGuard.h"
 #include "wallet/core/DisplayText.h"
-#include "wallet/core/LogExcerpt.h"
 #include "wallet/core/ServerMessages.h"
 #include "wallet/core/SettingsFile.h"
 
@@ -122,7 +121,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     setTextAndToolTip(networkStatusLabel, QStringLiteral("Network status: ") + statusText);
 
     // Sixty-four digits may be wider than the window: the whole of them on hover.
-    setTextAndToolTip(*ui->latestLedgerHash, shortenedText(ledgerHash, longestShownServerText));
+    setTextAndToolTip(*ui->latestLedgerHash, ledgerHash);
     ui->latestLedgerNum->setText(QString::number(ledgerIndex));
     ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));

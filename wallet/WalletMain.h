@@ -144,6 +144,7 @@ private:
     qint64 reserveBase = 10;
     qint64 ledgerIndex = -1;
     qint64 ledgerTime = 0;
+    // Cut to what a label shows of it (readLedgerClosed).
     QString ledgerHash;
     int txnCount = 0;
     // The key store asks its questions with the window's dialogs.

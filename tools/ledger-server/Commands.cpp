@@ -159,16 +159,19 @@ QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& sub
     QString const name = commandValue.toString();
     // Only a command the server knows is named back: a caller that counts requests by it keeps
     // five counts, whatever names its clients make up.
-    if (command && (name == QLatin1String("account_info") || name == QLatin1String("account_tx")
-                    || name == QLatin1String("subscribe") || name == QLatin1String("submit")))
-        *command = name;
-    if (name == QLatin1String("account_info"))
+    auto const known = [&](char const* candidate) {
+        bool const is = name == QLatin1String(candidate);
+        if (is && command)
+            *command = name;
+        return is;
+    };
+    if (known("account_info"))
         return accountInfo(request, ledger);
-    if (name == QLatin1String("account_tx"))
+    if (known("account_tx"))
         return accountTx(request, ledger);
-    if (name == QLatin1String("subscribe"))
+    if (known("subscribe"))
         return subscribe(request, ledger, subscription);
-    if (name == QLatin1String("submit"))
+    if (known("submit"))
         return submit(request, ledger);
     return failure(request, "unknownCmd", QStringLiteral("Unknown method."));
 }

@@ -87,9 +87,9 @@ int main(int argc, char** argv)
         addresses << record.toObject().value(QStringLiteral("account_id")).toString();
     // The main account first, whatever its place in the store: the wallet shows it and pays
     // from it, so it is the one funded as the main one, and the one after it is the one to pay.
-    double const main = document.value(QStringLiteral("main_account")).toDouble(-1);
-    if (main >= 1 && main < addresses.size() && main == static_cast<int>(main))
-        addresses.move(static_cast<int>(main), 0);
+    double const mainIndex = document.value(QStringLiteral("main_account")).toDouble(-1);
+    if (mainIndex >= 1 && mainIndex < addresses.size() && mainIndex == static_cast<int>(mainIndex))
+        addresses.move(static_cast<int>(mainIndex), 0);
     QTextStream out(stdout);
     for (QString const& address : addresses)
         out << address << '\n';
