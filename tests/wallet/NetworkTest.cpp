@@ -2,6 +2,7 @@
 #include "QtLogCapture.h"
 #include "ScriptedServer.h"
 #include "TestServers.h"
+#include "TestTls.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 

@@ -1,6 +1,7 @@
 #include "ModalScript.h"
 #include "ScriptedServer.h"
 #include "TestServers.h"
+#include "TestTls.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
@@ -161,46 +162,67 @@ TEST_F(RequestBounds, AServerThatStopsReadingLeavesTheQueueBoundedAndAPaymentIsN
     for (int scalar = 1; scalar <= 20; ++scalar)
         keys.push_back(testKey(scalar));
     writeStore(plainStore(keys, 0));
-    RawFrameServer server;
-    RawFrameConnection* client = nullptr;
-    server.onConnection = [&](RawFrameConnection& connection, int) {
-        client = &connection;
-        connection.stopReading();
-        // The main account's balance, as if its request had been read, so that a payment can
-        // be made.
-        connection.sendText(compact(QJsonObject{{"id", 1}, {"result", accountInfoResult(a.address, "1000000000")}}));
-        connection.sendText(compact(ledgerClosed(100)));
-    };
-    useServer(server.url());
-    WalletMain window;
-    ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1000.000000 KOX"; }));
+    overWsAndWss([&](RawFrameServer& server) {
+        RawFrameConnection* client = nullptr;
+        server.onConnection = [&](RawFrameConnection& connection, int) {
+            client = &connection;
+            connection.stopReading();
+            // The main account's balance, as if its request had been read, so that a payment
+            // can be made.
+            connection.sendText(compact(QJsonObject{{"id", 1}, {"result", accountInfoResult(a.address, "1000000000")}}));
+            connection.sendText(compact(ledgerClosed(100)));
+        };
+        useServer(server.url());
+        WalletMain window;
+        ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1000.000000 KOX"; }));
+        // The system takes what the wallet sends into a buffer that grows by itself to some
+        // 4 MiB, over TLS even after the flood; kept small, the flood fills the wallet's queue
+        // over either transport.
+        auto* const transport =
+            window.serverConnection().socket.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(transport, nullptr);
+        transport->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
 
-    // Every third ledger lets every account be asked about again: far more than the buffers
-    // between the two hold, were it all to go out.
-    int const ledgers = 12000;
-    qint64 largestQueue = 0;
-    QTimer watch;
-    watchLargest(watch, largestQueue, [&] { return window.serverConnection().socket.bytesToWrite(); });
-    for (int ledger = 1; ledger <= ledgers; ++ledger) {
-        client->sendText(compact(failedPayment(a.address)));
-        client->sendText(compact(offer(a.address)));
-        client->sendText(compact(ledgerClosed(100 + ledger)));
-    }
-    ASSERT_TRUE(waitUntil([&] { return showsLedger(window, 100 + ledgers, a.address); }, 120000));
-    largestQueue = std::max(largestQueue, window.serverConnection().socket.bytesToWrite());
-    // Its bound and one request more: the largest here, an account_tx request, and its frame.
-    EXPECT_LE(largestQueue, largestSendQueue + 300);
-    EXPECT_GT(largestQueue, largestSendQueue / 2);
+        // Every third ledger lets every account be asked about again: some 6 MB of questions,
+        // far more than the buffers between the two hold, were it all to go out.
+        qint64 ledger = 100;
+        auto const flood = [&](int ledgers) {
+            for (int more = 0; more < ledgers; ++more) {
+                client->sendText(compact(failedPayment(a.address)));
+                client->sendText(compact(offer(a.address)));
+                client->sendText(compact(ledgerClosed(++ledger)));
+            }
+            return waitUntil([&] { return showsLedger(window, ledger, a.address); }, 120000);
+        };
+        qint64 largestQueue = 0;
+        QTimer watch;
+        watchLargest(watch, largestQueue, [&] { return window.serverConnection().sendQueueBytes(); });
+        ASSERT_TRUE(flood(3000));
+        largestQueue = std::max(largestQueue, window.serverConnection().sendQueueBytes());
+        // Its bound and one request more: the largest here, an account_tx request, and its frame;
+        // over TLS, the records' headers and tags for what is encrypted after the check, some 30
+        // bytes every 16 KiB.
+        EXPECT_LE(largestQueue, largestSendQueue + 300 + 4096);
+        EXPECT_GT(largestQueue, largestSendQueue / 2);
 
-    // The payment cannot go out: the user is told, as over a lost connection.
-    ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
-    child<QLineEdit>(window, "receiverAddressEdit")->setText(b.address);
-    child<QLineEdit>(window, "amountToSend")->setText("1");
-    child<QPushButton>(window, "sendButton")->click();
-    ASSERT_EQ(script.seen().size(), 2u);
-    EXPECT_EQ(script.seen()[1].text, "Not connected to the KOX network; the transaction was not sent.");
-    EXPECT_EQ(child<QLineEdit>(window, "amountToSend")->text(), "1");
-    auto const& pending = window.serverConnection().pendingRequests;
-    EXPECT_TRUE(std::none_of(pending.begin(), pending.end(),
-                             [](auto const& entry) { return entry.second.kind == RequestKind::Submit; }));
+        // The payment cannot go out: the user is told, as over a lost connection. The system
+        // takes some KB more now and then, and a flood can end with room left in the queue, so
+        // rounds of questions (some 6 KB each) fill it again as the user confirms.
+        auto const confirmOverAFullQueue = [&](QWidget* box) {
+            for (int round = 0; round < 400 && window.serverConnection().sendQueueBytes() <= largestSendQueue; ++round)
+                ASSERT_TRUE(flood(static_cast<int>(requestReplyLedgers)));
+            EXPECT_GT(window.serverConnection().sendQueueBytes(), largestSendQueue);
+            ModalScript::press(QMessageBox::Yes)(box);
+        };
+        ModalScript script({confirmOverAFullQueue, ModalScript::press(QMessageBox::Ok)});
+        child<QLineEdit>(window, "receiverAddressEdit")->setText(b.address);
+        child<QLineEdit>(window, "amountToSend")->setText("1");
+        child<QPushButton>(window, "sendButton")->click();
+        ASSERT_EQ(script.seen().size(), 2u);
+        EXPECT_EQ(script.seen()[1].text, "Not connected to the KOX network; the transaction was not sent.");
+        EXPECT_EQ(child<QLineEdit>(window, "amountToSend")->text(), "1");
+        auto const& pending = window.serverConnection().pendingRequests;
+        EXPECT_TRUE(std::none_of(pending.begin(), pending.end(),
+                                 [](auto const& entry) { return entry.second.kind == RequestKind::Submit; }));
+    });
 }

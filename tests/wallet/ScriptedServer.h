@@ -57,7 +57,4 @@ private:
 // A reply to a request: {"id": the request's id, "result": result, "status": "success", "type": "response"}.
 QJsonObject replyTo(QJsonObject const& request, QJsonObject const& result);
 
-// A self-signed certificate and key for 127.0.0.1 that no one trusts.
-QSslConfiguration selfSignedTls();
-
 } // namespace kox::test

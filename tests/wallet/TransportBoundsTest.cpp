@@ -1,4 +1,5 @@
 #include "TestServers.h"
+#include "TestTls.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/HeapInUse.h"
@@ -49,27 +50,28 @@ protected:
 
 TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBoundedAndTheWalletComesBack)
 {
-    RawFrameServer server;
-    bool behaves = false;
-    server.onConnection = [&](RawFrameConnection& connection, int) {
-        if (behaves) {
-            connection.sendText(ledgerClosed);
-            return;
-        }
-        // Pongs of 48 MiB, were the wallet to answer every ping.
-        connection.stopReading();
-        connection.sendPings(8 * 1024 * 1024);
-    };
-    useServer(server.url());
-    WalletMain window;
-    qint64 largestQueue = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout,
-                     [&] { largestQueue = std::max(largestQueue, window.serverConnection().socket.bytesToWrite()); });
-    watch.start(1);
-    expectGivenUpFiveTimesThenBack(
-        window, [&] { return server.connections(); }, "The server stopped reading what the wallet sends.", behaves);
-    EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
+    overWsAndWss([&](RawFrameServer& server) {
+        bool behaves = false;
+        server.onConnection = [&](RawFrameConnection& connection, int) {
+            if (behaves) {
+                connection.sendText(ledgerClosed);
+                return;
+            }
+            // Pongs of 48 MiB, were the wallet to answer every ping, a few in each read.
+            connection.stopReading();
+            connection.tricklePings(8 * 1024 * 1024);
+        };
+        useServer(server.url());
+        WalletMain window;
+        qint64 largestQueue = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { largestQueue = std::max(largestQueue, window.serverConnection().sendQueueBytes()); });
+        watch.start(1);
+        expectGivenUpFiveTimesThenBack(
+            window, [&] { return server.connections(); }, "The server stopped reading what the wallet sends.", behaves);
+        EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
+    });
 }
 
 TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWalletComesBack)

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QSet>
+#include <QSslSocket>
 #include <QStringList>
 
 #include <algorithm>
@@ -133,7 +134,7 @@ void ServerConnection::afterRead(QAbstractSocket* transport)
             giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
         return;
     }
-    if (socket.bytesToWrite() > largestSendQueueKept)
+    if (sendQueueBytes() > largestSendQueueKept)
         giveUp({QStringLiteral("The server stopped reading what the wallet sends."), true});
 }
 
@@ -166,7 +167,7 @@ int ServerConnection::takeRequestId()
 
 ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject const& members, QString const& subject)
 {
-    if (socket.bytesToWrite() > largestSendQueue)
+    if (sendQueueBytes() > largestSendQueue)
         return {0, false};
     int const id = takeRequestId();
     pendingRequests[id] = {kind, subject, latestClosedLedger_};
@@ -262,6 +263,12 @@ int ServerConnection::expireUnansweredRequests(qint64 closedLedger)
         entry = pendingRequests.erase(entry);
     }
     return expiredSubmissions;
+}
+
+qint64 ServerConnection::sendQueueBytes() const
+{
+    auto const* tls = qobject_cast<QSslSocket const*>(transport_.data());
+    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
 }
 
 bool ServerConnection::isConnected() const

@@ -156,6 +156,14 @@ public:
     // new account's) takes the waiting one's place, so at most one waits.
     void subscribe(QJsonArray const& addresses);
 
+    // What the socket still has to write, the queue that both bounds above hold. Over wss the
+    // socket's own count (bytesToWrite()) is only what its TLS transport has yet to encrypt,
+    // what was written since the event loop last ran: once encrypted, the bytes wait in that
+    // transport's buffer of its own, which a server that stops reading grows without end unless
+    // it counts too. Measured over loopback with such a server: 670 MB waiting after three
+    // seconds of 1 KB messages while the socket counted 100 KB, and pongs piling up to 46 MB.
+    qint64 sendQueueBytes() const;
+
     bool isConnected() const;
     void closeIfConnected();
     // A server that ends the connection with a closing handshake (going away, say) is reported
@@ -185,9 +193,9 @@ public:
     // reset. The reconnection can itself fail at once and come back here from inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
 
-    // Requests stop going out once its queue of what is still to be written holds
-    // largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most, the
-    // connection is given up.
+    // Requests stop going out once its queue of what is still to be written (sendQueueBytes())
+    // holds largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most,
+    // the connection is given up.
     QWebSocket socket;
     int reconnectCount = 0;
     // Counts up from 1 across connections; past INT_MAX it starts at 1 again, skipping the ids

@@ -2,9 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <utility>
 
 namespace kox::test {
 
@@ -14,6 +16,7 @@ namespace {
 constexpr qint64 queuedEnough = 1 << 20;
 constexpr qint64 fillerChunk = 256 * 1024;
 constexpr qint64 pingsAPiece = 64 * 1024;
+constexpr qint64 pingsATrickle = 4 * 1024;
 constexpr qint64 mostEndlessReply = qint64(256) << 20;
 
 QByteArray frameHeader(bool final, bool continuation, qint64 length)
@@ -34,15 +37,73 @@ QByteArray frameHeader(bool final, bool continuation, qint64 length)
     return header;
 }
 
+QByteArray emptyPings(qint64 count)
+{
+    return QByteArray("\x89\x00", 2).repeated(static_cast<int>(count));
+}
+
+// Hands out TLS sockets, each starting its handshake as it comes in.
+class TlsServer : public QTcpServer {
+public:
+    explicit TlsServer(QSslConfiguration tls) : tls_(std::move(tls)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(tls_);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslConfiguration tls_;
+};
+
+// What the socket still holds to write. A TLS socket counts in bytesToWrite only what it has yet
+// to encrypt; once encrypted, the bytes wait in a buffer of its own.
+qint64 stillToWrite(QTcpSocket const& socket)
+{
+    auto const* tls = qobject_cast<QSslSocket const*>(&socket);
+    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
+
+// Calls fill each time the socket has written some of what it holds; a TLS socket reports the
+// bytes it encrypted and those it sent apart.
+template <typename Fill>
+void whenDrained(QTcpSocket* socket, QObject* context, Fill const& fill)
+{
+    QObject::connect(socket, &QTcpSocket::bytesWritten, context, fill);
+    if (auto* tls = qobject_cast<QSslSocket*>(socket))
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, context, fill);
+}
+
 } // namespace
 
 RawFrameConnection::RawFrameConnection(QTcpSocket* socket) : QObject(socket), socket_(socket)
 {
     connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
-    connect(socket, &QTcpSocket::bytesWritten, this, &RawFrameConnection::pump);
+    whenDrained(socket, this, [this] { pump(); });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         disconnected_ = true;
         pieces_.clear();
+        trickle_.stop();
+    });
+    connect(&trickle_, &QTimer::timeout, this, [this] {
+        if (disconnected_ || pingsToTrickle_ == 0) {
+            trickle_.stop();
+            return;
+        }
+        // Never inside a frame that pump() is still writing.
+        if (!pieces_.empty() || stillToWrite(*socket_) >= queuedEnough)
+            return;
+        qint64 const pings = std::min(pingsATrickle, pingsToTrickle_);
+        socket_->write(emptyPings(pings));
+        pingsToTrickle_ -= pings;
     });
 }
 
@@ -85,15 +146,20 @@ void RawFrameConnection::sendText(QByteArray const& message)
 
 void RawFrameConnection::sendPings(qint64 count)
 {
-    QByteArray const ping("\x89\x00", 2);
     for (qint64 sent = 0; sent < count; sent += pingsAPiece)
-        pieces_.push_back({ping.repeated(static_cast<int>(std::min(pingsAPiece, count - sent))), 0, QByteArray()});
+        pieces_.push_back({emptyPings(std::min(pingsAPiece, count - sent)), 0, QByteArray()});
     pump();
+}
+
+void RawFrameConnection::tricklePings(qint64 count)
+{
+    pingsToTrickle_ += count;
+    trickle_.start(0);
 }
 
 void RawFrameConnection::pump()
 {
-    while (!disconnected_ && !pieces_.empty() && socket_->bytesToWrite() < queuedEnough) {
+    while (!disconnected_ && !pieces_.empty() && stillToWrite(*socket_) < queuedEnough) {
         Piece& piece = pieces_.front();
         if (!piece.bytes.isEmpty()) {
             socket_->write(piece.bytes);
@@ -112,20 +178,30 @@ void RawFrameConnection::pump()
     }
 }
 
-RawFrameServer::RawFrameServer()
+RawFrameServer::RawFrameServer() : server_(std::make_unique<QTcpServer>())
 {
-    server_.listen(QHostAddress::LocalHost, 0);
-    connect(&server_, &QTcpServer::newConnection, this, &RawFrameServer::accept);
+    listen();
+}
+
+RawFrameServer::RawFrameServer(QSslConfiguration const& tls) : server_(std::make_unique<TlsServer>(tls)), tls_(true)
+{
+    listen();
+}
+
+void RawFrameServer::listen()
+{
+    server_->listen(QHostAddress::LocalHost, 0);
+    connect(server_.get(), &QTcpServer::newConnection, this, &RawFrameServer::accept);
 }
 
 QUrl RawFrameServer::url() const
 {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort()));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(tls_ ? "wss" : "ws").arg(server_->serverPort()));
 }
 
 void RawFrameServer::accept()
 {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             // The request stays unread in the socket until the whole of it is there.
@@ -163,13 +239,13 @@ void RawFrameServer::replyWithoutEnd(QTcpSocket* socket, QByteArray const& head,
 {
     QByteArray const chunk = unit.repeated(std::max(1, static_cast<int>(fillerChunk / unit.size())));
     auto const pump = [this, socket, chunk] {
-        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < queuedEnough
+        while (socket->state() == QAbstractSocket::ConnectedState && stillToWrite(*socket) < queuedEnough
                && endlessReplyWritten_ < mostEndlessReply) {
             socket->write(chunk);
             endlessReplyWritten_ += chunk.size();
         }
     };
-    connect(socket, &QTcpSocket::bytesWritten, this, pump);
+    whenDrained(socket, this, pump);
     socket->write(head);
     pump();
 }

@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUrl>
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -26,6 +29,9 @@ public:
     void sendText(QByteArray const& message);
     // Empty pings, two bytes each, as the socket drains; the client answers each with a pong.
     void sendPings(qint64 count);
+    // The same in pieces of 8 KiB, one each time the event loop comes round: the client takes a
+    // piece or two a read, so that each read brings it few pings however many the server sends.
+    void tricklePings(qint64 count);
 
     // Reads nothing more of what the client sends: the buffers between the two fill, and then
     // whatever the client still writes waits in its own socket, as with a server that stops
@@ -48,6 +54,8 @@ private:
 
     QTcpSocket* socket_;
     std::deque<Piece> pieces_;
+    QTimer trickle_;
+    qint64 pingsToTrickle_ = 0;
     qint64 payloadWritten_ = 0;
     bool disconnected_ = false;
 };
@@ -74,7 +82,10 @@ enum class HandshakeReply {
 // message.
 class RawFrameServer : public QObject {
 public:
+    // Plain ws://.
     RawFrameServer();
+    // wss:// with this certificate and key: the same frames inside TLS.
+    explicit RawFrameServer(QSslConfiguration const& tls);
 
     QUrl url() const;
     // Connections whose handshake was answered so far.
@@ -92,12 +103,14 @@ public:
     std::function<void(RawFrameConnection&, int)> onConnection;
 
 private:
+    void listen();
     void accept();
     void handshake(QTcpSocket* socket, QByteArray const& request);
     // Writes head, then unit again and again as the socket drains.
     void replyWithoutEnd(QTcpSocket* socket, QByteArray const& head, QByteArray const& unit);
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     int connections_ = 0;
     int handshakes_ = 0;
     qint64 endlessReplyWritten_ = 0;

@@ -1,5 +1,6 @@
 #include "QtLogCapture.h"
 #include "ScriptedServer.h"
+#include "TestTls.h"
 #include "support/HeapInUse.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
@@ -315,41 +316,47 @@ TEST(ServerConnection, IdsStartAgainAtOnePastTheLargestAndSkipThoseThatWait)
 
 TEST(ServerConnection, NothingGoesOutOrWaitsOnceTheQueueOfAServerThatStoppedReadingIsFull)
 {
-    RawFrameServer server;
-    server.onConnection = [](RawFrameConnection& client, int) { client.stopReading(); };
-    ServerConnection connection;
-    ASSERT_TRUE(opened(connection, server.url()));
+    overWsAndWss([](RawFrameServer& server) {
+        server.onConnection = [](RawFrameConnection& client, int) { client.stopReading(); };
+        ServerConnection connection;
+        ASSERT_TRUE(opened(connection, server.url()));
 
-    // Far more than the system's buffers between the two take, were the wallet to go on.
-    QString const blob(64 * 1024, 'A');
-    // One more submission in its frame, whose header has at most 14 bytes.
-    qint64 const oneSubmission = requestText(INT_MAX, RequestKind::Submit, submitMembers(blob)).toUtf8().size() + 14;
-    int sent = 0;
-    qint64 largestQueue = 0;
-    auto const submit = [&] {
-        bool const went = connection.submitTransaction(blob, 100);
-        sent += went ? 1 : 0;
-        largestQueue = std::max(largestQueue, connection.socket.bytesToWrite());
-        return went;
-    };
-    int attempts = 0;
-    while (attempts++ < 2000 && submit())
-        QCoreApplication::processEvents();
-    ASSERT_LT(attempts, 2000) << connection.socket.bytesToWrite() << " bytes queued";
-    EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
-    // Nor does any other request wait that did not go out.
-    connection.requestAccountInfo({"rA"});
-    connection.subscribe({"rA"});
-    EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
+        // Far more than the system's buffers between the two take, were the wallet to go on.
+        QString const blob(64 * 1024, 'A');
+        // One more submission in its frame, whose header has at most 14 bytes, and over TLS the
+        // records' headers and tags for what is encrypted after the check: some 30 bytes every
+        // 16 KiB.
+        qint64 const oneSubmission =
+            requestText(INT_MAX, RequestKind::Submit, submitMembers(blob)).toUtf8().size() + 14 + 4096;
+        int sent = 0;
+        qint64 largestQueue = 0;
+        auto const submit = [&] {
+            bool const went = connection.submitTransaction(blob, 100);
+            sent += went ? 1 : 0;
+            largestQueue = std::max(largestQueue, connection.sendQueueBytes());
+            return went;
+        };
+        int attempts = 0;
+        while (attempts++ < 2000 && submit())
+            QCoreApplication::processEvents();
+        ASSERT_LT(attempts, 2000) << connection.sendQueueBytes() << " bytes queued";
+        EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
+        // Nor does any other request wait that did not go out.
+        connection.requestAccountInfo({"rA"});
+        connection.subscribe({"rA"});
+        EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
 
-    // However long the payments go on, the queue stays within its bound.
-    for (int more = 0; more < 200; ++more) {
-        submit();
-        QCoreApplication::processEvents();
-    }
-    EXPECT_LE(largestQueue, largestSendQueue + oneSubmission);
-    EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
-    EXPECT_TRUE(connection.isConnected());
+        // However long the payments go on, the queue stays within its bound.
+        for (int more = 0; more < 200; ++more) {
+            submit();
+            QCoreApplication::processEvents();
+            largestQueue = std::max(largestQueue, connection.sendQueueBytes());
+        }
+        EXPECT_LE(largestQueue, largestSendQueue + oneSubmission);
+        EXPECT_GT(largestQueue, largestSendQueue);
+        EXPECT_EQ(connection.pendingRequests.size(), static_cast<std::size_t>(sent));
+        EXPECT_TRUE(connection.isConnected());
+    });
 }
 
 TEST(ServerConnection, RoutesMessagesByIdThenByType)
@@ -458,36 +465,54 @@ TEST(ServerConnection, ErrorsNameTheirCauseAndSayWhetherToReconnect)
 
 TEST(ServerConnection, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesItsBound)
 {
-    RawFrameServer server;
-    // Each ping of two bytes is answered with a pong of six: forty-eight MiB of pongs, were the
-    // wallet to answer them all.
-    server.onConnection = [](RawFrameConnection& client, int) {
-        client.stopReading();
-        client.sendPings(8 * 1024 * 1024);
+    // Pings as fast as the socket takes them bring the wallet large reads, whose pongs alone pass
+    // the bound; a trickle brings small ones, and only the queue that grows read after read
+    // passes it.
+    struct Case {
+        char const* name;
+        void (RawFrameConnection::*send)(qint64);
+        // Whether the watch sees the queue grow: the first read of a flood can be enough.
+        bool growsInSight;
     };
-    ServerConnection connection;
-    std::vector<ErrorReaction> givenUp;
-    connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
-    qint64 largestQueue = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { largestQueue = std::max(largestQueue, connection.socket.bytesToWrite()); });
-    watch.start(1);
-    // Given up so soon after it connects that a wait for the connection could miss it.
-    connection.open(server.url());
-    ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }, 60000)) << connection.socket.bytesToWrite() << " bytes queued";
-    runEventsFor(200);
+    Case const cases[] = {{"a flood", &RawFrameConnection::sendPings, false},
+                          {"a trickle", &RawFrameConnection::tricklePings, true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        overWsAndWss([&c](RawFrameServer& server) {
+            // Each ping of two bytes is answered with a pong of six: forty-eight MiB of pongs,
+            // were the wallet to answer them all.
+            server.onConnection = [&c](RawFrameConnection& client, int) {
+                client.stopReading();
+                (client.*c.send)(8 * 1024 * 1024);
+            };
+            ServerConnection connection;
+            std::vector<ErrorReaction> givenUp;
+            connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
+            qint64 largestQueue = 0;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout,
+                             [&] { largestQueue = std::max(largestQueue, connection.sendQueueBytes()); });
+            watch.start(1);
+            // Given up so soon after it connects that a wait for the connection could miss it.
+            connection.open(server.url());
+            ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }, 60000))
+                << connection.sendQueueBytes() << " bytes queued";
+            runEventsFor(200);
 
-    EXPECT_EQ(server.connections(), 1);
-    ASSERT_EQ(givenUp.size(), 1u);
-    EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
-    EXPECT_TRUE(givenUp[0].reconnects);
-    EXPECT_FALSE(connection.isConnected());
-    EXPECT_EQ(connection.socket.bytesToWrite(), 0);
-    // The bound and the pongs of one read past it.
-    EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
-    EXPECT_GT(largestQueue, largestSendQueue / 4);
-    // The window hears of the end once, from onGivenUp.
-    EXPECT_FALSE(connection.claimServerClose());
+            EXPECT_EQ(server.connections(), 1);
+            ASSERT_EQ(givenUp.size(), 1u);
+            EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
+            EXPECT_TRUE(givenUp[0].reconnects);
+            EXPECT_FALSE(connection.isConnected());
+            EXPECT_EQ(connection.sendQueueBytes(), 0);
+            // The bound and the pongs of one read past it.
+            EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
+            if (c.growsInSight)
+                EXPECT_GT(largestQueue, largestSendQueue / 2);
+            // The window hears of the end once, from onGivenUp.
+            EXPECT_FALSE(connection.claimServerClose());
+        });
+    }
 }
 
 TEST(ServerConnection, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
