@@ -2,39 +2,14 @@
 
 #include "wallet/core/JsonRead.h"
 #include "wallet/core/LogExcerpt.h"
-#include "wallet/core/ServerMessages.h"
 
 #include <QDebug>
 #include <QSet>
-#include <QSslSocket>
 #include <QStringList>
 
 #include <algorithm>
 #include <climits>
 #include <random>
-
-ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& errorText)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return {QStringLiteral("The connection was refused by the peer. Please try again later. "), false};
-    case QAbstractSocket::HostNotFoundError:
-        return {QStringLiteral("The host was not found. Please check your internet connection settings."), false};
-    case QAbstractSocket::RemoteHostClosedError:
-        return {QStringLiteral("Connection was closed by remote host."), true};
-    default:
-        // The text can be the server's own, a reason phrase of its reply to the handshake.
-        return {QStringLiteral("The following error occurred: %1.").arg(shortenedText(errorText, longestShownServerText)),
-                true};
-    }
-}
-
-ErrorReaction closeReaction(QWebSocketProtocol::CloseCode code)
-{
-    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
-        return {QStringLiteral("The server sent a message larger than the wallet takes."), true};
-    return errorReaction(QAbstractSocket::RemoteHostClosedError, QString());
-}
 
 QUrl pickServer(QList<QUrl> const& servers)
 {
@@ -52,39 +27,16 @@ QUrl pickServer(QList<QUrl> const& servers)
     return servers.at(index);
 }
 
-ServerConnection::ServerConnection() : socket(QString(), QWebSocketProtocol::Version13)
+ServerConnection::ServerConnection()
+    : socket(QString(), QWebSocketProtocol::Version13), watch_(socket, [this](ErrorReaction const& reaction) { giveUp(reaction); })
 {
-    // Past these the socket ends the connection itself, before the message is whole: a frame
-    // over the limit as soon as its header claims it, a message once its frames pass it.
-    socket.setMaxAllowedIncomingFrameSize(largestServerMessage);
-    socket.setMaxAllowedIncomingMessageSize(largestServerMessage);
-    handshakeTimer_.setSingleShot(true);
-    QObject::connect(&handshakeTimer_, &QTimer::timeout, [this] {
-        if (handshaking_)
-            giveUp({QStringLiteral("The server did not answer the connection request in time."), true});
-    });
     QObject::connect(&socket, &QWebSocket::connected, [this] {
-        endHandshake();
-        if (transport_)
-            transport_->setReadBufferSize(largestServerFrame);
         endAccountedFor_ = false;
         // No reply to a request of an earlier connection can come over this one. The
         // submissions among them were reported when that connection ended.
         pendingRequests.clear();
         latestClosedLedger_ = -1;
     });
-    // Connected before the window's handler, so this runs first.
-    QObject::connect(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), [this] {
-        if (!handshaking_)
-            return;
-        endHandshake();
-        // A server's refusal of the handshake, a 404 say: Qt goes on reading the connection as
-        // replies to it, and with each reply it finds in what follows reports the error again,
-        // hundreds of times a read. Aborted, the socket reads no more; the error text stays.
-        if (transport_ && transport_->state() == QAbstractSocket::ConnectedState)
-            transport_->abort();
-    });
-    QObject::connect(&socket, &QWebSocket::disconnected, [this] { endHandshake(); });
 }
 
 ServerConnection::~ServerConnection()
@@ -95,58 +47,11 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::open(QUrl const& url)
 {
-    QPointer<QAbstractSocket> const previous = transport_;
-    socket.open(url);
-    transport_ = nullptr;
-    // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
-    if (socket.state() == QAbstractSocket::UnconnectedState)
-        return;
-    for (QAbstractSocket* child : socket.findChildren<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child != previous)
-            transport_ = child;
-    handshaking_ = true;
-    handshakeReadsTaken_ = 0;
-    handshakeTimer_.start(handshakeWait);
-    // Without its transport (a Qt that makes it elsewhere) the socket goes unwatched but for the
-    // handshake's time.
-    if (!transport_)
-        return;
-    transport_->setReadBufferSize(handshakeReadBuffer);
-    // Qt handles a read in a slot queued on the transport's readyRead (seen here: at the signal
-    // the read bytes are still all in the buffer, and handled only once the event loop runs).
-    // Queued as well, and connected after Qt's, this one runs right after Qt's for the same read,
-    // when the pongs Qt wrote for the read's pings are in the queue and the handshake has taken
-    // what it could of the buffer.
-    QAbstractSocket* const transport = transport_;
-    QObject::connect(transport, &QAbstractSocket::readyRead, transport, [this, transport] { afterRead(transport); },
-                     Qt::QueuedConnection);
-}
-
-void ServerConnection::afterRead(QAbstractSocket* transport)
-{
-    if (transport != transport_)
-        return;
-    if (handshaking_) {
-        // A buffer still full once Qt had its turn holds no whole line Qt could take: a line
-        // longer than a reply's whole, which would never end. Each read adds at most a buffer's
-        // worth to what Qt holds of the headers.
-        if (transport->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ > handshakeReads)
-            giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
-        return;
-    }
-    if (sendQueueBytes() > largestSendQueueKept)
-        giveUp({QStringLiteral("The server stopped reading what the wallet sends."), true});
-}
-
-void ServerConnection::endHandshake()
-{
-    handshaking_ = false;
-    handshakeTimer_.stop();
+    watch_.open(url);
 }
 
 void ServerConnection::giveUp(ErrorReaction const& reaction)
 {
-    endHandshake();
     // The disconnection the abort reports is this end, answered for here.
     endAccountedFor_ = true;
     socket.abort();
@@ -263,12 +168,6 @@ int ServerConnection::expireUnansweredRequests(qint64 closedLedger)
         entry = pendingRequests.erase(entry);
     }
     return expiredSubmissions;
-}
-
-qint64 ServerConnection::sendQueueBytes() const
-{
-    auto const* tls = qobject_cast<QSslSocket const*>(transport_.data());
-    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
 }
 
 bool ServerConnection::isConnected() const

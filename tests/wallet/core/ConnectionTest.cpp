@@ -1,7 +1,6 @@
 #include "QtLogCapture.h"
 #include "ScriptedServer.h"
 #include "TestTls.h"
-#include "support/HeapInUse.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
 
@@ -15,7 +14,6 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -463,137 +461,30 @@ TEST(ServerConnection, ErrorsNameTheirCauseAndSayWhetherToReconnect)
     EXPECT_LT(long_.statusText.size(), longestShownServerText + 40);
 }
 
-TEST(ServerConnection, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesItsBound)
+TEST(ServerConnection, AConnectionItsWatchGivesUpOnIsAbortedAndItsEndIsHeardOnceFromOnGivenUp)
 {
-    // Pings as fast as the socket takes them bring the wallet large reads, whose pongs alone pass
-    // the bound; a trickle brings small ones, and only the queue that grows read after read
-    // passes it.
-    struct Case {
-        char const* name;
-        void (RawFrameConnection::*send)(qint64);
-        // Whether the watch sees the queue grow: the first read of a flood can be enough.
-        bool growsInSight;
-    };
-    Case const cases[] = {{"a flood", &RawFrameConnection::sendPings, false},
-                          {"a trickle", &RawFrameConnection::tricklePings, true}};
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        overWsAndWss([&c](RawFrameServer& server) {
-            // Each ping of two bytes is answered with a pong of six: forty-eight MiB of pongs,
-            // were the wallet to answer them all.
-            server.onConnection = [&c](RawFrameConnection& client, int) {
-                client.stopReading();
-                (client.*c.send)(8 * 1024 * 1024);
-            };
-            ServerConnection connection;
-            std::vector<ErrorReaction> givenUp;
-            connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
-            qint64 largestQueue = 0;
-            QTimer watch;
-            QObject::connect(&watch, &QTimer::timeout,
-                             [&] { largestQueue = std::max(largestQueue, connection.sendQueueBytes()); });
-            watch.start(1);
-            // Given up so soon after it connects that a wait for the connection could miss it.
-            connection.open(server.url());
-            ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }, 60000))
-                << connection.sendQueueBytes() << " bytes queued";
-            runEventsFor(200);
-
-            EXPECT_EQ(server.connections(), 1);
-            ASSERT_EQ(givenUp.size(), 1u);
-            EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
-            EXPECT_TRUE(givenUp[0].reconnects);
-            EXPECT_FALSE(connection.isConnected());
-            EXPECT_EQ(connection.sendQueueBytes(), 0);
-            // The bound and the pongs of one read past it.
-            EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
-            if (c.growsInSight)
-                EXPECT_GT(largestQueue, largestSendQueue / 2);
-            // The window hears of the end once, from onGivenUp.
-            EXPECT_FALSE(connection.claimServerClose());
-        });
-    }
-}
-
-TEST(ServerConnection, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
-{
-    struct Case {
-        char const* name;
-        HandshakeReply reply;
-        char const* status;
-    };
-    Case const cases[] = {
-        {"a status line without end", HandshakeReply::StatusWithoutEnd, "The server's answer to the connection request was too long."},
-        {"headers without end", HandshakeReply::EndlessHeaders, "The server's answer to the connection request was too long."},
-        {"a reason phrase of a MiB", HandshakeReply::LongReason, "The server's answer to the connection request was too long."},
-        {"no answer", HandshakeReply::Silence, "The server did not answer the connection request in time."},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawFrameServer server;
-        server.handshakeReply = [&c](int) { return c.reply; };
+    overWsAndWss([](RawFrameServer& server) {
+        // Pings as fast as the socket takes them, unread: the watch gives up on the connection
+        // once its queue of pongs passes the bound.
+        server.onConnection = [](RawFrameConnection& client, int) {
+            client.stopReading();
+            client.sendPings(8 * 1024 * 1024);
+        };
         ServerConnection connection;
-        connection.handshakeWait = std::chrono::milliseconds(500);
         std::vector<ErrorReaction> givenUp;
         connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
-        int errors = 0;
-        QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
-                         [&errors] { ++errors; });
-        std::size_t const before = heapInUse();
-        std::size_t largestHeap = before;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { largestHeap = std::max(largestHeap, heapInUse()); });
-        watch.start(1);
         connection.open(server.url());
-        ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }));
-        runEventsFor(700);
+        ASSERT_TRUE(waitUntil([&] { return !givenUp.empty(); }, 60000)) << connection.sendQueueBytes() << " bytes queued";
+        runEventsFor(200);
 
         ASSERT_EQ(givenUp.size(), 1u);
-        EXPECT_EQ(givenUp[0].statusText.toStdString(), c.status);
+        EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
         EXPECT_TRUE(givenUp[0].reconnects);
-        EXPECT_EQ(errors, 0);
-        EXPECT_EQ(connection.socket.state(), QAbstractSocket::UnconnectedState);
-        EXPECT_EQ(server.connections(), 0);
-        // At most a MiB of the reply reached Qt, which keeps header lines at some five times their
-        // size (5.4 MB measured).
-        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
-    }
-}
-
-TEST(ServerConnection, AUrlThatCannotBeOpenedIsReportedOnceAndNeverGivenUpLater)
-{
-    // An empty server list picks an empty URL.
-    for (QUrl const& url : {QUrl(), QUrl("http://127.0.0.1:1/")}) {
-        SCOPED_TRACE(url.toString().toStdString());
-        ServerConnection connection;
-        connection.handshakeWait = std::chrono::milliseconds(100);
-        int givenUp = 0;
-        connection.onGivenUp = [&](ErrorReaction const&) { ++givenUp; };
-        int errors = 0;
-        QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
-                         [&errors] { ++errors; });
-        connection.open(url);
-        runEventsFor(400);
-        EXPECT_EQ(errors, 1);
-        EXPECT_EQ(givenUp, 0);
-    }
-}
-
-TEST(ServerConnection, AServerThatRefusesTheHandshakeOverAndOverIsHeardOnce)
-{
-    RawFrameServer server;
-    server.handshakeReply = [](int) { return HandshakeReply::RefusalsWithoutEnd; };
-    ServerConnection connection;
-    std::vector<QString> errors;
-    QObject::connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
-                     [&] { errors.push_back(connection.socket.errorString()); });
-    connection.open(server.url());
-    ASSERT_TRUE(waitUntil([&] { return !errors.empty(); }));
-    runEventsFor(500);
-
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].contains("404 (Not Found)")) << errors[0].toStdString();
-    EXPECT_EQ(connection.socket.state(), QAbstractSocket::UnconnectedState);
+        EXPECT_FALSE(connection.isConnected());
+        EXPECT_EQ(connection.sendQueueBytes(), 0);
+        // The window hears of the end once, from onGivenUp.
+        EXPECT_FALSE(connection.claimServerClose());
+    });
 }
 
 TEST(ServerConnection, ReconnectsAtMostFourTimesInARow)

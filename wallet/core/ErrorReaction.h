@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QString>
+#include <QWebSocketProtocol>
+
+// What the end of a connection means for it: a socket error, a close with no error, or a
+// connection given up on.
+struct ErrorReaction {
+    QString statusText;
+    // False for errors that retrying at once cannot mend: a refused connection, an unknown host.
+    bool reconnects = false;
+};
+
+ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& errorText);
+// The same for a connection that ended with no socket error, by its close code: a server's
+// closing handshake, or the socket's own end once the server sent more than a message may hold
+// (largestServerMessage).
+ErrorReaction closeReaction(QWebSocketProtocol::CloseCode code);

@@ -1,0 +1,104 @@
+#include "wallet/core/TransportWatch.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QSslSocket>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <utility>
+
+TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReaction const&)> onGiveUp)
+    : socket_(socket), onGiveUp_(std::move(onGiveUp))
+{
+    // Past these the socket ends the connection itself, before the message is whole: a frame
+    // over the limit as soon as its header claims it, a message once its frames pass it.
+    socket_.setMaxAllowedIncomingFrameSize(largestServerMessage);
+    socket_.setMaxAllowedIncomingMessageSize(largestServerMessage);
+    handshakeTimer_.setSingleShot(true);
+    // Every end of the handshake stops the timer: when it fires, the handshake still runs.
+    QObject::connect(&handshakeTimer_, &QTimer::timeout, [this] {
+        giveUp({QStringLiteral("The server did not answer the connection request in time."), true});
+    });
+    QObject::connect(&socket_, &QWebSocket::connected, &handshakeTimer_, [this] {
+        endHandshake();
+        if (transport_)
+            transport_->setReadBufferSize(largestServerFrame);
+    });
+    // Made before the socket's owner connects its own handlers, so this runs first.
+    QObject::connect(&socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &handshakeTimer_, [this] {
+        if (!handshaking())
+            return;
+        endHandshake();
+        // A server's refusal of the handshake, a 404 say: Qt goes on reading the connection as
+        // replies to it, and with each reply it finds in what follows reports the error again,
+        // hundreds of times a read. Aborted, the socket reads no more; the error text stays.
+        if (transport_ && transport_->state() == QAbstractSocket::ConnectedState)
+            transport_->abort();
+    });
+    QObject::connect(&socket_, &QWebSocket::disconnected, &handshakeTimer_, [this] { endHandshake(); });
+}
+
+void TransportWatch::open(QUrl const& url)
+{
+    socket_.open(url);
+    // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
+    if (socket_.state() == QAbstractSocket::UnconnectedState) {
+        transport_ = nullptr;
+        return;
+    }
+    // The open made the socket a new transport, its newest child: the one before lingers among
+    // the older children until the event loop deletes it.
+    QList<QAbstractSocket*> const children =
+        socket_.findChildren<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    QAbstractSocket* const newest = children.isEmpty() ? nullptr : children.last();
+    transport_ = newest == transport_ ? nullptr : newest;
+    handshakeReadsTaken_ = 0;
+    handshakeTimer_.start(handshakeWait);
+    // Without a transport of its own (a Qt that makes it elsewhere) the socket goes unwatched but
+    // for the handshake's time.
+    if (!transport_)
+        return;
+    transport_->setReadBufferSize(handshakeReadBuffer);
+    // Qt handles a read in a slot queued on the transport's readyRead (seen here: at the signal
+    // the read bytes are still all in the buffer, and handled only once the event loop runs).
+    // Queued as well, and connected after Qt's, this one runs right after Qt's for the same read,
+    // when the pongs Qt wrote for the read's pings are in the queue and the handshake has taken
+    // what it could of the buffer.
+    QAbstractSocket* const transport = transport_;
+    QObject::connect(transport, &QAbstractSocket::readyRead, &handshakeTimer_, [this, transport] { afterRead(transport); },
+                     Qt::QueuedConnection);
+}
+
+void TransportWatch::afterRead(QAbstractSocket* transport)
+{
+    if (transport != transport_)
+        return;
+    if (handshaking()) {
+        // A buffer still full once Qt had its turn holds no whole line Qt could take: a line
+        // longer than a reply's whole, which would never end. Each read adds at most a buffer's
+        // worth to what Qt holds of the headers.
+        if (transport->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ > handshakeReads)
+            giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
+        return;
+    }
+    if (sendQueueBytes() > largestSendQueueKept)
+        giveUp({QStringLiteral("The server stopped reading what the wallet sends."), true});
+}
+
+void TransportWatch::endHandshake()
+{
+    handshakeTimer_.stop();
+}
+
+void TransportWatch::giveUp(ErrorReaction const& reaction)
+{
+    endHandshake();
+    onGiveUp_(reaction);
+}
+
+qint64 TransportWatch::sendQueueBytes() const
+{
+    auto const* tls = qobject_cast<QSslSocket const*>(transport_.data());
+    return socket_.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "wallet/core/ErrorReaction.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <chrono>
+#include <functional>
+
+class QAbstractSocket;
+class QUrl;
+class QWebSocket;
+
+// The largest message the wallet takes from a server, and so the largest frame: anything larger
+// ends the connection before it is held whole. Qt's own limits are about 2 GB a message, which
+// a server fills in seconds over a fast link while the socket holds the message three times
+// over (its frames, its UTF-16 text, then the JSON tree).
+// Qt counts a frame in bytes but a message in the UTF-16 units it has decoded so far (it refuses
+// a frame when those units and the frame's bytes pass the limit): a message of three-byte
+// characters sent in small frames is taken up to 8 Mi such characters, 24 MiB of UTF-8 (16 MiB
+// as the socket's text). So a message holds at most 8 Mi UTF-16 units and 24 MiB of UTF-8.
+// The largest reply an account brings is its account_tx reply, its whole history. The local
+// ledger server writes about 940 bytes an entry (a native payment with its metadata, measured
+// over a history of 2,000 payments: a reply of 1.9 MB). Eight MiB holds a reply of some 8,900
+// such payments, years of a person's use, and is a small part of what the wallet may use.
+constexpr qint64 largestServerMessage = 8 * 1024 * 1024;
+
+// The most the socket may still have to write when a request is to go out. A request is a few
+// hundred bytes and a submission's blob a few KB; the largest burst a session makes, the
+// requests of a new connection (two an account and the subscription) with a payment besides, is
+// some 30 KB for a hundred accounts. A server that reads keeps the queue far below this; past it
+// the server is not reading, and what went out would only wait in memory.
+constexpr qint64 largestSendQueue = 1024 * 1024;
+
+// Past this much still to write the connection is given up: the server has stopped reading. The
+// socket also writes what no request of the wallet's sends, unseen by the check before a request
+// goes out: a pong for each ping, six bytes for a server's two. The margin above largestSendQueue
+// leaves room for the one request let past it and for the pongs of a well-behaved server. The
+// check runs after Qt has handled each read, so the queue passes this by at most the pongs of one
+// read: three bytes for every byte read, and a read holds at most largestServerFrame bytes. So
+// the queue holds at most some 25 MiB; reads of at most 128 KiB were measured over loopback, so
+// some 1.5 MiB in practice.
+constexpr qint64 largestSendQueueKept = largestSendQueue + 64 * 1024;
+
+// The socket's read buffer once connected. Qt takes a frame only once it is whole in the
+// buffer, so the buffer must hold the largest frame: its payload and a header of at most 14
+// bytes. Bounded so, what the socket keeps unread is a frame at most, however fast a server
+// sends and whatever the system's buffers.
+constexpr qint64 largestServerFrame = largestServerMessage + 14;
+
+// The server's reply to the opening handshake is a status line and a few headers, a few hundred
+// bytes. Until it is whole, Qt reads it without a bound of its own: a status line without end
+// fills its read buffer, headers without end the table it keeps them in, and a reason phrase of
+// any length stays in the socket's error text. While the handshake runs, the socket's read
+// buffer holds handshakeReadBuffer bytes, a reply may take handshakeReads reads (so at most
+// 1 MiB of it reaches Qt), and one not whole within TransportWatch::handshakeWait is given up.
+constexpr qint64 handshakeReadBuffer = 16 * 1024;
+constexpr int handshakeReads = 64;
+
+// Holds a WebSocket to what a server can grow beneath the messages it sends: the messages and
+// frames the socket takes, the reply to the opening handshake, and what the socket has yet to
+// write over its transport (a TCP socket, or a TLS one for wss). A connection that grows past the
+// bounds above is given up on. The socket must outlive the watch.
+class TransportWatch {
+public:
+    // onGiveUp is told why a connection is given up on, from the event loop (never from inside the
+    // socket's handling of a read), while the socket is still open: it must end the connection.
+    TransportWatch(QWebSocket& socket, std::function<void(ErrorReaction const&)> onGiveUp);
+    TransportWatch(TransportWatch const&) = delete;
+    TransportWatch& operator=(TransportWatch const&) = delete;
+
+    // Opens the socket and watches the connection it makes.
+    void open(QUrl const& url);
+
+    // A handshake not finished this long after open() is given up: a server answers it in well
+    // under a second, and the system's own connect time-out is minutes.
+    std::chrono::milliseconds handshakeWait{15000};
+
+    // What the socket still has to write, the queue that largestSendQueue and largestSendQueueKept
+    // hold. Over wss the socket's own count (bytesToWrite()) is only what its TLS transport has
+    // yet to encrypt, what was written since the event loop last ran: once encrypted, the bytes
+    // wait in that transport's buffer of its own, which a server that stops reading grows without
+    // end unless it counts too. Measured over loopback with such a server: 670 MB waiting after
+    // three seconds of 1 KB messages while the socket counted 100 KB, and pongs piling up to 46 MB.
+    qint64 sendQueueBytes() const;
+
+private:
+    // From open() until the socket connects, fails or is given up on: the timer runs for exactly
+    // as long, as every one of those ends stops it.
+    bool handshaking() const { return handshakeTimer_.isActive(); }
+    // After Qt has handled each read of the transport.
+    void afterRead(QAbstractSocket* transport);
+    void endHandshake();
+    void giveUp(ErrorReaction const& reaction);
+
+    QWebSocket& socket_;
+    std::function<void(ErrorReaction const&)> onGiveUp_;
+    // The transport of the latest open(); an earlier one lingers as the socket's child until
+    // the event loop deletes it.
+    QPointer<QAbstractSocket> transport_;
+    int handshakeReadsTaken_ = 0;
+    // Also the context of the watch's connections to the socket and its transports, so that they
+    // end with the watch.
+    QTimer handshakeTimer_;
+};
