@@ -6,7 +6,6 @@
 #include "wallet/core/ServerList.h"
 #include "wallet/core/ServerMessages.h"
 
-#include <QDebug>
 #include <QTimer>
 
 void WalletMain::requestAccountInfo(QJsonArray const& accountList)
@@ -77,10 +76,12 @@ void WalletMain::onDisconnected()
         if (!connection.claimServerClose())
             return;
         QWebSocketProtocol::CloseCode const code = connection.socket.closeCode();
-        if (code == QWebSocketProtocol::CloseCodeTooMuchData && connection.admitLogLine())
-            qWarning().noquote().nospace() << "The connection was ended: the server sent more than the "
-                                           << largestServerMessage << " bytes a message may have ("
-                                           << logExcerpt(connection.socket.closeReason()) << ")";
+        if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+            connection.logAboutServer(QStringLiteral("The connection was ended: the server sent more than the %1 bytes a "
+                                                     "message may have (%2)")
+                                          .arg(QString::number(largestServerMessage),
+                                               logExcerpt(connection.socket.closeReason())),
+                                      QtWarningMsg);
         handleConnectionEnd(closeReaction(code));
     });
 }

@@ -9,7 +9,6 @@
 
 #include "ui_WalletMain.h"
 
-#include <QDebug>
 
 #include <optional>
 
@@ -51,8 +50,7 @@ void WalletMain::onTextMessageReceived(QString const& psMsg)
         }
     } catch (...) {
         // The handlers read the whole message before they change anything.
-        if (connection.admitLogLine())
-            qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(psMsg);
+        connection.logAboutServer(QStringLiteral("Malformed JSON message received: ") + logExcerpt(psMsg));
     }
 }
 
@@ -102,8 +100,7 @@ void WalletMain::onLedgerClosed(QJsonObject const& message, QString const& text)
 {
     ClosedLedger const ledger = readLedgerClosed(message);
     if (!ledger.wellFormed) {
-        if (connection.admitLogLine())
-            qDebug().noquote() << "Malformed ledger message received:" << logExcerpt(text);
+        connection.logAboutServer(QStringLiteral("Malformed ledger message received: ") + logExcerpt(text));
         return;
     }
     ledgerIndex = ledger.ledgerIndex;

@@ -188,8 +188,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
     bool const hasId = message.contains(QStringLiteral("id"));
     bool const hasType = message.contains(QStringLiteral("type"));
     if (!hasId && !hasType) {
-        if (admitLogLine())
-            qDebug().noquote() << "Malformed JSON message received:" << logExcerpt(text);
+        logAboutServer(QStringLiteral("Malformed JSON message received: ") + logExcerpt(text));
         return {};
     }
     if (hasId) {
@@ -203,8 +202,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
         }
         QJsonValue const result = message.value(QStringLiteral("result"));
         if (result.isUndefined() || result.isNull()) {
-            if (admitLogLine())
-                qDebug() << "Something went wrong, NULL data received instead of proper response";
+            logAboutServer(QStringLiteral("Something went wrong, NULL data received instead of proper response"));
             pendingRequests.erase(id);
             return {};
         }
@@ -213,8 +211,7 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
             pendingRequests.erase(pending);
             return reply;
         }
-        if (admitLogLine())
-            qDebug().noquote().nospace() << "Unrequested message received: " << logExcerpt(text);
+        logAboutServer(QStringLiteral("Unrequested message received: ") + logExcerpt(text));
     }
     QString const type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("transaction"))
@@ -222,6 +219,16 @@ MessageRoute ServerConnection::route(QJsonObject const& message, QString const& 
     if (type == QLatin1String("ledgerClosed"))
         return {MessageRoute::LedgerClosed};
     return {};
+}
+
+void ServerConnection::logAboutServer(QString const& line, QtMsgType type)
+{
+    if (!logBudget_.admit())
+        return;
+    if (type == QtWarningMsg)
+        qWarning().noquote() << line;
+    else
+        qDebug().noquote() << line;
 }
 
 void ServerConnection::afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebSocket>
+#include <QtGlobal>
 
 #include <functional>
 #include <map>
@@ -63,9 +64,10 @@ public:
     // never from inside the socket's handling of a read.
     std::function<void(ErrorReaction const&)> onGivenUp;
 
-    // Whether one more line about a server's message may go to the log: every such line asks,
-    // so that a flood of messages writes at most what LogBudget allows.
-    bool admitLogLine() { return logBudget_.admit(); }
+    // Writes a line about what a server sent to the log (a warning, or else a debug line), when
+    // the log budget has room for it: every such line goes through here, so that a flood of
+    // messages writes at most what LogBudget allows.
+    void logAboutServer(QString const& line, QtMsgType type = QtDebugMsg);
 
     // Records the request under the next free id and sends it. A request the socket's queue has
     // no room for is neither sent nor recorded (id 0); one given to an unconnected socket goes
