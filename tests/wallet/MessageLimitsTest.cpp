@@ -8,7 +8,6 @@
 #include "wallet/WalletMain.h"
 #include "wallet/core/ServerConnection.h"
 
-#include <QAction>
 
 using namespace kox::test;
 
@@ -16,8 +15,6 @@ namespace {
 
 class MessageLimits : public OneAccountWalletTest {};
 
-QByteArray const ledgerClosed = R"({"type": "ledgerClosed", "ledger_index": 4321, "ledger_hash": "ABCDEF0123", "txn_count": 2})";
-QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";
 // What an over-long message starts with: a ledger close, as the wallet would take it whole.
 QByteArray const oversizedHead = R"({"type": "ledgerClosed", "ledger_index": 9999, "padding": ")";
 
@@ -50,7 +47,7 @@ TEST_F(MessageLimits, AMessageOrFrameFarOverTheLimitEndsTheConnectionAndTheWalle
                 first = &connection;
                 connection.sendText(oversizedHead, c.length, c.frameLength);
             } else {
-                connection.sendText(ledgerClosed);
+                connection.sendText(nextLedger);
             }
         };
         useServer(server.url());
@@ -97,25 +94,17 @@ TEST_F(MessageLimits, AServerThatKeepsSendingTooMuchIsTriedFourTimesMoreAndTheWa
     bool behaves = false;
     server.onConnection = [&](RawFrameConnection& connection, int) {
         if (behaves)
-            connection.sendText(ledgerClosed);
+            connection.sendText(nextLedger);
         else
             connection.sendText(oversizedHead, 8 * largestServerMessage, 8 * largestServerMessage);
     };
     useServer(server.url());
     QtLogCapture log;
     WalletMain window;
-    QString const endedStatus = "Network status: The server sent a message larger than the wallet takes.";
-    ASSERT_TRUE(waitUntil([&] { return server.connections() == 5 && statusTexts(window).value(2) == endedStatus; }));
-    runEventsFor(1000);
-    EXPECT_EQ(server.connections(), 5);
-    EXPECT_EQ(statusTexts(window).value(2), endedStatus);
-    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
+    expectGivenUpFiveTimesThenBack(
+        window, [&] { return server.connections(); }, "The server sent a message larger than the wallet takes.", behaves);
+    // Once an end for each of the five tries; the server that behaves sends nothing too large.
     EXPECT_EQ(log.lines().filter("The connection was ended").size(), 5);
-
-    behaves = true;
-    child<QAction>(window, "actionReconnect")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
-    EXPECT_EQ(server.connections(), 6);
 }
 
 TEST_F(MessageLimits, QtCountsAMessageInUtf16UnitsSoItsUtf8CanBeThreeTimesTheLimit)
@@ -146,7 +135,7 @@ TEST_F(MessageLimits, QtCountsAMessageInUtf16UnitsSoItsUtf8CanBeThreeTimesTheLim
             if (number == 1)
                 connection.sendText(message, message.size(), frame);
             else
-                connection.sendText(ledgerClosed);
+                connection.sendText(nextLedger);
         };
         useServer(server.url());
         QtLogCapture log;

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 
 using namespace kox::test;
@@ -54,9 +53,8 @@ TEST_F(Network, ConnectingSendsTheSessionRequestsAndEachConnectionAgainWithNewId
     // Histories are answered, and empty; nothing else is.
     server.onRequest = [&](QWebSocket& client, QJsonObject const& request) {
         if (request.value("command") == "account_tx")
-            client.sendTextMessage(QString::fromUtf8(QJsonDocument(replyTo(request, {{"account", request.value("account")},
-                                                                                    {"transactions", QJsonArray()}}))
-                                                         .toJson(QJsonDocument::Compact)));
+            client.sendTextMessage(
+                compact(replyTo(request, {{"account", request.value("account")}, {"transactions", QJsonArray()}})));
     };
     useServer(server.url());
     WalletMain window;

@@ -1,5 +1,6 @@
 #include "ModalScript.h"
 #include "QtLogCapture.h"
+#include "TestServers.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/HeapInUse.h"
@@ -31,11 +32,6 @@
 using namespace kox::test;
 
 namespace {
-
-QString compact(QJsonObject const& message)
-{
-    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
-}
 
 QString indented(QJsonObject const& object)
 {
@@ -84,12 +80,6 @@ QJsonObject historyEntry(QJsonObject const& tx, bool validated = true, char cons
 QJsonObject accountTx(int id, QString const& account, QJsonArray const& entries)
 {
     return reply(id, {{"account", account}, {"transactions", entries}});
-}
-
-QJsonObject ledgerClosed(qint64 index, char const* hash)
-{
-    return {{"type", "ledgerClosed"}, {"ledger_index", index}, {"ledger_hash", hash}, {"fee_base", 10}, {"fee_ref", 10},
-            {"reserve_base", 20000000}, {"ledger_time", 604303682}, {"txn_count", 12}};
 }
 
 QJsonObject accountRoot(char const* change, QString const& account, char const* balance, int sequence)

@@ -11,31 +11,18 @@
 #include "wallet/core/ServerConnection.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
 using namespace kox::test;
 
 namespace {
-
-QByteArray compact(QJsonObject const& message)
-{
-    return QJsonDocument(message).toJson(QJsonDocument::Compact);
-}
-
-QJsonObject ledgerClosed(qint64 index)
-{
-    return {{"type", "ledgerClosed"}, {"ledger_index", index}, {"ledger_hash", "ABCDEF"}, {"fee_base", 10},
-            {"fee_ref", 10}, {"reserve_base", 20000000}, {"ledger_time", 604303682}, {"txn_count", 1}};
-}
 
 // A payment of the account's that the network did not apply: the wallet asks for its balance.
 QJsonObject failedPayment(QString const& account)
@@ -65,13 +52,6 @@ int countOf(std::vector<QJsonObject> const& requests, char const* command)
 class RequestBounds : public WalletTest {
 protected:
     void TearDown() override { useServer(noServer()); }
-
-    // The largest of a figure of the window, looked at while the events of the wait run.
-    static void watchLargest(QTimer& timer, qint64& largest, std::function<qint64()> const& figure)
-    {
-        QObject::connect(&timer, &QTimer::timeout, [&largest, figure] { largest = std::max(largest, figure()); });
-        timer.start(1);
-    }
 
     static bool showsLedger(WalletMain const& window, qint64 index, QString const& address)
     {

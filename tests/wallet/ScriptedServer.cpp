@@ -1,5 +1,7 @@
 #include "ScriptedServer.h"
 
+#include "TestServers.h"
+
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -81,7 +83,7 @@ void ScriptedServer::sendToAll(QString const& text)
 
 void ScriptedServer::sendToAll(QJsonObject const& message)
 {
-    sendToAll(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    sendToAll(compact(message));
 }
 
 void ScriptedServer::abortAll()

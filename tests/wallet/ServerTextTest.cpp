@@ -9,7 +9,6 @@
 #include "wallet/core/ServerMessages.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,11 +19,6 @@
 using namespace kox::test;
 
 namespace {
-
-QString compact(QJsonObject const& message)
-{
-    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
-}
 
 // Texts a server may send to dress itself up as the wallet: formatting, links, images, entities
 // that markup would turn into other characters, and runs of blanks that it would fold. Each fits

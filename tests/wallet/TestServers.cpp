@@ -1,8 +1,14 @@
 #include "TestServers.h"
 
+#include "WindowProbe.h"
+#include "support/qt/EventWait.h"
+
+#include "wallet/WalletMain.h"
 #include "wallet/core/ServerList.h"
 
+#include <QAction>
 #include <QHostAddress>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,39 @@ QUrl noServer()
 {
     // Port 1 (TCP multiplexing) is not served on any machine these tests run on.
     return QUrl("ws://127.0.0.1:1/");
+}
+
+QByteArray compact(QJsonObject const& message)
+{
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject ledgerClosed(qint64 index, QString const& hash)
+{
+    return {{"type", "ledgerClosed"}, {"ledger_index", index}, {"ledger_hash", hash}, {"fee_base", 10}, {"fee_ref", 10},
+            {"reserve_base", 20000000}, {"ledger_time", 604303682}, {"txn_count", 12}};
+}
+
+QByteArray const nextLedger = compact(ledgerClosed(4321, "ABCDEF0123"));
+QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";
+
+void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts,
+                                                          QString const& status, bool& behaves)
+{
+    QString const shown = "Network status: " + status;
+    ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == shown; }, 30000))
+        << statusTexts(window).join(" | ").toStdString() << " after " << attempts() << " attempts";
+    runEventsFor(1000);
+    EXPECT_EQ(attempts(), 5);
+    EXPECT_EQ(statusTexts(window).value(2), shown);
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
+
+    behaves = true;
+    child<QAction>(window, "actionReconnect")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
+    EXPECT_EQ(attempts(), 6);
+    EXPECT_EQ(statusTexts(window).value(1), "Current ledger: 4321");
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + "]");
 }
 
 } // namespace kox::test

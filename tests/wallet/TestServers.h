@@ -2,7 +2,14 @@
 
 #include "WalletFixture.h"
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
 #include <QUrl>
+
+#include <functional>
+
+class WalletMain;
 
 namespace kox::test {
 
@@ -16,6 +23,18 @@ QUrl noServer();
 
 bool isLoopbackUrl(QUrl const& url);
 
+// A message's text as a server writes it: compact JSON.
+QByteArray compact(QJsonObject const& message);
+
+// The close of a ledger as a server streams it, with the figures of an ordinary one: fees of 10
+// drops, a reserve of 20 KOX, closed at 24/02/2019 06:08:02 with 12 transactions.
+QJsonObject ledgerClosed(qint64 index, QString const& hash = QStringLiteral("ABCDEF"));
+
+// What a server that behaves sends first, the close of ledger 4321, and the status the window
+// shows once it has taken it.
+extern QByteArray const nextLedger;
+extern QString const nextLedgerStatus;
+
 // A wallet test whose store holds one account, a, and that leaves the wallet with no server.
 class OneAccountWalletTest : public WalletTest {
 protected:
@@ -25,6 +44,12 @@ protected:
         writeStore(plainStore({a}, 0));
     }
     void TearDown() override { useServer(noServer()); }
+
+    // Tries the server as the policy has it, a first time and four times more (attempts counts
+    // them), and then stays offline saying why; once the server behaves (the test sets behaves
+    // here), the user's Reconnect takes the window online at nextLedger.
+    void expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts, QString const& status,
+                                        bool& behaves);
 
     TestKey const a = testKey(1);
 };

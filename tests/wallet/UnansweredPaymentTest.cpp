@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -23,19 +22,8 @@ using namespace kox::test;
 
 namespace {
 
-QString compact(QJsonObject const& message)
-{
-    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
-}
-
 QJsonObject const applied{{"engine_result", "tesSUCCESS"}, {"engine_result_code", 0},
                           {"engine_result_message", "The transaction was applied."}};
-
-QJsonObject ledgerClosed(qint64 index)
-{
-    return {{"type", "ledgerClosed"}, {"ledger_index", index}, {"ledger_hash", "ABCDEF"}, {"fee_base", 10},
-            {"fee_ref", 10}, {"reserve_base", 20000000}, {"ledger_time", 604303682}, {"txn_count", 0}};
-}
 
 // A wallet of account a, online at a scripted server that answers the session's requests (1,000
 // KOX, ledger 100) and does with a submission what the test says.
