@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <vector>
@@ -19,13 +18,15 @@ using namespace kox::test;
 
 namespace {
 
-// A socket under a watch and the reactions of the watch's give-ups; each give-up ends the
-// connection, as the watch's owner must.
+// A socket under a watch, the reactions of the watch's give-ups and what the socket had yet to
+// write at the last; each give-up ends the connection, as the watch's owner must.
 struct Watched {
     QWebSocket socket;
     std::vector<ErrorReaction> givenUp;
+    qint64 queuedAtGiveUp = -1;
     TransportWatch watch{socket, [this](ErrorReaction const& reaction) {
                              givenUp.push_back(reaction);
+                             queuedAtGiveUp = watch.sendQueueBytes();
                              socket.abort();
                          }};
 };
@@ -40,11 +41,8 @@ TEST(TransportWatch, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesI
     struct Case {
         char const* name;
         void (RawFrameConnection::*send)(qint64);
-        // Whether the watch sees the queue grow: the first read of a flood can be enough.
-        bool growsInSight;
     };
-    Case const cases[] = {{"a flood", &RawFrameConnection::sendPings, false},
-                          {"a trickle", &RawFrameConnection::tricklePings, true}};
+    Case const cases[] = {{"a flood", &RawFrameConnection::sendPings}, {"a trickle", &RawFrameConnection::tricklePings}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         overWsAndWss([&c](RawFrameServer& server) {
@@ -57,9 +55,7 @@ TEST(TransportWatch, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesI
             Watched watched;
             qint64 largestQueue = 0;
             QTimer watch;
-            QObject::connect(&watch, &QTimer::timeout,
-                             [&] { largestQueue = std::max(largestQueue, watched.watch.sendQueueBytes()); });
-            watch.start(1);
+            watchLargest(watch, largestQueue, [&] { return watched.watch.sendQueueBytes(); });
             // Given up so soon after it connects that a wait for the connection could miss it.
             watched.watch.open(server.url());
             ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 60000))
@@ -71,11 +67,12 @@ TEST(TransportWatch, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesI
             EXPECT_EQ(watched.givenUp[0].statusText, "The server stopped reading what the wallet sends.");
             EXPECT_TRUE(watched.givenUp[0].reconnects);
             EXPECT_EQ(watched.watch.sendQueueBytes(), 0);
-            // The bound and the pongs of one read past it.
+            // Given up for the queue, once it passed the bound, and with the pongs of one read
+            // past it at most. What the timer saw can only be less than the queue held; the queue
+            // at the give-up is measured, whatever the machine's load.
+            EXPECT_GT(watched.queuedAtGiveUp, largestSendQueueKept);
+            EXPECT_LE(watched.queuedAtGiveUp, largestSendQueueKept + 3 * largestServerFrame);
             EXPECT_LE(largestQueue, largestSendQueueKept + 3 * largestServerFrame);
-            if (c.growsInSight) {
-                EXPECT_GT(largestQueue, largestSendQueue / 2);
-            }
         });
     }
 }
@@ -86,29 +83,34 @@ TEST(TransportWatch, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
         char const* name;
         HandshakeReply reply;
         char const* status;
+        // Long for the replies that only the read bound may give up: on a loaded machine under a
+        // sanitizer, reading a MiB in 64 reads can take longer than a short wait.
+        std::chrono::milliseconds wait;
     };
+    std::chrono::milliseconds const readsOnly(30000);
+    char const* const tooLong = "The server's answer to the connection request was too long.";
     Case const cases[] = {
-        {"a status line without end", HandshakeReply::StatusWithoutEnd, "The server's answer to the connection request was too long."},
-        {"headers without end", HandshakeReply::EndlessHeaders, "The server's answer to the connection request was too long."},
-        {"a reason phrase of a MiB", HandshakeReply::LongReason, "The server's answer to the connection request was too long."},
-        {"no answer", HandshakeReply::Silence, "The server did not answer the connection request in time."},
+        {"a status line without end", HandshakeReply::StatusWithoutEnd, tooLong, readsOnly},
+        {"headers without end", HandshakeReply::EndlessHeaders, tooLong, readsOnly},
+        {"a reason phrase of a MiB", HandshakeReply::LongReason, tooLong, readsOnly},
+        {"no answer", HandshakeReply::Silence, "The server did not answer the connection request in time.",
+         std::chrono::milliseconds(500)},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         RawFrameServer server;
         server.handshakeReply = [&c](int) { return c.reply; };
         Watched watched;
-        watched.watch.handshakeWait = std::chrono::milliseconds(500);
+        watched.watch.handshakeWait = c.wait;
         int errors = 0;
         QObject::connect(&watched.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
                          [&errors] { ++errors; });
         std::size_t const before = heapInUse();
         std::size_t largestHeap = before;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { largestHeap = std::max(largestHeap, heapInUse()); });
-        watch.start(1);
+        watchLargest(watch, largestHeap, heapInUse);
         watched.watch.open(server.url());
-        ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
         runEventsFor(700);
 
         ASSERT_EQ(watched.givenUp.size(), 1u);
