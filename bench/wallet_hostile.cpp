@@ -20,7 +20,7 @@
 // peak rises less or not at all: for figures to set side by side, run one case a process
 // (--benchmark_filter='^run/flood_unread/').
 #include "bench/LoopbackServerList.h"
-#include "bench/ProcessMemory.h"
+#include "tests/support/qt/ProcessMemory.h"
 #include "bench/SmallObjects.h"
 #include "bench/WalletHome.h"
 
@@ -176,8 +176,8 @@ void run(benchmark::State& state, std::string const& name, Session const& sessio
     for (auto _ : state) {
         bench::writeStore();
         Server server(session);
-        bench::resetPeak();
-        qint64 const before = bench::statusKiB("VmRSS");
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
         WalletMain window;
         bool wasOnline = false;
         bool wentOffline = false;
@@ -196,7 +196,7 @@ void run(benchmark::State& state, std::string const& name, Session const& sessio
         poll.start(20);
         QTimer::singleShot(900000, &loop, &QEventLoop::quit);
         loop.exec();
-        Outcome const outcome{static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024.0,
+        Outcome const outcome{static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0,
                               server.done() && showsLastLedger() && !wentOffline && server.connections == 1};
         outcomes[name] = outcome;
         state.counters["peak_MiB"] = outcome.peakMiB;

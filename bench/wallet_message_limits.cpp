@@ -6,7 +6,7 @@
 // before the connection was opened, "sent_MiB" how much of the payload the server got out.
 //
 //     build/bench/bench_wallet_message_limits
-#include "bench/ProcessMemory.h"
+#include "tests/support/qt/ProcessMemory.h"
 #include "support/qt/RawFrameServer.h"
 
 #include "wallet/core/ServerConnection.h"
@@ -46,11 +46,11 @@ void receive(benchmark::State& state, bool walletLimits, qint64 length, qint64 f
         });
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
-        bench::resetPeak();
-        qint64 const before = bench::statusKiB("VmRSS");
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
         socket.open(server.url());
         loop.exec();
-        state.counters["peak_MiB"] = static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024.0;
+        state.counters["peak_MiB"] = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0;
         state.counters["sent_MiB"] = sending ? static_cast<double>(sending->payloadWritten()) / (1 << 20) : 0.0;
         socket.abort();
     }

@@ -2,7 +2,7 @@
 // same texts. Run it through tests/support/fresh-home: the window reads and writes the key store
 // of HOME.
 #include "bench/AccountTxReply.h"
-#include "bench/ProcessMemory.h"
+#include "tests/support/qt/ProcessMemory.h"
 #include "bench/WalletHome.h"
 #include "tests/support/CollidingHashes.h"
 
@@ -126,7 +126,7 @@ double residentBytes(bool trimmed)
 {
     if (trimmed)
         malloc_trim(0);
-    return static_cast<double>(bench::statusKiB("VmRSS")) * 1024.0;
+    return static_cast<double>(kox::test::statusKiB("VmRSS")) * 1024.0;
 }
 
 // The memory 10,000 history rows add to a window, from one account_tx reply (0) or from as
@@ -188,14 +188,14 @@ void BM_PaddedStreamPeak(benchmark::State& state)
         QMetaObject::invokeMethod(window.get(), "onConnected", Qt::DirectConnection);
         malloc_trim(0);
         double const heapBefore = heapInUse();
-        bench::resetPeak();
-        qint64 const before = bench::statusKiB("VmRSS");
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
         for (int n = 0; n < payments; ++n) {
             QByteArray text = transaction(n);
             text.insert(text.indexOf(opening) + opening.size(), padding);
             feed(*window, QString::fromUtf8(text));
         }
-        state.counters["peak_MB"] = static_cast<double>(bench::statusKiB("VmHWM") - before) * 1024.0 / 1e6;
+        state.counters["peak_MB"] = static_cast<double>(kox::test::statusKiB("VmHWM") - before) * 1024.0 / 1e6;
         state.counters["heap_MB"] = (heapInUse() - heapBefore) / 1e6;
         state.counters["rows"] = window->findChild<QTableWidget*>(QStringLiteral("txView"))->rowCount();
     }

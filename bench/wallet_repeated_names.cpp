@@ -9,7 +9,7 @@
 //
 //     tests/support/fresh-home build/bench/bench_wallet_repeated_names
 #include "bench/LoopbackServerList.h"
-#include "bench/ProcessMemory.h"
+#include "tests/support/qt/ProcessMemory.h"
 #include "bench/SmallObjects.h"
 #include "bench/WalletHome.h"
 
@@ -136,8 +136,8 @@ void flood(benchmark::State& state, bool repeated)
     for (auto _ : state) {
         bench::writeStore();
         FloodingServer server(messages, repeated);
-        bench::resetPeak();
-        qint64 const before = bench::statusKiB("VmRSS");
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
         WalletMain window;
         // Online, with the server's last ledger.
         auto tookLastLedger = [&] {
@@ -155,7 +155,7 @@ void flood(benchmark::State& state, bool repeated)
         poll.start(20);
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         loop.exec();
-        state.counters["peak_MiB"] = static_cast<double>(bench::statusKiB("VmHWM") - before) / 1024.0;
+        state.counters["peak_MiB"] = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0;
         state.counters["message_MiB"] = static_cast<double>(largeMessage(0, 1, repeated).toUtf8().size()) / (1 << 20);
         state.counters["online"] = server.done() && tookLastLedger() ? 1 : 0;
     }

@@ -9,7 +9,7 @@
 #include "wallet/WalletMain.h"
 #include "wallet/core/DisplayText.h"
 
-#include "bench/ProcessMemory.h"
+#include "tests/support/qt/ProcessMemory.h"
 
 #include <QAction>
 #include <QLabel>
@@ -31,7 +31,7 @@ protected:
 
     void soak(std::uint32_t seed, int seconds);
     // How far the process's peak resident size rose since the run began, in MiB.
-    double peakMiB() const { return static_cast<double>(bench::statusKiB("VmHWM") - residentAtStart_) / 1024; }
+    double peakMiB() const { return static_cast<double>(statusKiB("VmHWM") - residentAtStart_) / 1024; }
 
     qint64 residentAtStart_ = 0;
 };
@@ -223,8 +223,8 @@ TEST_F(Soak, WalletOutlastsAHostileServerAndItsPaymentsAreAppliedOnceOrReportedN
     // A few seconds per seed in the suite; KOX_SOAK_SECONDS asks for a longer run by hand.
     char const* const asked = std::getenv("KOX_SOAK_SECONDS");
     int const seconds = asked ? std::atoi(asked) : 8;
-    bench::resetPeak();
-    residentAtStart_ = bench::statusKiB("VmRSS");
+    resetPeak();
+    residentAtStart_ = statusKiB("VmRSS");
     for (std::uint32_t const seed : soakSeeds())
         soak(seed, seconds);
     if (residentSizeIsTheWallets) {

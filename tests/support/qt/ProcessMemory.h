@@ -1,13 +1,13 @@
 #pragma once
 
-// The process's resident memory from /proc/self, for benchmarks that report how far a run made
-// it grow.
+// The process's resident memory from /proc/self, for the benchmarks and soaks that report how far
+// a run made it grow.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
 
-namespace bench {
+namespace kox::test {
 
 // A /proc/self/status figure, in KiB: "VmRSS" now, "VmHWM" the peak since the last resetPeak.
 inline qint64 statusKiB(QByteArray const& name)
@@ -29,4 +29,4 @@ inline void resetPeak()
         clear.write("5");
 }
 
-} // namespace bench
+} // namespace kox::test

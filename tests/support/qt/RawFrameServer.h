@@ -92,8 +92,6 @@ public:
     int connections() const { return connections_; }
     // Handshakes asked for so far, however they were answered.
     int handshakes() const { return handshakes_; }
-    // Bytes written so far in the handshake replies that never end.
-    qint64 endlessReplyWritten() const { return endlessReplyWritten_; }
 
     // The answer to each handshake, by its number (1 for the first); none accepts them all.
     std::function<HandshakeReply(int)> handshakeReply;
@@ -113,6 +111,7 @@ private:
     bool tls_ = false;
     int connections_ = 0;
     int handshakes_ = 0;
+    // Bytes written so far in the handshake replies that never end, up to mostEndlessReply.
     qint64 endlessReplyWritten_ = 0;
 };
 
