@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace ledger;
 
@@ -168,6 +169,48 @@ TEST_F(Commands, SubscribeFollowsAccountsAndTheLedger)
     EXPECT_EQ(result.value("fee_ref"), 10);
     EXPECT_EQ(result.value("reserve_base"), 20000000);
     EXPECT_EQ(result.value("ledger_hash").toString().size(), 64);
+}
+
+TEST_F(Commands, AClientFollowsAtMostItsBoundOfAccountsAndARequestPastItFollowsNone)
+{
+    // Accounts enough for the bound and one more; their numbers are their identifiers' bytes.
+    auto const addresses = [](std::size_t from, std::size_t to) {
+        QJsonArray list;
+        for (std::size_t n = from; n < to; ++n) {
+            unsigned char bytes[20] = {};
+            std::memcpy(bytes, &n, sizeof n);
+            list.append(QString::fromStdString(ondine::accountToText(ondine::AccountIdentifier(bytes))));
+        }
+        return list;
+    };
+    auto const subscribe = [&](QJsonArray const& accounts) {
+        return ask({{"id", 7}, {"command", "subscribe"}, {"accounts", accounts}, {"streams", QJsonArray{"ledger"}}});
+    };
+
+    QJsonObject const tooMany = subscribe(addresses(0, mostFollowedAccounts + 1));
+    EXPECT_EQ(tooMany.value("error"), "slowDown");
+    EXPECT_EQ(tooMany.value("id"), 7);
+    EXPECT_TRUE(subscription.accounts.empty());
+    EXPECT_FALSE(subscription.ledger);
+
+    ASSERT_EQ(subscribe(addresses(0, mostFollowedAccounts - 1)).value("status"), "success");
+    // Accounts already followed, and one named twice, count once.
+    QJsonValue const last = addresses(mostFollowedAccounts - 1, mostFollowedAccounts).first();
+    QJsonArray again = addresses(0, 3);
+    again.append(last);
+    again.append(last);
+    ASSERT_EQ(subscribe(again).value("status"), "success");
+    EXPECT_EQ(subscription.accounts.size(), mostFollowedAccounts);
+
+    subscription.ledger = false;
+    QJsonArray const oneMore{alice};
+    QJsonObject const past = subscribe(oneMore);
+    EXPECT_EQ(past.value("error"), "slowDown");
+    EXPECT_EQ(past.value("error_message"), "A client follows at most 10000 accounts.");
+    EXPECT_EQ(subscription.accounts.size(), mostFollowedAccounts);
+    EXPECT_EQ(subscription.accounts.count(alice), 0u);
+    EXPECT_FALSE(subscription.ledger);
+    EXPECT_EQ(subscribe(addresses(5, 6)).value("status"), "success");
 }
 
 TEST_F(Commands, SubmitAnswersTheEnginesVerdictOrAnErrorForNoTransaction)

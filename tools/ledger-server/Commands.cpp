@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace ledger {
 
@@ -109,9 +110,15 @@ QJsonObject subscribe(QJsonObject const& request, Ledger const& ledger, Subscrip
     for (QJsonValue const stream : streams)
         if (stream.toString() != QLatin1String("ledger"))
             return failure(request, "malformedStream", QStringLiteral("Stream malformed."));
+    std::set<QString> followed = subscription.accounts;
+    for (QJsonValue const account : accounts) {
+        followed.insert(account.toString());
+        if (followed.size() > mostFollowedAccounts)
+            return failure(request, "slowDown",
+                           QStringLiteral("A client follows at most %1 accounts.").arg(mostFollowedAccounts));
+    }
 
-    for (QJsonValue const account : accounts)
-        subscription.accounts.insert(account.toString());
+    subscription.accounts = std::move(followed);
     if (streams.isEmpty())
         return success(request, {});
     subscription.ledger = true;

@@ -5,11 +5,18 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstddef>
 #include <set>
 
 namespace ledger {
 
-// What one client follows: the ledger stream and the transactions of some accounts.
+// The most accounts one client follows: a subscribe that would take it past them is refused and
+// follows none of its accounts, so what a client's requests keep of it stays bounded. A wallet
+// follows the accounts of its key store.
+constexpr std::size_t mostFollowedAccounts = 10000;
+
+// What one client follows: the ledger stream and the transactions of at most
+// mostFollowedAccounts accounts.
 struct Subscription {
     bool ledger = false;
     std::set<QString> accounts;
