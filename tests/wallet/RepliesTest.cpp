@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstddef>
 #include <iterator>
+#include <thread>
 
 using namespace kox::test;
 
@@ -208,8 +209,10 @@ TEST_F(Replies, AFloodOfMessagesThatGoNowhereWritesAtMostTheLogBudget)
     for (int message = 0; message < messages; ++message)
         feed(window, kinds[message % std::size(kinds)]);
     double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Once the budget has had time to fill again, the next line says how many were left out.
-    QTest::qWait(300);
+    // Once the budget has had time to fill again, the next line says how many were left out. The
+    // event loop does not run meanwhile: the window's first connection, due half a second after
+    // it opens, would change its status while a slow machine still floods it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     feed(window, "{}");
 
     QRegularExpression const leftOut("^(\\d+) more lines about the server's messages were left out of the log$");
