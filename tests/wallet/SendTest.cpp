@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,41 @@ TEST_F(Send, NoSendsNothingAndYesSubmitsThePaymentThatTheLedgerApplies)
     EXPECT_TRUE(child<QPushButton>(*window, "sendButton")->isEnabled());
 }
 
+// The account's sequence number moves on only when the ledger reports the payment. A network may
+// announce a close before the payment it holds, and Send is back then: a second payment signed in
+// that moment carries the first one's number, and the network refuses it.
+TEST_F(Send, ASecondPaymentSignedBeforeTheFirstIsReportedCarriesItsSequenceAndIsRefused)
+{
+    fill(b.address, "1");
+    {
+        ModalScript first({ModalScript::press(QMessageBox::Yes)});
+        child<QPushButton>(*window, "sendButton")->click();
+        ASSERT_EQ(first.seen().size(), 1u);
+    }
+    ASSERT_FALSE(child<QPushButton>(*window, "sendButton")->isEnabled());
+
+    QJsonObject close = server->ledger().ledgerFigures();
+    close.insert("type", "ledgerClosed");
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onTextMessageReceived", Qt::DirectConnection,
+                                          Q_ARG(QString, QString::fromUtf8(QJsonDocument(close).toJson()))));
+    ASSERT_TRUE(child<QPushButton>(*window, "sendButton")->isEnabled());
+    EXPECT_EQ(child<QTableWidget>(*window, "txView")->rowCount(), 0);
+
+    fill(b.address, "2");
+    ModalScript second({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                        ModalScript::press(QMessageBox::Ok)});
+    child<QPushButton>(*window, "sendButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return second.seen().size() == 3; }));
+    EXPECT_EQ(second.seen()[0].title, "Confirmation");
+    QStringList outcomes{second.seen()[1].text, second.seen()[2].text};
+    outcomes.sort();
+    EXPECT_EQ(outcomes, QStringList({"Error while processing transaction by the KOX network: This sequence number has "
+                                     "already passed.",
+                                     "The transaction was applied. Only final in a validated ledger."}));
+    EXPECT_EQ(server->ledger().account(a.address)->sequence, 2u);
+    ASSERT_TRUE(waitUntil([&] { return server->ledger().account(b.address)->balance == 51000000; }));
+}
+
 TEST_F(Send, APaymentAgreedToAfterTheConnectionDroppedIsNotSent)
 {
     quint16 const port = static_cast<quint16>(server->url().port());
@@ -307,8 +343,9 @@ TEST_F(Send, AnUnusuallyHighNetworkFeeIsPaidOnlyWhenTyped)
 }
 
 // What a newcomer meets in the form, kept as it is: a digit typed past the tag's top and a
-// seventh decimal are not taken; a tag pasted past the top is not taken either, so an empty field
-// stays empty; and a tag of 0, like an empty field, signs no tag at all.
+// seventh decimal are not taken; a tag pasted past the top, or with a space or any other character
+// among its digits, is not taken either, so an empty field stays empty; and a tag of 0, like an
+// empty field, signs no tag at all.
 TEST_F(Send, TheFieldsTakeNoTagPastTheTopNorASeventhDecimalAndATagOfZeroIsNoTag)
 {
     auto const previewedJson = [&] {
@@ -335,11 +372,21 @@ TEST_F(Send, TheFieldsTakeNoTagPastTheTopNorASeventhDecimalAndATagOfZeroIsNoTag)
         std::function<void(QLineEdit*)> enter;
         QString shown;
     };
+    auto const pasted = [](QString const& text) {
+        return [text](QLineEdit* edit) {
+            QGuiApplication::clipboard()->setText(text);
+            edit->paste();
+        };
+    };
     Case const cases[] = {
-        {"pasted past the top", [](QLineEdit* edit) {
-             QGuiApplication::clipboard()->setText("99999999999");
-             edit->paste();
-         }, ""},
+        {"pasted past the top", pasted("99999999999"), ""},
+        {"pasted with a space inside", pasted("12 34"), ""},
+        {"pasted with a space before", pasted(" 42"), ""},
+        {"pasted with a space after", pasted("42 "), ""},
+        {"pasted with a line break after", pasted("42\n"), ""},
+        {"pasted with a group separator", pasted("1,234"), ""},
+        {"pasted with a letter", pasted("42a"), ""},
+        {"pasted with a hash", pasted("#42"), ""},
         {"zero", [](QLineEdit* edit) { edit->setText("0"); }, "0"},
         {"empty", [](QLineEdit*) {}, ""},
     };
@@ -353,6 +400,14 @@ TEST_F(Send, TheFieldsTakeNoTagPastTheTopNorASeventhDecimalAndATagOfZeroIsNoTag)
         EXPECT_FALSE(json.contains("DestinationTag")) << c.name << ": " << json.toStdString();
     }
     EXPECT_EQ(server->ledger().account(a.address)->sequence, 1u);
+
+    // Where a full stop groups the digits, a grouped number is not taken either.
+    restartIn(QLocale(QLocale::German, QLocale::Germany));
+    for (QString const text : {"1.234", "12 34"}) {
+        auto* tag = child<QLineEdit>(*window, "destinationTag");
+        pasted(text)(tag);
+        EXPECT_EQ(tag->text(), "") << text.toStdString();
+    }
 }
 
 TEST_F(Send, PreviewShowsTheSignedJsonAndHexAndSubmitsWhenAccepted)
