@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ namespace {
 // object's names go into an ordered set. A set ordered by comparison has no hash a text could be
 // written to defeat.
 constexpr std::size_t comparedNames = 16;
+
+// The open arrays and objects the scan makes room for at the start, as many as most texts open.
+constexpr std::size_t reservedLevels = 16;
 
 // What a name may not hold, as Qt 5.15's reader compares and orders names (measured against it).
 // Qt keeps a name written without escapes as UTF-8 and one with escapes as UTF-16:
@@ -204,7 +208,13 @@ std::size_t closingQuote(std::string_view text, std::size_t from)
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {}
+    // Outside text is scanned a message at a time, most of them small: a scan makes room for its
+    // stacks once rather than as they grow.
+    explicit Scanner(std::string_view text) : text_(text)
+    {
+        frames_.reserve(reservedLevels);
+        names_.reserve(comparedNames);
+    }
 
     MemberNameScan run()
     {
@@ -225,7 +235,7 @@ public:
                     scan_.tooDeep = true;
                     break;
                 }
-                frames_.push_back({c == '{', c == '{', names_.size(), decoded_.size(), nullptr});
+                frames_.push_back({c == '{', c == '{', names_.size(), decoded_ ? decoded_->size() : 0, nullptr});
             } else if (c == '}' || c == ']') {
                 if (frames_.empty() || frames_.back().object != (c == '}'))
                     break;
@@ -264,8 +274,10 @@ private:
         case NameForm::asWritten:
             break;
         case NameForm::decoded:
-            decoded_.push_back(std::move(decoded));
-            name = decoded_.back();
+            if (!decoded_)
+                decoded_.emplace();
+            decoded_->push_back(std::move(decoded));
+            name = decoded_->back();
             break;
         case NameForm::irregular:
             scan_.irregularName = true;
@@ -303,7 +315,8 @@ private:
     {
         Frame const& frame = frames_.back();
         names_.resize(frame.firstName);
-        decoded_.resize(frame.firstDecoded);
+        if (decoded_)
+            decoded_->resize(frame.firstDecoded);
         frames_.pop_back();
     }
 
@@ -315,8 +328,8 @@ private:
     // enclosing object's.
     std::vector<std::string_view> names_;
     // The names written with escapes, as the UTF-8 of their characters; a deque keeps them in
-    // place.
-    std::deque<std::string> decoded_;
+    // place. Made at the first such name: most texts have none.
+    std::optional<std::deque<std::string>> decoded_;
 };
 
 } // namespace
