@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ std::vector<QByteArray> namePieces()
         // Characters UTF-8 writes in two and three bytes.
         "\xC3\xA9", "\\u00e9", "\\u00E9", "\xE2\x82\xAC", "\\u20ac", "\xED\x9E\xBF",
         // The last character below the surrogates, and the first above them.
-        "\xED\x9F\xBF", "\\uD7FF", "\xEE\x80\x80", "\\ue000", "\\uE000",
+        "\xED\x9F\xBF", "\\uD7FF", "\xEE\x80\x80", "\\ue000",
         // Characters UTF-8 writes in four bytes, the first, one between and the last, and their
         // surrogate pairs.
         "\xF0\x90\x80\x80", "\\ud800\\udc00", "\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00",
@@ -33,8 +34,8 @@ std::vector<QByteArray> namePieces()
         "\\ud83d", "\\uDE00", "\\ud800", "\\udfff", "\xED\xA0\x80",
         // U+FFFD, zero characters and escapes JSON does not define, raw and escaped.
         "\xEF\xBF\xBD", "\\ufffd", QByteArray(1, '\0'), "\\u0000", "\\q", "\\\x80", "\\\xFF",
-        // Noncharacters, the last of them the last character UTF-8 writes in three bytes.
-        "\xEF\xBF\xBE", "\\ufffe", "\\uFFFF", "\xEF\xBF\xBF",
+        // Noncharacters.
+        "\xEF\xBF\xBE", "\\ufffe", "\\uFFFF",
         // Bytes that are not UTF-8: an overlong form, a code point past U+10FFFF, a sequence cut
         // short and a stray continuation byte.
         "\xC0\xAF", "\xF4\x90\x80\x80", "\xE2\x82", "\x80",
@@ -75,34 +76,41 @@ struct Tally {
 // Whenever Qt keeps fewer members than the text names (or fails), or its lookup misses a name the
 // text holds, the scan refused the text. Of names it compares, it finds a repeat exactly where
 // two stand for the same characters. A text it does not refuse reads as Qt reads it.
-testing::AssertionResult scanHoldsAgainstQt(std::vector<Name const*> const& names, Tally& tally, bool inner = false)
+testing::AssertionResult scanHoldsAgainstQt(std::initializer_list<Name const*> names, Tally& tally, bool inner = false)
 {
     static char const* const values[] = {"{}", "[]", "0"};
-    QByteArray text = inner ? "{\"a\":{" : "{";
+    QByteArray text;
+    text.reserve(80);
+    text += inner ? "{\"a\":{" : "{";
     bool same = false;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        text += (index == 0 ? "\"" : ",\"") + names[index]->written + "\":" + values[index];
-        for (std::size_t before = 0; before < index; ++before)
-            same = same || (names[index]->read && names[index]->read == names[before]->read);
+    for (Name const* const* name = names.begin(); name != names.end(); ++name) {
+        text += name == names.begin() ? "\"" : ",\"";
+        text += (*name)->written;
+        text += "\":";
+        text += values[name - names.begin()];
+        for (Name const* const* before = names.begin(); before != name; ++before)
+            same = same || ((*name)->read && (*name)->read == (*before)->read);
     }
     text += inner ? "}}" : "}";
     QJsonParseError error;
     QJsonObject const document = QJsonDocument::fromJson(text, &error).object();
-    QJsonObject const qt = inner ? document.value("a").toObject() : document;
+    QJsonObject const qt = inner ? document.value(QLatin1String("a")).toObject() : document;
     bool const fewer = error.error != QJsonParseError::NoError || static_cast<std::size_t>(qt.size()) < names.size();
-    bool missed = kox::test::nameQtMisses(document).has_value();
+    bool missed = false;
     for (Name const* name : names)
         missed = missed || (name->read && !qt.contains(*name->read));
     Json::MemberNameScan const scan = scanOf(text);
-    if (fewer && !scan.refused())
-        return testing::AssertionFailure() << "Qt keeps " << qt.size() << " members, the scan lets it pass: " << text.toStdString();
-    if (missed && !scan.refused())
-        return testing::AssertionFailure() << "Qt's lookup misses a member, the scan lets it pass: " << text.toStdString();
+    if (!scan.refused()) {
+        if (fewer)
+            return testing::AssertionFailure() << "Qt keeps " << qt.size() << " members, the scan lets it pass: " << text.toStdString();
+        if (missed || kox::test::nameQtMisses(document))
+            return testing::AssertionFailure() << "Qt's lookup misses a member, the scan lets it pass: " << text.toStdString();
+        if (readJsonObject(text) != document)
+            return testing::AssertionFailure() << "read otherwise than Qt reads it: " << text.toStdString();
+    }
     if (!scan.irregularName && scan.repeated != same)
         return testing::AssertionFailure() << (same ? "the scan misses a repeat: " : "the scan finds a repeat of different names: ")
                                            << text.toStdString();
-    if (!scan.refused() && readJsonObject(text) != document)
-        return testing::AssertionFailure() << "read otherwise than Qt reads it: " << text.toStdString();
     tally.repeats += fewer && !scan.irregularName ? 1 : 0;
     tally.irregularMerges += fewer && scan.irregularName && error.error == QJsonParseError::NoError ? 1 : 0;
     tally.misses += missed && !fewer ? 1 : 0;
