@@ -1,11 +1,13 @@
 // Any text through the wallet's reader of outside JSON: a text the scan does not refuse reads as
 // Qt reads it, and one that Qt parses whole keeps every member name the scan counted, so no two
-// names Qt takes for one got past the scan. A text the scan refuses never reaches Qt's reader,
-// which would not free what a repeated name replaces.
+// names Qt takes for one got past the scan, and Qt's lookup finds every member it keeps, so no
+// names Qt orders otherwise than by their characters got past it either. A text the scan refuses
+// never reaches Qt's reader, which would not free what a repeated name replaces.
 
 #include "support/FuzzCheck.h"
 
 #include "json/MemberNames.h"
+#include "tests/support/qt/JsonLookups.h"
 #include "wallet/core/JsonText.h"
 
 #include <QJsonArray>
@@ -59,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     QJsonParseError error;
     QJsonDocument const document = QJsonDocument::fromJson(text, &error);
     FUZZ_CHECK(*read == document.object());
-    if (error.error == QJsonParseError::NoError)
+    if (error.error == QJsonParseError::NoError) {
         FUZZ_CHECK(scan.names == (document.isObject() ? memberNames(document.object()) : memberNames(document.array())));
+        FUZZ_CHECK(!kox::test::nameQtMisses(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())));
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,23 +20,31 @@ namespace {
 // written to defeat.
 constexpr std::size_t comparedNames = 16;
 
-// What a name may not hold, as Qt 5.15's reader compares names (measured against it):
-// - a lone surrogate, and U+FFFD: Qt keeps a name written without escapes as UTF-8 and one with
-//   escapes as UTF-16, and compares the two code point by code point, reading a lone surrogate
-//   as U+FFFD. So "\ud800" and "\udfff" each equal a raw U+FFFD and differ from each other;
+// The open arrays and objects the scan makes room for at the start, as many as most texts open.
+constexpr std::size_t reservedLevels = 16;
+
+// What a name may not hold, as Qt 5.15's reader compares and orders names (measured against it).
+// Qt keeps a name written without escapes as UTF-8 and one with escapes as UTF-16:
+// - a character above U+D7FF, astral or not, raw or escaped: Qt sorts an object's names and
+//   looks a name up by bisection, ordering two names with escapes, and a name looked up against
+//   one with escapes, by their UTF-16 units, and other pairs by code point. The two orders differ
+//   where a surrogate pair meets a character from U+E000 on, so that in
+//   {"<U+E000>":1,"\ud800\udc00":2} Qt does not find the first member;
+// - a lone surrogate, and U+FFFD: Qt compares a name with escapes and one without code point by
+//   code point, reading a lone surrogate as U+FFFD. So "\ud800" and "\udfff" each equal a raw
+//   U+FFFD and differ from each other;
 // - an escape JSON does not define: Qt reads it as the escaped character, and one of a byte of
 //   0x80 or more as two units of its own, the second a lone surrogate, so that "\<80>" equals a
 //   raw U+D7BF U+FFFD;
 // - a zero character, raw or escaped: Qt compares names written without escapes by their bytes
 //   up to the first zero byte and by their lengths, so that "A<0>B" and "A<0>C" are one name to
 //   it, and \u0000 is the same character;
-// - bytes that are not well-formed UTF-8: their characters are no code points to compare, and
-//   raw surrogates among them are lone ones.
-// Every other character, noncharacters such as U+FFFE and raw control characters included, Qt
-// compares by its code point, and so does a byte comparison of UTF-8.
+// - bytes that are not well-formed UTF-8: their characters are no code points to compare.
+// Every other character, raw control characters included, Qt compares and orders by its code
+// point, as UTF-16 units and UTF-8 bytes both order it, and so does a byte comparison of UTF-8.
 bool comparable(char32_t point)
 {
-    return point != 0 && point != 0xFFFD;
+    return point != 0 && point <= 0xD7FF;
 }
 
 // The length of the well-formed UTF-8 sequence that starts bytes, with its code point in point;
@@ -91,16 +100,6 @@ long hexUnit(std::string_view text)
         unit = unit << 4 | digit;
     }
     return unit;
-}
-
-bool isHighSurrogate(long unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(long unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // The character a one-letter escape stands for; 0, which no name may hold, for a letter JSON
@@ -177,17 +176,8 @@ NameForm readName(std::string_view written, std::string& decoded)
             if (unit < 0)
                 return NameForm::broken;
             i += 4;
-            if (isHighSurrogate(unit)) {
-                long const low = written.compare(i, 2, "\\u") == 0 ? hexUnit(written.substr(i + 2)) : -1;
-                if (!isLowSurrogate(low))
-                    return NameForm::irregular;
-                point = 0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
-                i += 6;
-            } else if (isLowSurrogate(unit)) {
-                return NameForm::irregular;
-            } else {
-                point = static_cast<char32_t>(unit);
-            }
+            // A surrogate, lone or the first of a pair, is no character a name may hold.
+            point = static_cast<char32_t>(unit);
         } else {
             point = escapedCharacter(letter);
         }
@@ -218,7 +208,13 @@ std::size_t closingQuote(std::string_view text, std::size_t from)
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {}
+    // Outside text is scanned a message at a time, most of them small: a scan makes room for its
+    // stacks once rather than as they grow.
+    explicit Scanner(std::string_view text) : text_(text)
+    {
+        frames_.reserve(reservedLevels);
+        names_.reserve(comparedNames);
+    }
 
     MemberNameScan run()
     {
@@ -239,7 +235,7 @@ public:
                     scan_.tooDeep = true;
                     break;
                 }
-                frames_.push_back({c == '{', c == '{', names_.size(), decoded_.size(), nullptr});
+                frames_.push_back({c == '{', c == '{', names_.size(), decoded_ ? decoded_->size() : 0, nullptr});
             } else if (c == '}' || c == ']') {
                 if (frames_.empty() || frames_.back().object != (c == '}'))
                     break;
@@ -278,8 +274,10 @@ private:
         case NameForm::asWritten:
             break;
         case NameForm::decoded:
-            decoded_.push_back(std::move(decoded));
-            name = decoded_.back();
+            if (!decoded_)
+                decoded_.emplace();
+            decoded_->push_back(std::move(decoded));
+            name = decoded_->back();
             break;
         case NameForm::irregular:
             scan_.irregularName = true;
@@ -317,7 +315,8 @@ private:
     {
         Frame const& frame = frames_.back();
         names_.resize(frame.firstName);
-        decoded_.resize(frame.firstDecoded);
+        if (decoded_)
+            decoded_->resize(frame.firstDecoded);
         frames_.pop_back();
     }
 
@@ -329,8 +328,8 @@ private:
     // enclosing object's.
     std::vector<std::string_view> names_;
     // The names written with escapes, as the UTF-8 of their characters; a deque keeps them in
-    // place.
-    std::deque<std::string> decoded_;
+    // place. Made at the first such name: most texts have none.
+    std::optional<std::deque<std::string>> decoded_;
 };
 
 } // namespace

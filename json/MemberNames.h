@@ -15,7 +15,7 @@ struct MemberNameScan {
     std::size_t names = 0;
     // Whether one object names a member twice.
     bool repeated = false;
-    // Whether a member name holds what Qt does not compare by its characters (see
+    // Whether a member name holds what Qt does not compare and order by its characters (see
     // scanMemberNames); the scan stops at it.
     bool irregularName = false;
     // Whether the text nests deeper than Qt reads; the scan stops at the bracket too many.
@@ -27,17 +27,22 @@ struct MemberNameScan {
 
 // What a refused text does, for the messages that say why it is not read: the words after "it".
 constexpr char refusalReason[] =
-    "names a member twice in one object, holds a member name that is not plain Unicode text, or nests deeper than 1024 levels";
+    "names a member twice in one object, holds a member name that is not plain Unicode text or has a character above "
+    "U+D7FF, or nests deeper than 1024 levels";
 
 // Reads the member names of the first value of a text, in one pass and without building it, and
-// tells whether Qt 5's JSON reader could take two names of one object for one: Qt never frees a
-// value that a repeated name replaces, so outside text is scanned before Qt reads it.
+// tells whether Qt 5's JSON reader could take two names of one object for one, or lose a member
+// to its lookup: Qt never frees a value that a repeated name replaces, and looks a name up in an
+// order of its own, so outside text is scanned before Qt reads it.
 //
-// Qt compares most names by the characters they stand for, and so does the scan, by their
-// UTF-8: a name written without escapes as its bytes, one with escapes as the UTF-8 of what they
-// stand for. A name that holds what Qt compares otherwise is refused whole rather than modelled:
-// a lone surrogate (escaped, or raw as ED A0..BF), U+FFFD, a zero character, an escape JSON does
-// not define, or bytes that are not well-formed UTF-8. No name the wallet reads holds any.
+// Qt compares and orders most names by the characters they stand for, and so does the scan, by
+// their UTF-8: a name written without escapes as its bytes, one with escapes as the UTF-8 of what
+// they stand for. A name that holds what Qt compares or orders otherwise is refused whole rather
+// than modelled: a character above U+D7FF (from U+E000 on, astral characters among them, raw or
+// escaped as a surrogate pair), a lone surrogate (escaped, or raw as ED A0..BF), a zero
+// character, an escape JSON does not define, or bytes that are not well-formed UTF-8. A name may
+// hold the characters U+0001 to U+D7FF, raw or escaped; no name the wallet or the ledger server
+// reads or writes holds any other.
 //
 // Any text is scanned, JSON or not, in time linear in its size and in memory linear in it and
 // bounded in depth: past deepestNesting open arrays and objects, the text is refused. Where the

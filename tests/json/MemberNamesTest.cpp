@@ -97,19 +97,12 @@ TEST(MemberNames, NamesCompareByTheTextTheyStandFor)
         {R"({"\"":1,"\u0022":2})", 2, true},
         {R"({"\\":1,"\u005c":2})", 2, true},
         {R"({"\n\t\r\b\f":1,"\u000a\u0009\u000d\u0008\u000c":2})", 2, true},
-        // A pair of surrogate escapes is the character UTF-8 writes in four bytes.
-        {"{\"\\ud83d\\ude00\":1,\"\xF0\x9F\x98\x80\":2}", 2, true},
-        {"{\"x\xF0\x9F\x98\x80y\":1,\"x\\uD83D\\uDE00y\":2}", 2, true},
-        {R"({"\ud83d\ude00":1,"\ud83d\ude01":2})", 2, false},
-        // The characters around the surrogates and at the ends of UTF-8's lengths.
-        {"{\"\\ud7ff\":1,\"\xED\x9F\xBF\":2,\"\\ue000\":3,\"\xEE\x80\x80\":4}", 4, true},
+        // The last character below the surrogates, and the ends of UTF-8's lengths below it.
+        {"{\"\\ud7ff\":1,\"\xED\x9F\xBF\":2}", 2, true},
+        {"{\"\\uD7FF\":1,\"\\ud7fe\":2,\"\xED\x9F\xBE\":3}", 3, true},
         {"{\"\\u007f\\u0080\":1,\"\x7F\xC2\x80\":2}", 2, true},
         {"{\"\\u07ff\\u0800\":1,\"\xDF\xBF\xE0\xA0\x80\":2}", 2, true},
-        {"{\"\\udbff\\udfff\":1,\"\xF4\x8F\xBF\xBF\":2}", 2, true},
-        // Noncharacters and raw control characters Qt compares as any other character.
-        {"{\"\\ufffe\":1,\"\xEF\xBF\xBE\":2}", 2, true},
-        {"{\"\\uFFFF\":1,\"\\ufffe\":2,\"\\ufdd0\":3}", 3, false},
-        {"{\"\\ud83f\\udffe\":1,\"\xF0\x9F\xBF\xBE\":2}", 2, true},
+        // Raw control characters Qt compares as any other character.
         {"{\"\\u0001\":1,\"\x01\":2}", 2, true},
         {"{\"\t\":1,\"\\t\":2}", 2, true},
         // Different texts stay different.
@@ -120,9 +113,11 @@ TEST(MemberNames, NamesCompareByTheTextTheyStandFor)
         expectScans(c);
 }
 
-// Each spelling holds what Qt compares otherwise than by its characters: Qt would take it for
-// one name with a name that differs from it (a lone surrogate and U+FFFD, "A<0>B" and "A<0>C",
-// "\q" and "q"), or it is no text to compare. The text is refused at it, wherever it stands.
+// Each spelling holds what Qt compares or orders otherwise than by its characters: Qt would take
+// it for one name with a name that differs from it (a lone surrogate and U+FFFD, "A<0>B" and
+// "A<0>C", "\q" and "q"), order it so that its lookup misses a member (a character above U+D7FF
+// beside one written in the other form), or it is no text to compare. The text is refused at it,
+// wherever it stands.
 TEST(MemberNames, ANameQtComparesIrregularlyRefusesTheTextAndEndsTheScan)
 {
     std::string const spellings[] = {
@@ -130,8 +125,12 @@ TEST(MemberNames, ANameQtComparesIrregularlyRefusesTheTextAndEndsTheScan)
         // raw, a pair written in the wrong order, and a pair as CESU-8 writes it.
         R"(\ud800)", R"(\uDBFF)", R"(\udc00)", R"(\uDFFF)", R"(a\ud83d)", R"(\ud83dx)", R"(\ud83d\u0061)",
         R"(\ude00\ud83d)", R"(\ud800\ud800)", "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\xBD\xED\xB8\x80",
-        // U+FFFD, raw and escaped.
-        "\xEF\xBF\xBD", R"(\ufffd)", R"(\uFFFD)", R"(\n\uFFFD)",
+        // Characters above U+D7FF, raw and escaped: the first and the last past the surrogates,
+        // noncharacters, U+FFFD, and characters written as surrogate pairs, alone and among others,
+        // of both cases, and raw in a name with an escape.
+        "\xEE\x80\x80", R"(\ue000)", R"(\uE000)", "\xEF\xBF\xBF", R"(\uFFFF)", "\xEF\xBF\xBE", R"(\ufdd0)",
+        "\xEF\xBF\xBD", R"(\ufffd)", R"(\uFFFD)", R"(\n\uFFFD)", "\xF0\x90\x80\x80", R"(\ud800\udc00)",
+        "x\xF0\x9F\x98\x80y", R"(x\uD83D\uDE00y)", "\xF4\x8F\xBF\xBF", R"(\udbff\udfff)", R"(\u00e9)" "\xEE\x80\x80",
         // Zero characters, raw and escaped.
         withZeros("\0"), withZeros("A\0B"), R"(\u0000)", R"(a\u0000b)",
         // Escapes JSON does not define, of letters and of bytes of every range.
@@ -152,7 +151,13 @@ TEST(MemberNames, ANameQtComparesIrregularlyRefusesTheTextAndEndsTheScan)
         {"{\"\\ud800\":{},\"\xEF\xBF\xBD\":[]}", 0, false, true},
         {"{\"\xEF\xBF\xBD\":{},\"\\udfff\":[]}", 0, false, true},
         {R"({"\ud83d":1,"\ud83e":2})", 0, false, true},
-        {R"({"\ud83d\ude00":1,"\ud83d":2,"\ude00":3})", 1, false, true},
+        {R"({"\ud83d\ude00":1,"\ud83d":2,"\ude00":3})", 0, false, true},
+        // Characters above U+D7FF in both forms, which Qt orders so that it misses the first
+        // member, or the middle one of three whose order has a cycle; in one form alone.
+        {"{\"\xEE\x80\x80\":1,\"\\ud800\\udc00\":2}", 0, false, true},
+        {"{\"\xF0\x90\x80\x80\":0,\"\\ue000\":1,\"\\ud800\\udc01\":2}", 0, false, true},
+        {"{\"a\":1,\"\xEE\x80\x80\":2,\"\xF0\x90\x80\x80\":3}", 1, false, true},
+        {R"({"a":1,"\ue000":2,"\ud800\udc00":3})", 1, false, true},
         {R"({"\udc00":1,"\uDC00":2})", 0, false, true},
         {R"({"q":1,"\q":2})", 1, false, true},
         {R"({"'":1,"\'":2})", 1, false, true},
@@ -163,7 +168,7 @@ TEST(MemberNames, ANameQtComparesIrregularlyRefusesTheTextAndEndsTheScan)
         {withZeros("{\"A\0B\":1,\"A\0C\":2}"), 0, false, true},
         {withZeros("{\"A\":1,\"A\0B\":2}"), 1, false, true},
         {withZeros("{\"A\0B\":1,\"A\\u0000B\":2}"), 0, false, true},
-        {"{\"a\":\"\\ud800\",\"b\":[\"\xEF\xBF\xBD\", \"\\q\xFF\"]}", 2, false},
+        {"{\"a\":\"\\ud800\",\"b\":[\"\xEF\xBF\xBD\", \"\\q\xFF\"],\"c\":\"\xEE\x80\x80\\ud800\\udc00\"}", 3, false},
     };
     for (Case const& c : objects)
         expectScans(c);

@@ -146,7 +146,8 @@ TEST_F(Commands, RefusedRequestsGetErrorReplies)
     EXPECT_TRUE(subscription.accounts.empty());
 
     for (QString const& text : {QString("{not json"), QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "streams": []})"),
-                                QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "\udfff": []})")}) {
+                                QString(R"({"id": 2, "command": "subscribe", "streams": ["ledger"], "\udfff": []})"),
+                                QString("{\"id\": 2, \"command\": \"subscribe\", \"streams\": [\"ledger\"], \"\xEE\x80\x80\": [], \"\\ud800\\udc00\": []}")}) {
         QJsonObject const unread = answer(text, ledger, subscription);
         EXPECT_EQ(unread.value("error"), "jsonInvalid") << text.toStdString();
         EXPECT_FALSE(unread.contains("id")) << text.toStdString();
@@ -293,6 +294,7 @@ TEST(StartingLedger, RefusesWhatIsNotALedger)
         {"not an object", "[]"},
         {"a name twice", R"({"fee_ref": {"x": 1}, "fee_ref": 10})"},
         {"a name Qt takes for another", R"({"fee_ref": 10, "\ud800": {"x": 1}, "\ufffd": 1})"},
+        {"names Qt orders so that it misses one", "{\"fee_ref\": 10, \"\xEE\x80\x80\": 1, \"\\ud800\\udc00\": 2}"},
         {"negative fee", R"({"fee_ref": -1})"},
         {"fractional reserve", R"({"reserve_base": 1.5})"},
         {"fee as a word", R"({"fee_base": "ten"})"},

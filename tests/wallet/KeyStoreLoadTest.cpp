@@ -197,6 +197,9 @@ TEST_F(KeyStoreLoad, AStoreThatNamesAMemberTwiceIsUnreadableAndLeftAsItIs)
         QString(R"({"main_account": 0, "main_\u0061ccount": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1),
         QString(R"({"account_id": "%1", "private_key": "%2", "account_id": "%1"})").arg(a1, s1),
         QString(R"({"main_account": 0, "\ud800": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1),
+        QString("{\"main_account\": 0, \"accounts\": [{\"account_id\": \"%1\", \"private_key\": \"%2\", \"\xEE\x80\x80\": 1, "
+                "\"\\ud800\\udc00\": 2}]}")
+            .arg(a1, s1),
     };
     for (QString const& document : documents) {
         SCOPED_TRACE(document.toStdString());
@@ -207,8 +210,8 @@ TEST_F(KeyStoreLoad, AStoreThatNamesAMemberTwiceIsUnreadableAndLeftAsItIs)
         EXPECT_EQ(start.seen[0].title, wallet);
         EXPECT_EQ(start.seen[0].text,
                   "Unable to read your wallet file " + documentsPath("keyStore.json") +
-                      ": it names a member twice in one object, holds a member name that is not plain Unicode text, or "
-                      "nests deeper than 1024 levels.");
+                      ": it names a member twice in one object, holds a member name that is not plain Unicode text or "
+                      "has a character above U+D7FF, or nests deeper than 1024 levels.");
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
         EXPECT_EQ(readStore(), document.toUtf8());

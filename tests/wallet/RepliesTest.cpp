@@ -233,9 +233,9 @@ TEST_F(Replies, AFloodOfMessagesThatGoNowhereWritesAtMostTheLogBudget)
 
 TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
 {
-    // Each text names "@" where its twin names a member again, or by a name Qt could take for
-    // another's: with the twin's name, the message changes the window; with the repeat, it is
-    // logged as malformed and changes nothing.
+    // Each text names "@" where its twin names a member again, by a name Qt could take for
+    // another's, or by names Qt orders so that it misses a member: with the twin's name, the
+    // message changes the window; with the repeat, it is logged as malformed and changes nothing.
     struct Case {
         char const* name;
         QString text;
@@ -261,6 +261,8 @@ TEST_F(Replies, AMessageThatNamesAMemberTwiceIsMalformedAndChangesNothing)
          "txn_count", "Network status: ledger ABCDEF closed"},
         {"U+FFFD", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})", "\xEF\xBF\xBD",
          "txn_count", "Network status: ledger ABCDEF closed"},
+        {"names above U+D7FF, raw and escaped", R"({"type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "@": 9})",
+         "\xEE\x80\x80\": 1, \"\\ud800\\udc00", "txn_count", "Network status: ledger ABCDEF closed"},
         {"unrequested", R"({"id": 70, "type": "ledgerClosed", "ledger_index": 8, "ledger_hash": "ABCDEF0123", "result": {"x": [1], "@": {}}})",
          "x", "y", "Network status: ledger ABCDEF closed"},
         {"transaction", QString(paid).replace(R"("type":)", R"("@": {"a": [1]}, "type":)"), "meta", "note",

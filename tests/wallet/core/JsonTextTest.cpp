@@ -1,4 +1,5 @@
 #include "json/MemberNames.h"
+#include "tests/support/qt/JsonLookups.h"
 #include "wallet/core/JsonText.h"
 
 #include <QJsonArray>
@@ -6,23 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// Pieces of names as a text writes them between quotes: each kind of character Qt compares by
-// its code point, in each of its spellings, and each kind of what Qt compares otherwise.
+// Pieces of names as a text writes them between quotes: each kind of character Qt compares and
+// orders by its code point, in each of its spellings, and each kind of what Qt compares or
+// orders otherwise.
 std::vector<QByteArray> namePieces()
 {
     return {
         // ASCII, raw and escaped in both cases of hex digits, and a letter and its escape.
         "a", "A", "\\u0061", "\\u0041", "q", "\\n", "\\u000A",
-        // Characters UTF-8 writes in two and three bytes, the last below the surrogates among them.
+        // Characters UTF-8 writes in two and three bytes.
         "\xC3\xA9", "\\u00e9", "\\u00E9", "\xE2\x82\xAC", "\\u20ac", "\xED\x9E\xBF",
-        // A character UTF-8 writes in four bytes, and its surrogate pair.
-        "\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00",
+        // The last character below the surrogates, and the first above them.
+        "\xED\x9F\xBF", "\\uD7FF", "\xEE\x80\x80", "\\ue000",
+        // Characters UTF-8 writes in four bytes, the first, one between and the last, and their
+        // surrogate pairs.
+        "\xF0\x90\x80\x80", "\\ud800\\udc00", "\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\\uD83D\\uDE00",
+        "\xF4\x8F\xBF\xBF", "\\uDBFF\\uDFFF",
         // Lone surrogates, high and low, escaped and raw.
         "\\ud83d", "\\uDE00", "\\ud800", "\\udfff", "\xED\xA0\x80",
         // U+FFFD, zero characters and escapes JSON does not define, raw and escaped.
@@ -61,37 +68,52 @@ struct Tally {
     int repeats = 0;
     // Qt kept fewer members than the text names, the scan refusing a name it cannot compare.
     int irregularMerges = 0;
+    // Qt kept every member, but its lookup missed one.
+    int misses = 0;
 };
 
-// An object of the names, each with a value of its own kind. Whenever Qt keeps fewer members
-// than the text names (or fails), the scan refused the text. Of names it compares, it finds a
-// repeat exactly where two stand for the same characters: Qt keeps one of them, or both, as it
-// orders escaped characters from U+E000 on against surrogate pairs otherwise than it orders
-// others and then misses the first. A text it does not refuse reads as Qt reads it.
-testing::AssertionResult scanHoldsAgainstQt(std::vector<Name const*> const& names, Tally& tally)
+// An object of the names, each with a value of its own kind, at the root or inside an object.
+// Whenever Qt keeps fewer members than the text names (or fails), or its lookup misses a name the
+// text holds, the scan refused the text. Of names it compares, it finds a repeat exactly where
+// two stand for the same characters. A text it does not refuse reads as Qt reads it.
+testing::AssertionResult scanHoldsAgainstQt(std::initializer_list<Name const*> names, Tally& tally, bool inner = false)
 {
     static char const* const values[] = {"{}", "[]", "0"};
-    QByteArray text = "{";
+    QByteArray text;
+    text.reserve(80);
+    text += inner ? "{\"a\":{" : "{";
     bool same = false;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        text += (index == 0 ? "\"" : ",\"") + names[index]->written + "\":" + values[index];
-        for (std::size_t before = 0; before < index; ++before)
-            same = same || (names[index]->read && names[index]->read == names[before]->read);
+    for (Name const* const* name = names.begin(); name != names.end(); ++name) {
+        text += name == names.begin() ? "\"" : ",\"";
+        text += (*name)->written;
+        text += "\":";
+        text += values[name - names.begin()];
+        for (Name const* const* before = names.begin(); before != name; ++before)
+            same = same || ((*name)->read && (*name)->read == (*before)->read);
     }
-    text += "}";
+    text += inner ? "}}" : "}";
     QJsonParseError error;
-    QJsonObject const qt = QJsonDocument::fromJson(text, &error).object();
+    QJsonObject const document = QJsonDocument::fromJson(text, &error).object();
+    QJsonObject const qt = inner ? document.value(QLatin1String("a")).toObject() : document;
     bool const fewer = error.error != QJsonParseError::NoError || static_cast<std::size_t>(qt.size()) < names.size();
+    bool missed = false;
+    for (Name const* name : names)
+        missed = missed || (name->read && !qt.contains(*name->read));
     Json::MemberNameScan const scan = scanOf(text);
-    if (fewer && !scan.refused())
-        return testing::AssertionFailure() << "Qt keeps " << qt.size() << " members, the scan lets it pass: " << text.toStdString();
+    if (!scan.refused()) {
+        if (fewer)
+            return testing::AssertionFailure() << "Qt keeps " << qt.size() << " members, the scan lets it pass: " << text.toStdString();
+        if (missed || kox::test::nameQtMisses(document))
+            return testing::AssertionFailure() << "Qt's lookup misses a member, the scan lets it pass: " << text.toStdString();
+        if (readJsonObject(text) != document)
+            return testing::AssertionFailure() << "read otherwise than Qt reads it: " << text.toStdString();
+    }
     if (!scan.irregularName && scan.repeated != same)
         return testing::AssertionFailure() << (same ? "the scan misses a repeat: " : "the scan finds a repeat of different names: ")
                                            << text.toStdString();
-    if (!scan.refused() && readJsonObject(text) != qt)
-        return testing::AssertionFailure() << "read otherwise than Qt reads it: " << text.toStdString();
     tally.repeats += fewer && !scan.irregularName ? 1 : 0;
     tally.irregularMerges += fewer && scan.irregularName && error.error == QJsonParseError::NoError ? 1 : 0;
+    tally.misses += missed && !fewer ? 1 : 0;
     return testing::AssertionSuccess();
 }
 
@@ -112,7 +134,7 @@ QByteArray nested(std::size_t depth, QByteArray const& pattern)
 
 // Objects of two and three names, each of one or two pieces: every name with every one-piece
 // name, every two-piece name with those that share a piece with it, and every three one-piece
-// names.
+// names, inside an object.
 TEST(OutsideJson, NoTwoNamesQtTakesForOnePassTheScan)
 {
     std::vector<QByteArray> const pieces = namePieces();
@@ -149,12 +171,14 @@ TEST(OutsideJson, NoTwoNamesQtTakesForOnePassTheScan)
     for (std::size_t first = 0; first < count; ++first) {
         for (std::size_t second = 0; second < count; ++second) {
             for (std::size_t third = 0; third < count; ++third)
-                ASSERT_TRUE(scanHoldsAgainstQt({&names[first], &names[second], &names[third]}, tally));
+                ASSERT_TRUE(scanHoldsAgainstQt({&names[first], &names[second], &names[third]}, tally, true));
         }
     }
-    // The table holds spellings of one name, and names Qt takes for others.
+    // The table holds spellings of one name, names Qt takes for others, and names Qt orders so
+    // that it misses them.
     EXPECT_GT(tally.repeats, 1000);
     EXPECT_GT(tally.irregularMerges, 1000);
+    EXPECT_GT(tally.misses, 1000);
 }
 
 // Qt reads 1024 arrays and objects open at once, the root among them, and fails at the bracket
@@ -200,10 +224,14 @@ TEST(OutsideJson, ATextReadsAsQtReadsItUnlessTheScanRefusesIt)
         // A repeat before the point where the text stops being JSON: Qt made that object before
         // it failed.
         {R"({"a": [{"tx": {"hash": "A"}, "tx": {}}], garbage)", true},
-        // Names Qt compares otherwise than by their characters; in values, such text is read.
+        // Names Qt compares or orders otherwise than by their characters, in both forms or one;
+        // in values, such text is read.
         {R"({"a": 1, "\ud800": 2})", true},
         {"{\"a\": [{\"\xEF\xBF\xBD\": 1}]}", true},
+        {"{\"\xEE\x80\x80\": 1, \"\\ud800\\udc00\": 2}", true},
+        {"{\"a\": {\"\xF0\x9F\x98\x80\": 1}}", true},
         {R"({"a": "\ud800", "b": ["\u0000", "\q"]})", false},
+        {"{\"a\": \"\xEE\x80\x80\\ud800\\udc00\", \"b\": [\"\xF0\x9F\x98\x80\", \"\\ue000\"]}", false},
         {"{\"a\": " + QByteArray(1024, '[') + QByteArray(1024, ']') + "}", true},
     };
     for (Case const& c : cases) {

@@ -176,6 +176,7 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
         R"({"Dummy": 0, "Proxy": )" + proxy.left(proxy.size() - 1) + R"(, "proxyPort": 9051}})",
         R"({"Dummy": 0, "Dummy": 1, "Proxy": )" + proxy + "}",
         R"({"Dummy": 0, "\uDBFF": 1, "Proxy": )" + proxy + "}",
+        "{\"Dummy\": 0, \"\xEE\x80\x80\": 1, \"\\ud800\\udc00\": 2, \"Proxy\": " + proxy + "}",
     };
     for (QByteArray const& text : texts) {
         SCOPED_TRACE(text.toStdString());
