@@ -103,9 +103,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
 {
     // Texts joined, not formatted with arg: the status is refreshed with every closed ledger.
     setWindowTitle(QStringLiteral("KOX Wallet [") + mainAddress() + (online ? QString() : QStringLiteral(", offline")) + QLatin1Char(']'));
-    if (online) {
-        connection.reconnectCount = 0;
-    } else {
+    if (!online) {
         ui->tabWidget->setCurrentIndex(0);
         book.forgetBalance(store.mainAccount());
         ledgerIndex = -1;

@@ -30,8 +30,16 @@ QUrl pickServer(QList<QUrl> const& servers)
 ServerConnection::ServerConnection()
     : socket(QString(), QWebSocketProtocol::Version13), watch_(socket, [this](ErrorReaction const& reaction) { giveUp(reaction); })
 {
+    delayedReconnect_.setSingleShot(true);
+    QObject::connect(&delayedReconnect_, &QTimer::timeout, [this] {
+        // Taken first: the reconnection can end at once and wait here again.
+        std::function<void()> const reconnect = std::exchange(reconnectWhenDue_, nullptr);
+        if (reconnect)
+            reconnect();
+    });
     QObject::connect(&socket, &QWebSocket::connected, [this] {
         endAccountedFor_ = false;
+        connectedFor_.start();
         // No reply to a request of an earlier connection can come over this one. The
         // submissions among them were reported when that connection ended.
         pendingRequests.clear();
@@ -47,6 +55,9 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::open(QUrl const& url)
 {
+    delayedReconnect_.stop();
+    reconnectWhenDue_ = nullptr;
+    connectedFor_.invalidate();
     watch_.open(url);
 }
 
@@ -55,8 +66,11 @@ void ServerConnection::giveUp(ErrorReaction const& reaction)
     // The disconnection the abort reports is this end, answered for here.
     endAccountedFor_ = true;
     socket.abort();
+    // Every bound the watch holds is the wallet's own.
+    ErrorReaction ownEnd = reaction;
+    ownEnd.onOwnBound = true;
     if (onGivenUp)
-        onGivenUp(reaction);
+        onGivenUp(ownEnd);
 }
 
 int ServerConnection::takeRequestId()
@@ -231,9 +245,17 @@ void ServerConnection::logAboutServer(QString const& line, QtMsgType type)
         qDebug().noquote() << line;
 }
 
+std::chrono::milliseconds ServerConnection::reconnectDelay(int attempt) const
+{
+    return ownBoundReconnectDelay * (1 << std::clamp(attempt, 0, 16));
+}
+
 void ServerConnection::afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect)
 {
     endAccountedFor_ = true;
+    if (connectedFor_.isValid() && connectedFor_.elapsed() >= provedAfter.count())
+        reconnectCount = 0;
+    connectedFor_.invalidate();
     if (!reaction.reconnects) {
         reconnectCount = reconnectCount > INT_MAX - 4 ? INT_MAX : reconnectCount + 4;
         return;
@@ -244,6 +266,12 @@ void ServerConnection::afterError(ErrorReaction const& reaction, std::function<v
     int const before = reconnectCount;
     if (before < INT_MAX)
         reconnectCount = before + 1;
-    if (before <= 3)
+    if (before > 3)
+        return;
+    if (!reaction.onOwnBound) {
         reconnect();
+        return;
+    }
+    reconnectWhenDue_ = reconnect;
+    delayedReconnect_.start(reconnectDelay(before));
 }

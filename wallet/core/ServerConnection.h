@@ -5,14 +5,17 @@
 #include "wallet/core/Requests.h"
 #include "wallet/core/TransportWatch.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <utility>
@@ -49,7 +52,7 @@ struct PendingRequest {
 };
 
 // The server connection's socket and bookkeeping: request ids, the requests waiting for a reply
-// and the count of reconnections since the window was last online.
+// and the count of reconnections since the last connection that proved itself.
 class ServerConnection {
 public:
     ServerConnection();
@@ -58,7 +61,8 @@ public:
     ServerConnection& operator=(ServerConnection const&) = delete;
 
     // Opens the socket under its TransportWatch. A connection the watch gives up on is aborted
-    // and onGivenUp told why.
+    // and onGivenUp told why, as one ended on the wallet's own bound. A reconnection still
+    // waiting on its delay (afterError) is dropped: this attempt takes its place.
     void open(QUrl const& url);
     // Handles a connection this object gave up as a lost one; it is called from the event loop,
     // never from inside the socket's handling of a read.
@@ -121,8 +125,28 @@ public:
 
     // The reconnection policy after an error: a run of errors reconnects at most four times,
     // and an error that does not reconnect stops automatic reconnection until the counter is
-    // reset. The reconnection can itself fail at once and come back here from inside.
+    // reset. Only the user resets it (Reconnect), or a connection that proved itself, whose end
+    // then starts a new run. A connection ended on the wallet's own bound is reopened from the
+    // event loop after ownBoundReconnectDelay, twice as long with each further attempt of the
+    // run; any other at once. The reconnection can itself fail at once and come back here from
+    // inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
+    // The wait before the reopening after the wallet's own bound when the run has already made
+    // attempt reconnections.
+    std::chrono::milliseconds reconnectDelay(int attempt) const;
+
+    // A connection has proved itself once it has stayed connected this long. Whatever ends it
+    // then starts a new run of reconnections. The closes of ledgers or the replies it brought
+    // prove nothing: a server sends as many as it likes the moment the connection opens, and
+    // if they counted, one that answers once and drops would be reconnected without end (some
+    // 5,000 times a minute over loopback). Time is the wallet's own measure: a server that
+    // holds each connection this long and drops it gets one connection a minute, and an
+    // honest connection, which lasts hours, soon proves itself.
+    std::chrono::milliseconds provedAfter{60000};
+    // Before the first reopening of a run after the wallet's own bound: with the doublings, a
+    // run of four reopenings waits 2, 4, 8 and 16 s, and such a server gets at most five
+    // connections until the user asks for more or one proves itself.
+    std::chrono::milliseconds ownBoundReconnectDelay{2000};
 
     // Requests stop going out once its queue of what is still to be written (sendQueueBytes())
     // holds largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most,
@@ -147,6 +171,11 @@ private:
     qint64 latestClosedLedger_ = -1;
     // False while a connection is open and nothing has yet answered for its end.
     bool endAccountedFor_ = true;
+    // Since the latest connection opened; invalid before, and once its end is handled.
+    QElapsedTimer connectedFor_;
+    // A reconnection waiting on its delay, and what it does when due.
+    QTimer delayedReconnect_;
+    std::function<void()> reconnectWhenDue_;
     TransportWatch watch_;
     LogBudget logBudget_;
 };

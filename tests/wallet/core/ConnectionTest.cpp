@@ -451,7 +451,10 @@ TEST(ServerConnection, ErrorsNameTheirCauseAndSayWhetherToReconnect)
         ErrorReaction const reaction = closeReaction(c.code);
         EXPECT_EQ(reaction.statusText.toStdString(), c.status);
         EXPECT_TRUE(reaction.reconnects) << c.status;
+        EXPECT_EQ(reaction.onOwnBound, c.code == QWebSocketProtocol::CloseCodeTooMuchData) << c.status;
     }
+    for (Case const& c : cases)
+        EXPECT_FALSE(errorReaction(c.error, "socket says why").onOwnBound) << c.status;
 
     // The socket's text can be a server's reason phrase of any length: the status shows its
     // start.
@@ -480,6 +483,7 @@ TEST(ServerConnection, AConnectionItsWatchGivesUpOnIsAbortedAndItsEndIsHeardOnce
         ASSERT_EQ(givenUp.size(), 1u);
         EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
         EXPECT_TRUE(givenUp[0].reconnects);
+        EXPECT_TRUE(givenUp[0].onOwnBound);
         EXPECT_FALSE(connection.isConnected());
         EXPECT_EQ(connection.sendQueueBytes(), 0);
         // The window hears of the end once, from onGivenUp.
@@ -544,6 +548,65 @@ TEST(ServerConnection, AnErrorFromInsideTheReconnectionEndsTheRunAsWell)
         connection.afterError({"closed", true}, reconnect);
         EXPECT_EQ(reconnections, c.reconnections) << c.name;
         EXPECT_EQ(connection.reconnectCount, c.counterAfter) << c.name;
+    }
+}
+
+TEST(ServerConnection, AfterTheWalletsOwnBoundAReconnectionWaitsLongerWithEachAttemptOfTheRun)
+{
+    ServerConnection connection;
+    connection.ownBoundReconnectDelay = std::chrono::milliseconds(3);
+    std::vector<std::chrono::milliseconds> const delays{connection.reconnectDelay(0), connection.reconnectDelay(1),
+                                                        connection.reconnectDelay(2), connection.reconnectDelay(3)};
+    using ms = std::chrono::milliseconds;
+    EXPECT_EQ(delays, (std::vector<ms>{ms(3), ms(6), ms(12), ms(24)}));
+
+    ErrorReaction const tooLarge = closeReaction(QWebSocketProtocol::CloseCodeTooMuchData);
+    int reconnections = 0;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        connection.afterError(tooLarge, [&] { ++reconnections; });
+        // Never at once, from inside the end.
+        EXPECT_EQ(reconnections, attempt - 1) << attempt;
+        if (attempt <= 4)
+            ASSERT_TRUE(waitUntil([&] { return reconnections == attempt; })) << attempt;
+    }
+    runEventsFor(300);
+    EXPECT_EQ(reconnections, 4);
+    EXPECT_EQ(connection.reconnectCount, 5);
+
+    // A new attempt takes the place of one that waits.
+    connection.reconnectCount = 0;
+    connection.afterError(tooLarge, [&] { ++reconnections; });
+    connection.open(QUrl("ws://127.0.0.1:1/"));
+    runEventsFor(300);
+    EXPECT_EQ(reconnections, 4);
+}
+
+TEST(ServerConnection, OnlyAConnectionThatLastedStartsANewRunWithItsEnd)
+{
+    ScriptedServer server;
+    ErrorReaction const closed = errorReaction(QAbstractSocket::RemoteHostClosedError, QString());
+    struct Case {
+        char const* name;
+        std::chrono::milliseconds provedAfter;
+        bool connects;
+        int counterAfter;
+    };
+    Case const cases[] = {
+        {"connected, not long enough", std::chrono::hours(1), true, 4},
+        {"connected for as long as proof asks", std::chrono::milliseconds(0), true, 1},
+        {"never connected", std::chrono::milliseconds(0), false, 4},
+    };
+    for (Case const& c : cases) {
+        ServerConnection connection;
+        connection.provedAfter = c.provedAfter;
+        if (c.connects)
+            ASSERT_TRUE(opened(connection, server.url())) << c.name;
+        connection.reconnectCount = 3;
+        connection.afterError(closed, [] {});
+        EXPECT_EQ(connection.reconnectCount, c.counterAfter) << c.name;
+        // The proof is used up with the end it answered for.
+        connection.afterError(closed, [] {});
+        EXPECT_EQ(connection.reconnectCount, c.counterAfter + 1) << c.name;
     }
 }
 
