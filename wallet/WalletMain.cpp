@@ -77,6 +77,9 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         connection.onGivenUp = [this](ErrorReaction const& reaction) {
             logFailures("Handling a connection given up", [this, &reaction] { handleConnectionEnd(reaction); });
         };
+        connection.onSubmissionsTimedOut = [this](int count) {
+            logFailures("Reporting unanswered submissions", [this, count] { reportUnansweredSubmissions(count); });
+        };
         // The first connection is opened from the event loop, once the window shows.
         QTimer::singleShot(500, this, &WalletMain::doReconnect);
         return;

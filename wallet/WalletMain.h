@@ -92,6 +92,9 @@ private:
     void reportLostSubmissions(int count);
     // Asks for every account's balance and history again, when a payment's outcome is unknown.
     void refreshAccounts();
+    // Tells the user once that count submissions were given up unanswered, and asks for the
+    // accounts again (nothing for none).
+    void reportUnansweredSubmissions(int count);
 
     // The payment of the Send tab, pressed Send (confirm) or Preview: read and checked, built and
     // signed, confirmed or previewed, submitted (WalletMainSend.cpp).

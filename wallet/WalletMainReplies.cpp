@@ -83,6 +83,14 @@ void WalletMain::refreshAccounts()
     requestAccountTx({});
 }
 
+void WalletMain::reportUnansweredSubmissions(int count)
+{
+    if (count == 0)
+        return;
+    refreshAccounts();
+    showResult(submissionUnanswered);
+}
+
 void WalletMain::onSubscribed(QJsonObject const& reply)
 {
     LedgerFigures const figures = readSubscribed(reply);
@@ -111,10 +119,7 @@ void WalletMain::onLedgerClosed(QJsonObject const& message, QString const& text)
     ledgerTime = ledger.ledgerTime;
     txnCount = ledger.txnCount;
     updateStatus(true, QStringLiteral("ledger ") + ledgerHash.left(6) + QStringLiteral(" closed"));
-    if (connection.expireUnansweredRequests(ledgerIndex) > 0) {
-        refreshAccounts();
-        showResult(submissionUnanswered);
-    }
+    reportUnansweredSubmissions(connection.expireUnansweredRequests());
 }
 
 void WalletMain::onTransaction(QJsonObject const& message, QByteArray const& text)

@@ -37,13 +37,15 @@ ServerConnection::ServerConnection()
         if (reconnect)
             reconnect();
     });
+    replyDeadline_.setSingleShot(true);
+    replyDeadline_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&replyDeadline_, &QTimer::timeout, [this] { expireOverdueRequests(); });
     QObject::connect(&socket, &QWebSocket::connected, [this] {
         endAccountedFor_ = false;
         connectedFor_.start();
         // No reply to a request of an earlier connection can come over this one. The
         // submissions among them were reported when that connection ended.
         pendingRequests.clear();
-        latestClosedLedger_ = -1;
     });
 }
 
@@ -89,7 +91,9 @@ ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject cons
     if (sendQueueBytes() > largestSendQueue)
         return {0, false};
     int const id = takeRequestId();
-    pendingRequests[id] = {kind, subject, latestClosedLedger_};
+    pendingRequests[id] = {kind, subject, 0, QDeadlineTimer(requestReplyWait)};
+    if (!replyDeadline_.isActive() || replyDeadline_.remainingTime() > requestReplyWait.count())
+        replyDeadline_.start(requestReplyWait);
     return {id, socket.sendTextMessage(requestText(id, kind, members)) > 0};
 }
 
@@ -119,7 +123,7 @@ void ServerConnection::requestAccountTx(QJsonArray const& addresses)
     requestAbout(RequestKind::AccountTx, addresses, accountTxMembers);
 }
 
-bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger)
+bool ServerConnection::submitTransaction(QString const& txBlobHex)
 {
     if (!isConnected())
         return false;
@@ -128,8 +132,6 @@ bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastCl
         return false;
     if (!sent.transmitted)
         pendingRequests.erase(sent.id);
-    else
-        pendingRequests[sent.id].sinceLedger = lastClosedLedger;
     return sent.transmitted;
 }
 
@@ -147,41 +149,50 @@ void ServerConnection::subscribe(QJsonArray const& addresses)
         pendingRequests.erase(waiting);
 }
 
-int ServerConnection::forgetUnansweredSubmissions()
+int ServerConnection::giveUpRequests(std::function<bool(PendingRequest&)> const& over)
 {
-    int forgotten = 0;
+    int submissions = 0;
     for (auto entry = pendingRequests.begin(); entry != pendingRequests.end();) {
-        if (entry->second.kind == RequestKind::Submit) {
-            entry = pendingRequests.erase(entry);
-            ++forgotten;
-        } else {
-            ++entry;
-        }
-    }
-    return forgotten;
-}
-
-int ServerConnection::expireUnansweredRequests(qint64 closedLedger)
-{
-    // No ledger has a negative index: a message that names one counts for nothing.
-    if (closedLedger < 0)
-        return 0;
-    latestClosedLedger_ = std::max(latestClosedLedger_, closedLedger);
-    int expiredSubmissions = 0;
-    for (auto entry = pendingRequests.begin(); entry != pendingRequests.end();) {
-        PendingRequest& request = entry->second;
-        // Sent before any ledger was known: the wait starts with the first that closes.
-        if (request.sinceLedger < 0)
-            request.sinceLedger = closedLedger;
-        // A close the server repeats, or one from before, counts no further.
-        if (closedLedger - request.sinceLedger < requestReplyLedgers) {
+        if (!over(entry->second)) {
             ++entry;
             continue;
         }
-        expiredSubmissions += request.kind == RequestKind::Submit ? 1 : 0;
+        submissions += entry->second.kind == RequestKind::Submit ? 1 : 0;
         entry = pendingRequests.erase(entry);
     }
-    return expiredSubmissions;
+    return submissions;
+}
+
+int ServerConnection::forgetUnansweredSubmissions()
+{
+    return giveUpRequests([](PendingRequest const& request) { return request.kind == RequestKind::Submit; });
+}
+
+int ServerConnection::expireUnansweredRequests()
+{
+    return giveUpRequests([](PendingRequest& request) { return ++request.closesSeen >= requestReplyLedgers; });
+}
+
+void ServerConnection::expireOverdueRequests()
+{
+    int const expiredSubmissions =
+        giveUpRequests([](PendingRequest const& request) { return request.answerBy.hasExpired(); });
+    startReplyDeadline();
+    if (expiredSubmissions > 0 && onSubmissionsTimedOut)
+        onSubmissionsTimedOut(expiredSubmissions);
+}
+
+void ServerConnection::startReplyDeadline()
+{
+    auto const earliest =
+        std::min_element(pendingRequests.begin(), pendingRequests.end(), [](auto const& left, auto const& right) {
+            return left.second.answerBy < right.second.answerBy;
+        });
+    if (earliest == pendingRequests.end() || earliest->second.answerBy.isForever())
+        return;
+    // Rounded up, so that it fires once the deadline has passed.
+    qint64 const nanoseconds = std::max<qint64>(earliest->second.answerBy.remainingTimeNSecs(), 0);
+    replyDeadline_.start(std::chrono::milliseconds((nanoseconds + 999999) / 1000000));
 }
 
 bool ServerConnection::isConnected() const
