@@ -143,8 +143,8 @@ public:
     // run; any other at once. The reconnection can itself fail at once and come back here from
     // inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
-    // The wait before the reopening after the wallet's own bound when the run has already made
-    // attempt reconnections.
+    // The wait before a reopening after the wallet's own bound, once the run has made attempt
+    // reconnections: ownBoundReconnectDelay, doubled attempt times.
     std::chrono::milliseconds reconnectDelay(int attempt) const;
 
     // A connection has proved itself once it has stayed connected this long. Whatever ends it
