@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         qInstallMessageHandler(dropMessages);
         return new ServerConnection;
     }();
-    connection->pendingRequests = {{1, {RequestKind::AccountInfo, QString(), -1}},
-                                   {2, {RequestKind::AccountTx, QString(), -1}},
-                                   {3, {RequestKind::Submit, QString(), -1}},
-                                   {4, {RequestKind::Subscribe, QString(), -1}}};
+    connection->pendingRequests = {{1, {RequestKind::AccountInfo, QString()}},
+                                   {2, {RequestKind::AccountTx, QString()}},
+                                   {3, {RequestKind::Submit, QString()}},
+                                   {4, {RequestKind::Subscribe, QString()}}};
 
     QString const text = QString::fromUtf8(reinterpret_cast<char const*>(data), static_cast<int>(size));
     QByteArray const utf8 = text.toUtf8();
@@ -101,17 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case RequestKind::Submit:
             FUZZ_CHECK(shown(submitOutcome(message)));
             break;
-        case RequestKind::Subscribe:
-            (void)readSubscribed(message);
+        case RequestKind::Subscribe: {
+            // No fee a payment cannot carry is taken.
+            std::optional<qint64> const feeRef = readSubscribed(message).feeRef;
+            FUZZ_CHECK(!feeRef || *feeRef >= lowestReferenceFee);
             break;
+        }
         }
         break;
     case MessageRoute::SubmitError:
         FUZZ_CHECK(shown(submitErrorOutcome(message)));
         break;
-    case MessageRoute::LedgerClosed:
-        (void)readLedgerClosed(message);
+    case MessageRoute::LedgerClosed: {
+        std::optional<qint64> const feeRef = readLedgerClosed(message).feeRef;
+        FUZZ_CHECK(!feeRef || *feeRef >= lowestReferenceFee);
         break;
+    }
     case MessageRoute::Transaction: {
         TransactionNews const news = readTransaction(message, utf8);
         checkRows(HistoryRow(news.date, news.amount, true, news.transaction, news.transactionText),

@@ -77,6 +77,9 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         connection.onGivenUp = [this](ErrorReaction const& reaction) {
             logFailures("Handling a connection given up", [this, &reaction] { handleConnectionEnd(reaction); });
         };
+        connection.onSubmissionsTimedOut = [this](int count) {
+            logFailures("Reporting unanswered submissions", [this, count] { reportUnansweredSubmissions(count); });
+        };
         // The first connection is opened from the event loop, once the window shows.
         QTimer::singleShot(500, this, &WalletMain::doReconnect);
         return;
@@ -103,9 +106,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
 {
     // Texts joined, not formatted with arg: the status is refreshed with every closed ledger.
     setWindowTitle(QStringLiteral("KOX Wallet [") + mainAddress() + (online ? QString() : QStringLiteral(", offline")) + QLatin1Char(']'));
-    if (online) {
-        connection.reconnectCount = 0;
-    } else {
+    if (!online) {
         ui->tabWidget->setCurrentIndex(0);
         book.forgetBalance(store.mainAccount());
         ledgerIndex = -1;

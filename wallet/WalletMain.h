@@ -37,6 +37,8 @@ public:
 
     // Refreshes the title, the status bar, the ledger tab, the fee placeholder and the send
     // controls; offline also shows the History tab and forgets the main balance and the ledger.
+    // Going online does not reset the reconnection counter: a connection proves itself by how
+    // long it lasts (ServerConnection::provedAfter), not by what the server sends.
     void updateStatus(bool online, QString const& statusText);
 
     // The accounts and keys the window works on; tests reach the store through it.
@@ -44,6 +46,8 @@ public:
     KeyStore const& keyStore() const { return store; }
     QJsonArray accountAddresses() const { return book.addresses(); }
     ServerConnection const& serverConnection() const { return connection; }
+    // Tests shorten the connection's waits through it.
+    ServerConnection& serverConnection() { return connection; }
 
 private slots:
     void onConnected();
@@ -88,6 +92,9 @@ private:
     void reportLostSubmissions(int count);
     // Asks for every account's balance and history again, when a payment's outcome is unknown.
     void refreshAccounts();
+    // Tells the user once that count submissions were given up unanswered, and asks for the
+    // accounts again (nothing for none).
+    void reportUnansweredSubmissions(int count);
 
     // The payment of the Send tab, pressed Send (confirm) or Preview: read and checked, built and
     // signed, confirmed or previewed, submitted (WalletMainSend.cpp).

@@ -20,7 +20,7 @@ void WalletMain::requestAccountTx(QJsonArray const& accountList)
 
 bool WalletMain::submitTransaction(QString const& txBlobHex)
 {
-    return connection.submitTransaction(txBlobHex, ledgerIndex);
+    return connection.submitTransaction(txBlobHex);
 }
 
 void WalletMain::reportLostSubmissions(int count)

@@ -83,13 +83,21 @@ void WalletMain::refreshAccounts()
     requestAccountTx({});
 }
 
+void WalletMain::reportUnansweredSubmissions(int count)
+{
+    if (count == 0)
+        return;
+    refreshAccounts();
+    showResult(submissionUnanswered);
+}
+
 void WalletMain::onSubscribed(QJsonObject const& reply)
 {
     LedgerFigures const figures = readSubscribed(reply);
     // Figures of another type are no figures: the window keeps those it has.
     if (figures.wellFormed) {
         feeBase = figures.feeBase;
-        feeRef = figures.feeRef;
+        feeRef = figures.feeRef.value_or(feeRef);
         ledgerIndex = figures.ledgerIndex;
         reserveBase = figures.reserveBase;
     }
@@ -105,16 +113,13 @@ void WalletMain::onLedgerClosed(QJsonObject const& message, QString const& text)
     }
     ledgerIndex = ledger.ledgerIndex;
     feeBase = ledger.feeBase;
-    feeRef = ledger.feeRef;
+    feeRef = ledger.feeRef.value_or(feeRef);
     reserveBase = ledger.reserveBase;
     ledgerHash = ledger.ledgerHash;
     ledgerTime = ledger.ledgerTime;
     txnCount = ledger.txnCount;
     updateStatus(true, QStringLiteral("ledger ") + ledgerHash.left(6) + QStringLiteral(" closed"));
-    if (connection.expireUnansweredRequests(ledgerIndex) > 0) {
-        refreshAccounts();
-        showResult(submissionUnanswered);
-    }
+    reportUnansweredSubmissions(connection.expireUnansweredRequests());
 }
 
 void WalletMain::onTransaction(QJsonObject const& message, QByteArray const& text)

@@ -1,4 +1,5 @@
 #include "QtLogCapture.h"
+#include "ScriptedServer.h"
 #include "TestServers.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
@@ -7,6 +8,8 @@
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/ServerConnection.h"
+
+#include <QJsonArray>
 
 
 using namespace kox::test;
@@ -53,6 +56,7 @@ TEST_F(MessageLimits, AMessageOrFrameFarOverTheLimitEndsTheConnectionAndTheWalle
         useServer(server.url());
         QtLogCapture log;
         WalletMain window;
+        window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
         ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
 
         // The wallet ended the first connection long before the message was whole, and took
@@ -107,6 +111,34 @@ TEST_F(MessageLimits, AServerThatKeepsSendingTooMuchIsTriedFourTimesMoreAndTheWa
     EXPECT_EQ(log.lines().filter("The connection was ended").size(), 5);
 }
 
+TEST_F(MessageLimits, AHistoryPastTheLimitAfterTheWindowWentOnlineIsTriedFourTimesMore)
+{
+    // The account's state is answered, which takes the window online, and then its history in a
+    // reply larger than the wallet takes.
+    ScriptedServer server;
+    bool behaves = false;
+    QString const padding(largestServerMessage + 1024, 'x');
+    server.onConnection = [&](QWebSocket& client) {
+        if (behaves)
+            client.sendTextMessage(nextLedger);
+    };
+    server.onRequest = [&](QWebSocket& client, QJsonObject const& request) {
+        if (behaves)
+            return;
+        QString const command = request.value("command").toString();
+        if (command == "account_info")
+            client.sendTextMessage(compact(replyTo(
+                request, {{"account_data", QJsonObject{{"Account", a.address}, {"Balance", "1000000000"}, {"Sequence", 1}}}})));
+        else if (command == "account_tx")
+            client.sendTextMessage(compact(
+                replyTo(request, {{"account", a.address}, {"transactions", QJsonArray()}, {"marker", padding}})));
+    };
+    useServer(server.url());
+    WalletMain window;
+    expectGivenUpFiveTimesThenBack(
+        window, [&] { return server.connections(); }, "The server sent a message larger than the wallet takes.", behaves);
+}
+
 TEST_F(MessageLimits, QtCountsAMessageInUtf16UnitsSoItsUtf8CanBeThreeTimesTheLimit)
 {
     // A ledger close padded with a three-byte character, in frames of 3 KiB: Qt refuses a frame
@@ -140,6 +172,7 @@ TEST_F(MessageLimits, QtCountsAMessageInUtf16UnitsSoItsUtf8CanBeThreeTimesTheLim
         useServer(server.url());
         QtLogCapture log;
         WalletMain window;
+        window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
         QString const status = c.taken ? "Network status: ledger FEDCBA closed" : nextLedgerStatus;
         ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == status; }, 60000));
         EXPECT_GT(message.size(), 3 * (largestServerMessage - 4096) - 200);

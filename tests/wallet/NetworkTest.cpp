@@ -143,17 +143,32 @@ TEST_F(Network, ARunOfEndedConnectionsReconnectsFourTimes)
     }
 }
 
-TEST_F(Network, AnOnlineUpdateStartsTheRunOfReconnectionsAgain)
+TEST_F(Network, AServerThatDropsEachConnectionAfterALedgerIsTriedFourTimesMoreUnlessAConnectionLasts)
 {
-    // Each connection gets a ledger close, then drops: the wallet keeps coming back.
+    // Each connection gets a ledger close, which takes the window online, then drops.
     ScriptedServer server;
     server.onConnection = [&server](QWebSocket& client) {
-        client.sendTextMessage(R"({"type": "ledgerClosed", "ledger_index": 5, "ledger_hash": "ABCDEF"})");
+        client.sendTextMessage(compact(ledgerClosed(5)));
         QTimer::singleShot(50, &server, [&server] { server.abortAll(); });
     };
     useServer(server.url());
     WalletMain window;
-    ASSERT_TRUE(waitUntil([&] { return server.connections() >= 7; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 5 && status(window) == closedStatus; }));
+    runEventsFor(1500);
+    EXPECT_EQ(server.connections(), 5);
+    EXPECT_EQ(status(window), closedStatus);
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
+
+    // The command starts a new run, at once.
+    child<QAction>(window, "actionReconnect")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 10 && status(window) == closedStatus; }));
+    runEventsFor(500);
+    EXPECT_EQ(server.connections(), 10);
+
+    // A connection that lasted as long as proof asks starts the run again with its end.
+    window.serverConnection().provedAfter = std::chrono::milliseconds(0);
+    child<QAction>(window, "actionReconnect")->trigger();
+    EXPECT_TRUE(waitUntil([&] { return server.connections() >= 20; }));
 }
 
 TEST_F(Network, AnUntrustedCertificateGivesTheSocketsErrorAndNoRequests)

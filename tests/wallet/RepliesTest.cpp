@@ -379,6 +379,54 @@ TEST_F(Replies, LedgerFiguresOfAnotherTypeLeaveTheWindowsFiguresAsTheyWere)
     EXPECT_EQ(child<QLineEdit>(window, "sendTransactionFeeValue")->placeholderText(), "0.000010");
 }
 
+TEST_F(Replies, AReferenceFeeBelowADropIsNotTakenAndAnEmptyFeeFieldPaysTheLastGoodOne)
+{
+    // The network's last good fee is 10 drops when the figure comes, by a subscribe reply or a
+    // ledger close. Past the top the fee is taken, but a payment must type its fee.
+    struct Value {
+        qint64 feeRef;
+        char const* shown;
+        bool confirmed;
+    };
+    Value const values[] = {
+        {-10, "0.000010", true},
+        {0, "0.000010", true},
+        {1, "0.000001", true},
+        {1000000, "1.000000", true},
+        {1000001, "1.000001", false},
+    };
+    for (bool const bySubscribe : {true, false}) {
+        for (Value const& v : values) {
+            SCOPED_TRACE((bySubscribe ? "subscribe, fee_ref " : "ledgerClosed, fee_ref ") + std::to_string(v.feeRef));
+            WalletMain window;
+            startSession(window);
+            feed(window, accountInfo(1, a.address, "1000000000", 1));
+            feed(window, ledgerClosed(1001));
+            if (bySubscribe) {
+                feed(window, reply(5, {{"fee_base", 10}, {"fee_ref", v.feeRef}, {"ledger_index", 1002}, {"reserve_base", 20000000}}));
+            } else {
+                QJsonObject close = ledgerClosed(1002);
+                close.insert("fee_ref", v.feeRef);
+                feed(window, close);
+            }
+            EXPECT_EQ(statusTexts(window).value(1), "Current ledger: 1002");
+            EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text().toStdString(), std::string(v.shown) + " KOX");
+            EXPECT_EQ(child<QLineEdit>(window, "sendTransactionFeeValue")->placeholderText().toStdString(), v.shown);
+
+            child<QLineEdit>(window, "receiverAddressEdit")->setText(b.address);
+            child<QLineEdit>(window, "amountToSend")->setText("1");
+            ModalScript script({ModalScript::press(v.confirmed ? QMessageBox::No : QMessageBox::Ok)});
+            child<QPushButton>(window, "sendButton")->click();
+            ASSERT_EQ(script.seen().size(), 1u);
+            if (v.confirmed)
+                EXPECT_TRUE(script.seen()[0].text.endsWith(QString("Fee: ") + v.shown + " KOX (the network's fee)"))
+                    << script.seen()[0].text.toStdString();
+            else
+                EXPECT_EQ(script.seen()[0].text, "The network's reference fee is unusually high: type the fee you agree to pay.");
+        }
+    }
+}
+
 TEST_F(Replies, AccountTxFillsTheHistoryWithValidatedSuccessfulEntries)
 {
     QJsonObject const sent = payment(a.address, b.address, "1500000", "AAAA", 604303682);

@@ -102,37 +102,43 @@ TEST_F(RequestBounds, TwoFailedPaymentsAskForTheBalanceOnceAndItsReplyShows)
 TEST_F(RequestBounds, AFloodOfFailedPaymentsThatNoOneAnswersAsksAgainOnlyAsTheWaitsExpire)
 {
     writeStore(plainStore({a, b}, 0));
-    ScriptedServer server;
-    useServer(server.url());
-    WalletMain window;
-    ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 5; }));
+    // The first close names ledger 100, or one far ahead, after which every close names a
+    // smaller one: the waits count the closes as they come all the same.
+    for (qint64 const firstLedger : {qint64(100), qint64(1000000000000000)}) {
+        SCOPED_TRACE(firstLedger);
+        ScriptedServer server;
+        useServer(server.url());
+        WalletMain window;
+        ASSERT_TRUE(waitUntil([&] { return server.texts().size() == 5; }));
 
-    // Ten ledgers close during the flood: every third gives up the questions of the one three
-    // before, and the next failed payment asks them again.
-    int const ledgers = 10;
-    int const perLedger = 2000;
-    qint64 largestTable = 0;
-    QTimer watch;
-    watchLargest(watch, largestTable, [&] { return static_cast<qint64>(window.serverConnection().pendingRequests.size()); });
-    server.sendToAll(ledgerClosed(100));
-    for (int ledger = 1; ledger <= ledgers; ++ledger) {
-        for (int message = 0; message < perLedger; ++message)
-            server.sendToAll(failedPayment(message % 2 == 0 ? a.address : b.address));
-        server.sendToAll(ledgerClosed(100 + ledger));
+        // Ten ledgers close after the first during the flood: every third close gives up the
+        // questions that went out before the three, and the next failed payment asks them again.
+        int const ledgers = 10;
+        int const perLedger = 2000;
+        qint64 largestTable = 0;
+        QTimer watch;
+        watchLargest(watch, largestTable,
+                     [&] { return static_cast<qint64>(window.serverConnection().pendingRequests.size()); });
+        server.sendToAll(ledgerClosed(firstLedger));
+        for (int ledger = 1; ledger <= ledgers; ++ledger) {
+            for (int message = 0; message < perLedger; ++message)
+                server.sendToAll(failedPayment(message % 2 == 0 ? a.address : b.address));
+            server.sendToAll(ledgerClosed(100 + ledger));
+        }
+        ASSERT_TRUE(waitUntil([&] { return showsLedger(window, 100 + ledgers, a.address); }, 60000));
+        runEventsFor(300);
+
+        // Two questions an account and the subscription, at most.
+        std::size_t const accounts = 2;
+        EXPECT_LE(largestTable, static_cast<qint64>(2 * accounts + 1));
+        EXPECT_LE(window.serverConnection().pendingRequests.size(), 2 * accounts + 1);
+        // The session's questions, then those the expiries let go again.
+        std::vector<QJsonObject> const requests = server.requests();
+        EXPECT_EQ(countOf(requests, "account_info"), static_cast<int>(accounts) * (1 + (ledgers + 1) / requestReplyLedgers));
+        EXPECT_EQ(countOf(requests, "account_tx"), static_cast<int>(accounts));
+        EXPECT_EQ(countOf(requests, "subscribe"), 1);
+        EXPECT_TRUE(showsLedger(window, 100 + ledgers, a.address));
     }
-    ASSERT_TRUE(waitUntil([&] { return showsLedger(window, 100 + ledgers, a.address); }, 60000));
-    runEventsFor(300);
-
-    // Two questions an account and the subscription, at most.
-    std::size_t const accounts = 2;
-    EXPECT_LE(largestTable, static_cast<qint64>(2 * accounts + 1));
-    EXPECT_LE(window.serverConnection().pendingRequests.size(), 2 * accounts + 1);
-    // The session's questions, then those the expiries let go again.
-    std::vector<QJsonObject> const requests = server.requests();
-    EXPECT_EQ(countOf(requests, "account_info"), static_cast<int>(accounts) * (1 + ledgers / requestReplyLedgers));
-    EXPECT_EQ(countOf(requests, "account_tx"), static_cast<int>(accounts));
-    EXPECT_EQ(countOf(requests, "subscribe"), 1);
-    EXPECT_TRUE(showsLedger(window, 100 + ledgers, a.address));
 }
 
 TEST_F(RequestBounds, AServerThatStopsReadingLeavesTheQueueBoundedAndAPaymentIsNotSent)

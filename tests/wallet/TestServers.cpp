@@ -62,6 +62,7 @@ QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";
 void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts,
                                                           QString const& status, bool& behaves)
 {
+    window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
     QString const shown = "Network status: " + status;
     ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == shown; }, 30000))
         << statusTexts(window).join(" | ").toStdString() << " after " << attempts() << " attempts";

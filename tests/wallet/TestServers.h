@@ -47,7 +47,8 @@ protected:
 
     // Tries the server as the policy has it, a first time and four times more (attempts counts
     // them), and then stays offline saying why; once the server behaves (the test sets behaves
-    // here), the user's Reconnect takes the window online at nextLedger.
+    // here), the user's Reconnect takes the window online at nextLedger. The ends are the
+    // wallet's own bounds: the waits before reopening are cut to a few milliseconds.
     void expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts, QString const& status,
                                         bool& behaves);
 

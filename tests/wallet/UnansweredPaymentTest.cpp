@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace kox::test;
 
@@ -121,24 +122,53 @@ QString boxText(OperationResult const& result)
 
 TEST_F(UnansweredPayment, AReplyThatNeverComesIsReportedOnceTheThirdLedgerClosesAndTheAccountsAreAskedForAgain)
 {
-    auto const boxes = sendAndWatch([&] {
-        server.sendToAll(ledgerClosed(101));
-        server.sendToAll(ledgerClosed(102));
+    struct Case {
+        char const* name;
+        // A close before the payment; its ledger, if any.
+        std::optional<qint64> before;
+        qint64 after[3];
+    };
+    // The index is the server's word: after one far ahead, every close names a smaller one.
+    Case const cases[] = {
+        {"ledgers in order", std::nullopt, {101, 102, 103}},
+        {"after a close far ahead", qint64(1000000000000000), {101, 102, 103}},
+        {"the same ledger again and again", std::nullopt, {100, 100, 100}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) {
+            server.sendToAll(ledgerClosed(*c.before));
+            ASSERT_TRUE(waitUntil([&] { return statusTexts(*window).value(1) == "Current ledger: " + QString::number(*c.before); }));
+        }
+        auto const boxes = sendAndWatch([&] {
+            server.sendToAll(ledgerClosed(c.after[0]));
+            server.sendToAll(ledgerClosed(c.after[1]));
+            runEventsFor(300);
+            EXPECT_EQ(askedAfterSubmit("account_info"), 0);
+            server.sendToAll(ledgerClosed(c.after[2]));
+        }, 1);
+        EXPECT_EQ(textsOf(boxes), QStringList{boxText(submissionUnanswered)});
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(askedAfterSubmit("account_info"), 1);
+        EXPECT_EQ(askedAfterSubmit("account_tx"), 1);
+        // A reply that comes after all is one nobody waits for any more.
+        QtLogCapture log;
+        server.sendToAll(replyTo(submit, applied));
         runEventsFor(300);
-        EXPECT_EQ(askedAfterSubmit("account_info"), 0);
-        server.sendToAll(ledgerClosed(103));
-    }, 1);
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines()[0].startsWith("Unrequested message received: ")) << log.lines()[0].toStdString();
+    }
+}
+
+TEST_F(UnansweredPayment, AServerThatStopsClosingLedgersHoldsAPaymentNoLongerThanItsTimeLimit)
+{
+    window->serverConnection().requestReplyWait = std::chrono::milliseconds(200);
+    auto const boxes = sendAndWatch([] {}, 1);
     EXPECT_EQ(textsOf(boxes), QStringList{boxText(submissionUnanswered)});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(askedAfterSubmit("account_info"), 1);
     EXPECT_EQ(askedAfterSubmit("account_tx"), 1);
-    // A reply that comes after all is one nobody waits for any more.
-    QtLogCapture log;
-    server.sendToAll(replyTo(submit, applied));
-    runEventsFor(300);
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines()[0].startsWith("Unrequested message received: ")) << log.lines()[0].toStdString();
+    EXPECT_TRUE(window->serverConnection().pendingRequests.size() <= 2u);
 }
 
 TEST_F(UnansweredPayment, TheConnectionLostBeforeTheReplyIsReportedOnceAndTheReconnectionAsksForTheAccounts)

@@ -22,6 +22,6 @@ ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& e
 ErrorReaction closeReaction(QWebSocketProtocol::CloseCode code)
 {
     if (code == QWebSocketProtocol::CloseCodeTooMuchData)
-        return {QStringLiteral("The server sent a message larger than the wallet takes."), true};
+        return {QStringLiteral("The server sent a message larger than the wallet takes."), true, true};
     return errorReaction(QAbstractSocket::RemoteHostClosedError, QString());
 }

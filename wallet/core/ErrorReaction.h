@@ -10,6 +10,10 @@ struct ErrorReaction {
     QString statusText;
     // False for errors that retrying at once cannot mend: a refused connection, an unknown host.
     bool reconnects = false;
+    // The wallet ended the connection on a bound of its own: the server sent a message larger
+    // than the wallet takes, answered the handshake at too great a length or too slowly, or
+    // stopped reading. The same server would only meet the same bound again at once.
+    bool onOwnBound = false;
 };
 
 ErrorReaction errorReaction(QAbstractSocket::SocketError error, QString const& errorText);

@@ -30,12 +30,22 @@ QUrl pickServer(QList<QUrl> const& servers)
 ServerConnection::ServerConnection()
     : socket(QString(), QWebSocketProtocol::Version13), watch_(socket, [this](ErrorReaction const& reaction) { giveUp(reaction); })
 {
+    delayedReconnect_.setSingleShot(true);
+    QObject::connect(&delayedReconnect_, &QTimer::timeout, [this] {
+        // Taken first: the reconnection can end at once and wait here again.
+        std::function<void()> const reconnect = std::exchange(reconnectWhenDue_, nullptr);
+        if (reconnect)
+            reconnect();
+    });
+    replyDeadline_.setSingleShot(true);
+    replyDeadline_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&replyDeadline_, &QTimer::timeout, [this] { expireOverdueRequests(); });
     QObject::connect(&socket, &QWebSocket::connected, [this] {
         endAccountedFor_ = false;
+        connectedFor_.start();
         // No reply to a request of an earlier connection can come over this one. The
         // submissions among them were reported when that connection ended.
         pendingRequests.clear();
-        latestClosedLedger_ = -1;
     });
 }
 
@@ -47,6 +57,9 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::open(QUrl const& url)
 {
+    delayedReconnect_.stop();
+    reconnectWhenDue_ = nullptr;
+    connectedFor_.invalidate();
     watch_.open(url);
 }
 
@@ -55,8 +68,11 @@ void ServerConnection::giveUp(ErrorReaction const& reaction)
     // The disconnection the abort reports is this end, answered for here.
     endAccountedFor_ = true;
     socket.abort();
+    // Every bound the watch holds is the wallet's own.
+    ErrorReaction ownEnd = reaction;
+    ownEnd.onOwnBound = true;
     if (onGivenUp)
-        onGivenUp(reaction);
+        onGivenUp(ownEnd);
 }
 
 int ServerConnection::takeRequestId()
@@ -75,7 +91,9 @@ ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject cons
     if (sendQueueBytes() > largestSendQueue)
         return {0, false};
     int const id = takeRequestId();
-    pendingRequests[id] = {kind, subject, latestClosedLedger_};
+    pendingRequests[id] = {kind, subject, 0, QDeadlineTimer(requestReplyWait)};
+    if (!replyDeadline_.isActive() || replyDeadline_.remainingTime() > requestReplyWait.count())
+        replyDeadline_.start(requestReplyWait);
     return {id, socket.sendTextMessage(requestText(id, kind, members)) > 0};
 }
 
@@ -105,7 +123,7 @@ void ServerConnection::requestAccountTx(QJsonArray const& addresses)
     requestAbout(RequestKind::AccountTx, addresses, accountTxMembers);
 }
 
-bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger)
+bool ServerConnection::submitTransaction(QString const& txBlobHex)
 {
     if (!isConnected())
         return false;
@@ -114,8 +132,6 @@ bool ServerConnection::submitTransaction(QString const& txBlobHex, qint64 lastCl
         return false;
     if (!sent.transmitted)
         pendingRequests.erase(sent.id);
-    else
-        pendingRequests[sent.id].sinceLedger = lastClosedLedger;
     return sent.transmitted;
 }
 
@@ -133,41 +149,50 @@ void ServerConnection::subscribe(QJsonArray const& addresses)
         pendingRequests.erase(waiting);
 }
 
-int ServerConnection::forgetUnansweredSubmissions()
+int ServerConnection::giveUpRequests(std::function<bool(PendingRequest&)> const& over)
 {
-    int forgotten = 0;
+    int submissions = 0;
     for (auto entry = pendingRequests.begin(); entry != pendingRequests.end();) {
-        if (entry->second.kind == RequestKind::Submit) {
-            entry = pendingRequests.erase(entry);
-            ++forgotten;
-        } else {
-            ++entry;
-        }
-    }
-    return forgotten;
-}
-
-int ServerConnection::expireUnansweredRequests(qint64 closedLedger)
-{
-    // No ledger has a negative index: a message that names one counts for nothing.
-    if (closedLedger < 0)
-        return 0;
-    latestClosedLedger_ = std::max(latestClosedLedger_, closedLedger);
-    int expiredSubmissions = 0;
-    for (auto entry = pendingRequests.begin(); entry != pendingRequests.end();) {
-        PendingRequest& request = entry->second;
-        // Sent before any ledger was known: the wait starts with the first that closes.
-        if (request.sinceLedger < 0)
-            request.sinceLedger = closedLedger;
-        // A close the server repeats, or one from before, counts no further.
-        if (closedLedger - request.sinceLedger < requestReplyLedgers) {
+        if (!over(entry->second)) {
             ++entry;
             continue;
         }
-        expiredSubmissions += request.kind == RequestKind::Submit ? 1 : 0;
+        submissions += entry->second.kind == RequestKind::Submit ? 1 : 0;
         entry = pendingRequests.erase(entry);
     }
-    return expiredSubmissions;
+    return submissions;
+}
+
+int ServerConnection::forgetUnansweredSubmissions()
+{
+    return giveUpRequests([](PendingRequest const& request) { return request.kind == RequestKind::Submit; });
+}
+
+int ServerConnection::expireUnansweredRequests()
+{
+    return giveUpRequests([](PendingRequest& request) { return ++request.closesSeen >= requestReplyLedgers; });
+}
+
+void ServerConnection::expireOverdueRequests()
+{
+    int const expiredSubmissions =
+        giveUpRequests([](PendingRequest const& request) { return request.answerBy.hasExpired(); });
+    startReplyDeadline();
+    if (expiredSubmissions > 0 && onSubmissionsTimedOut)
+        onSubmissionsTimedOut(expiredSubmissions);
+}
+
+void ServerConnection::startReplyDeadline()
+{
+    auto const earliest =
+        std::min_element(pendingRequests.begin(), pendingRequests.end(), [](auto const& left, auto const& right) {
+            return left.second.answerBy < right.second.answerBy;
+        });
+    if (earliest == pendingRequests.end() || earliest->second.answerBy.isForever())
+        return;
+    // Rounded up, so that it fires once the deadline has passed.
+    qint64 const nanoseconds = std::max<qint64>(earliest->second.answerBy.remainingTimeNSecs(), 0);
+    replyDeadline_.start(std::chrono::milliseconds((nanoseconds + 999999) / 1000000));
 }
 
 bool ServerConnection::isConnected() const
@@ -231,9 +256,17 @@ void ServerConnection::logAboutServer(QString const& line, QtMsgType type)
         qDebug().noquote() << line;
 }
 
+std::chrono::milliseconds ServerConnection::reconnectDelay(int attempt) const
+{
+    return ownBoundReconnectDelay * (1 << std::clamp(attempt, 0, 16));
+}
+
 void ServerConnection::afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect)
 {
     endAccountedFor_ = true;
+    if (connectedFor_.isValid() && connectedFor_.elapsed() >= provedAfter.count())
+        reconnectCount = 0;
+    connectedFor_.invalidate();
     if (!reaction.reconnects) {
         reconnectCount = reconnectCount > INT_MAX - 4 ? INT_MAX : reconnectCount + 4;
         return;
@@ -244,6 +277,12 @@ void ServerConnection::afterError(ErrorReaction const& reaction, std::function<v
     int const before = reconnectCount;
     if (before < INT_MAX)
         reconnectCount = before + 1;
-    if (before <= 3)
+    if (before > 3)
+        return;
+    if (!reaction.onOwnBound) {
         reconnect();
+        return;
+    }
+    reconnectWhenDue_ = reconnect;
+    delayedReconnect_.start(reconnectDelay(before));
 }

@@ -5,14 +5,18 @@
 #include "wallet/core/Requests.h"
 #include "wallet/core/TransportWatch.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <utility>
@@ -33,9 +37,11 @@ struct MessageRoute {
 // One server of the list, each with the same chance, drawn afresh on every call.
 QUrl pickServer(QList<QUrl> const& servers);
 
-// Ledgers closed after the one a request was counted from before its reply is given up: a
-// server answers long before that.
-constexpr qint64 requestReplyLedgers = 3;
+// Ledger closes the wallet takes on a connection after a request went out before its reply is
+// given up: a server answers long before that. The closes are counted as they come, whatever
+// ledger they name: the index is the server's word, and a wait counted in indexes ends never
+// once a server has named one far ahead.
+constexpr int requestReplyLedgers = 3;
 
 // A request waiting for its reply.
 struct PendingRequest {
@@ -44,12 +50,14 @@ struct PendingRequest {
     // address of an account_info or account_tx request, the addresses of a subscription joined
     // by blanks; nothing for a submission, as no two are the same question.
     QString subject;
-    // The last closed ledger when it went out (-1 for none known): its wait counts from there.
-    qint64 sinceLedger = -1;
+    // Ledger closes taken on this connection since it went out.
+    int closesSeen = 0;
+    // When its wait ends however few closes came (ServerConnection::requestReplyWait).
+    QDeadlineTimer answerBy = QDeadlineTimer(QDeadlineTimer::Forever);
 };
 
 // The server connection's socket and bookkeeping: request ids, the requests waiting for a reply
-// and the count of reconnections since the window was last online.
+// and the count of reconnections since the last connection that proved itself.
 class ServerConnection {
 public:
     ServerConnection();
@@ -58,7 +66,8 @@ public:
     ServerConnection& operator=(ServerConnection const&) = delete;
 
     // Opens the socket under its TransportWatch. A connection the watch gives up on is aborted
-    // and onGivenUp told why.
+    // and onGivenUp told why, as one ended on the wallet's own bound. A reconnection still
+    // waiting on its delay (afterError) is dropped: this attempt takes its place.
     void open(QUrl const& url);
     // Handles a connection this object gave up as a lost one; it is called from the event loop,
     // never from inside the socket's handling of a read.
@@ -85,9 +94,8 @@ public:
     void requestAccountTx(QJsonArray const& addresses);
     // A payment must never wait for a reply that cannot come: it is sent only over a connected
     // socket with room in its queue, and when the text does not go out nothing stays pending for
-    // it. The ledger is the last one closed (-1 for none known): the reply's wait is counted in
-    // ledgers from there.
-    bool submitTransaction(QString const& txBlobHex, qint64 lastClosedLedger);
+    // it.
+    bool submitTransaction(QString const& txBlobHex);
     // Not sent again while a subscription to the same accounts waits; one to other accounts (a
     // new account's) takes the waiting one's place, so at most one waits.
     void subscribe(QJsonArray const& addresses);
@@ -114,15 +122,43 @@ public:
     // the pending table, so a reply that comes later anyway is unrequested, and the number of
     // them is answered for the caller to report.
     int forgetUnansweredSubmissions();
-    // Every request still waiting when the ledger that closed is the third after the one it was
-    // counted from leaves the table: the others in silence, so that a later message asks again,
-    // and the submissions counted in the answer, for the caller to report.
-    int expireUnansweredRequests(qint64 closedLedger);
+    // For each ledger close the wallet takes: every request still waiting once this is the
+    // requestReplyLedgers-th close since it went out leaves the table, the others in silence, so
+    // that a later message asks again, and the submissions counted in the answer, for the caller
+    // to report.
+    int expireUnansweredRequests();
+    // A server that stops sending closes holds no request past this: it leaves the table as at
+    // its last close, and the submissions among them are told to onSubmissionsTimedOut, so that
+    // no payment waits for ever. A server answers in well under a second, and the network closes
+    // a ledger every few: a wait this long ends by the closes unless the server stopped them.
+    std::chrono::milliseconds requestReplyWait{60000};
+    // Told, from the event loop, how many submissions were given up at requestReplyWait.
+    std::function<void(int)> onSubmissionsTimedOut;
 
     // The reconnection policy after an error: a run of errors reconnects at most four times,
     // and an error that does not reconnect stops automatic reconnection until the counter is
-    // reset. The reconnection can itself fail at once and come back here from inside.
+    // reset. Only the user resets it (Reconnect), or a connection that proved itself, whose end
+    // then starts a new run. A connection ended on the wallet's own bound is reopened from the
+    // event loop after ownBoundReconnectDelay, twice as long with each further attempt of the
+    // run; any other at once. The reconnection can itself fail at once and come back here from
+    // inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
+    // The wait before a reopening after the wallet's own bound, once the run has made attempt
+    // reconnections: ownBoundReconnectDelay, doubled attempt times.
+    std::chrono::milliseconds reconnectDelay(int attempt) const;
+
+    // A connection has proved itself once it has stayed connected this long. Whatever ends it
+    // then starts a new run of reconnections. The closes of ledgers or the replies it brought
+    // prove nothing: a server sends as many as it likes the moment the connection opens, and
+    // if they counted, one that answers once and drops would be reconnected without end (some
+    // 5,000 times a minute over loopback). Time is the wallet's own measure: a server that
+    // holds each connection this long and drops it gets one connection a minute, and an
+    // honest connection, which lasts hours, soon proves itself.
+    std::chrono::milliseconds provedAfter{60000};
+    // Before the first reopening of a run after the wallet's own bound: with the doublings, a
+    // run of four reopenings waits 2, 4, 8 and 16 s, and such a server gets at most five
+    // connections until the user asks for more or one proves itself.
+    std::chrono::milliseconds ownBoundReconnectDelay{2000};
 
     // Requests stop going out once its queue of what is still to be written (sendQueueBytes())
     // holds largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most,
@@ -134,7 +170,8 @@ public:
     int nextRequestId = 1;
     // By id. A new connection starts it empty, and nothing that waits is asked again, so it
     // holds at most two entries an account (account_info and account_tx), one subscription and
-    // the user's submissions still within their wait of requestReplyLedgers ledgers.
+    // the user's submissions still within their wait of requestReplyLedgers closes or
+    // requestReplyWait.
     std::map<int, PendingRequest> pendingRequests;
 
 private:
@@ -142,11 +179,21 @@ private:
     void giveUp(ErrorReaction const& reaction);
     void requestAbout(RequestKind kind, QJsonArray const& addresses, QJsonObject (*members)(QString const&));
 
-    // The highest ledger heard closing on this connection (-1 before the first): the wait of a
-    // request sent now counts from there.
-    qint64 latestClosedLedger_ = -1;
+    // Takes the requests that are over out of the table; answers how many were submissions.
+    int giveUpRequests(std::function<bool(PendingRequest&)> const& over);
+    // Gives up the requests whose requestReplyWait is over.
+    void expireOverdueRequests();
+    void startReplyDeadline();
+
     // False while a connection is open and nothing has yet answered for its end.
     bool endAccountedFor_ = true;
+    // Since the latest connection opened; invalid before, and once its end is handled.
+    QElapsedTimer connectedFor_;
+    // A reconnection waiting on its delay, and what it does when due.
+    QTimer delayedReconnect_;
+    std::function<void()> reconnectWhenDue_;
+    // Runs while a request waits, until the earliest requestReplyWait ends.
+    QTimer replyDeadline_;
     TransportWatch watch_;
     LogBudget logBudget_;
 };

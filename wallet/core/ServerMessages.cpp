@@ -73,6 +73,13 @@ private:
     bool wellFormed_ = true;
 };
 
+std::optional<qint64> payableFee(qint64 drops)
+{
+    if (drops < lowestReferenceFee)
+        return std::nullopt;
+    return drops;
+}
+
 } // namespace
 
 AccountState readAccountInfo(QJsonObject const& reply)
@@ -109,7 +116,8 @@ LedgerFigures readSubscribed(QJsonObject const& reply)
 {
     QJsonObject const result = objectOf(reply, "result");
     FigureReader read(result);
-    LedgerFigures figures{read.int64("fee_base"), read.int64("fee_ref"), read.int64("ledger_index"), read.int64("reserve_base")};
+    LedgerFigures figures{read.int64("fee_base"), payableFee(read.int64("fee_ref")), read.int64("ledger_index"),
+                          read.int64("reserve_base")};
     figures.wellFormed = read.wellFormed();
     return figures;
 }
@@ -117,8 +125,9 @@ LedgerFigures readSubscribed(QJsonObject const& reply)
 ClosedLedger readLedgerClosed(QJsonObject const& message)
 {
     FigureReader read(message);
-    ClosedLedger ledger{read.int64("ledger_index"), read.int64("fee_base"), read.int64("fee_ref"), read.int64("reserve_base"),
-                        read.text("ledger_hash"),   read.int64("ledger_time"), read.int32("txn_count")};
+    ClosedLedger ledger{read.int64("ledger_index"), read.int64("fee_base"),   payableFee(read.int64("fee_ref")),
+                        read.int64("reserve_base"), read.text("ledger_hash"), read.int64("ledger_time"),
+                        read.int32("txn_count")};
     // The window keeps the hash until the next ledger and shows no more of it than this: a hash
     // of megabytes is kept by what is shown.
     ledger.ledgerHash = shortenedText(ledger.ledgerHash, longestShownServerText);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Server replies and stream messages read into plain values. Every member the wallet reads is
@@ -29,10 +30,16 @@ struct AccountHistory {
 };
 AccountHistory readAccountTx(QJsonObject const& reply, QByteArray const& text = QByteArray());
 
+// The least reference fee taken from a server. A payment whose fee field is left empty pays the
+// network's reference fee: one below a drop would sign a payment with no fee, or with a negative
+// Fee whose amount is malformed, which no network applies.
+constexpr qint64 lowestReferenceFee = 1;
+
 // subscribe: the figures of the current ledger.
 struct LedgerFigures {
     qint64 feeBase = 0;
-    qint64 feeRef = 0;
+    // Nothing for a fee below lowestReferenceFee: the window keeps the last one it took.
+    std::optional<qint64> feeRef;
     qint64 ledgerIndex = 0;
     qint64 reserveBase = 0;
     // False when a member is there with a value of another type or out of range.
@@ -44,7 +51,8 @@ LedgerFigures readSubscribed(QJsonObject const& reply);
 struct ClosedLedger {
     qint64 ledgerIndex = 0;
     qint64 feeBase = 0;
-    qint64 feeRef = 0;
+    // Nothing for a fee below lowestReferenceFee, as in LedgerFigures.
+    std::optional<qint64> feeRef;
     qint64 reserveBase = 0;
     // Cut to longestShownServerText characters and "...", as a label shows it.
     QString ledgerHash;

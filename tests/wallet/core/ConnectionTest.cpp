@@ -108,7 +108,7 @@ TEST(ServerConnection, EveryRequestGetsTheNextIdAndStaysPendingWhileUnconnected)
     EXPECT_EQ(connection.nextRequestId, 7);
 
     // A payment is the one request that is not left waiting on a socket that cannot send it.
-    EXPECT_FALSE(connection.submitTransaction("ABCD", 100));
+    EXPECT_FALSE(connection.submitTransaction("ABCD"));
     EXPECT_EQ(tableOf(connection), expected);
 }
 
@@ -150,8 +150,8 @@ TEST(ServerConnection, ARequestThatWaitsIsNotSentAgainAndSubmissionsAlwaysGo)
          {"7 subscribe rA rB rD"},
          {"2 account_info rB", "3 account_info rC", "4 account_tx rA", "5 account_info rA", "7 subscribe rA rB rD"}},
         {"the same payment twice", [&] {
-             EXPECT_TRUE(connection.submitTransaction("ABCD", 100));
-             EXPECT_TRUE(connection.submitTransaction("ABCD", 100));
+             EXPECT_TRUE(connection.submitTransaction("ABCD"));
+             EXPECT_TRUE(connection.submitTransaction("ABCD"));
          },
          {"8 submit ", "9 submit "},
          {"2 account_info rB", "3 account_info rC", "4 account_tx rA", "5 account_info rA", "7 subscribe rA rB rD",
@@ -173,13 +173,13 @@ TEST(ServerConnection, ARequestThatWaitsIsNotSentAgainAndSubmissionsAlwaysGo)
     }
 }
 
-TEST(ServerConnection, UnansweredRequestsAreGivenUpAfterThreeLedgersAndOnlySubmissionsAreCounted)
+TEST(ServerConnection, UnansweredRequestsAreGivenUpAtTheThirdCloseAndOnlySubmissionsAreCounted)
 {
     ScriptedServer server;
     ServerConnection connection;
     ASSERT_TRUE(opened(connection, server.url()));
-    auto submitted = [&](qint64 ledger) {
-        EXPECT_TRUE(connection.submitTransaction("ABCD", ledger));
+    auto submitted = [&] {
+        EXPECT_TRUE(connection.submitTransaction("ABCD"));
         return connection.nextRequestId - 1;
     };
     auto asked = [&](char const* account) {
@@ -193,46 +193,28 @@ TEST(ServerConnection, UnansweredRequestsAreGivenUpAfterThreeLedgersAndOnlySubmi
         return ids;
     };
 
-    int const atHundred = submitted(100);
-    // Sent before any ledger was known: their waits start with the first close.
-    int const beforeAnyLedger = submitted(-1);
-    int const answered = submitted(100);
+    int const first = submitted();
+    int const answered = submitted();
     int const accountInfo = asked("rA");
-    EXPECT_EQ(connection.route(parsed(R"({"id": 3, "result": {"engine_result": "tesSUCCESS"}})"), "").action, MessageRoute::Reply);
-    ASSERT_EQ(answered, 3);
+    EXPECT_EQ(connection.route(parsed(R"({"id": 2, "result": {"engine_result": "tesSUCCESS"}})"), "").action, MessageRoute::Reply);
+    ASSERT_EQ(answered, 2);
+    auto const close = [&](int expired, std::vector<int> const& pendingAfter) {
+        EXPECT_EQ(connection.expireUnansweredRequests(), expired);
+        EXPECT_EQ(pendingIds(), pendingAfter);
+    };
 
-    struct Step {
-        // An account asked about before the close, if any.
-        char const* askFirst;
-        qint64 closed;
-        int expired;
-        std::vector<int> pendingAfter;
-    };
-    Step const steps[] = {
-        {nullptr, 101, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        {nullptr, 102, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        // A close the server repeats, one from before, or one of no ledger counts no further.
-        {nullptr, 102, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        {nullptr, 99, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        {nullptr, -7, 0, {atHundred, beforeAnyLedger, accountInfo}},
-        // Asked once 102 closed: its wait counts from there.
-        {"rB", 103, 1, {beforeAnyLedger, accountInfo, 5}},
-        // The account_info goes in silence.
-        {nullptr, 104, 1, {5}},
-        {nullptr, 105, 0, {}},
-    };
-    for (Step const& step : steps) {
-        if (step.askFirst)
-            asked(step.askFirst);
-        EXPECT_EQ(connection.expireUnansweredRequests(step.closed), step.expired) << step.closed;
-        EXPECT_EQ(pendingIds(), step.pendingAfter) << step.closed;
-    }
+    close(0, {first, accountInfo});
+    int const later = submitted();
+    close(0, {first, accountInfo, later});
+    // The account_info goes in silence.
+    close(1, {later});
+    close(1, {});
 
     // With the connection lost, no submission can be answered any more.
     int const other = asked("rA");
-    int const first = submitted(200);
-    submitted(200);
-    EXPECT_EQ(pendingIds(), (std::vector<int>{other, first, first + 1}));
+    int const lost = submitted();
+    submitted();
+    EXPECT_EQ(pendingIds(), (std::vector<int>{other, lost, lost + 1}));
     EXPECT_EQ(connection.forgetUnansweredSubmissions(), 2);
     EXPECT_EQ(pendingIds(), std::vector<int>{other});
     EXPECT_EQ(connection.forgetUnansweredSubmissions(), 0);
@@ -243,17 +225,46 @@ TEST(ServerConnection, UnansweredRequestsAreGivenUpAfterThreeLedgersAndOnlySubmi
     EXPECT_EQ(log.lines(), QStringList{"Unrequested message received: late"});
 }
 
+TEST(ServerConnection, RequestsThatNoCloseEndsAreGivenUpAtTheirTimeLimitAndSubmissionsReported)
+{
+    ScriptedServer server;
+    ServerConnection connection;
+    connection.requestReplyWait = std::chrono::milliseconds(100);
+    std::vector<int> reported;
+    connection.onSubmissionsTimedOut = [&](int count) { reported.push_back(count); };
+    ASSERT_TRUE(opened(connection, server.url()));
+    connection.requestAccountInfo({"rA"});
+    ASSERT_TRUE(connection.submitTransaction("ABCD"));
+    ASSERT_TRUE(connection.submitTransaction("ABCD"));
+    // Answered in time: not given up.
+    ASSERT_EQ(connection.route(parsed(R"({"id": 3, "result": {"engine_result": "tesSUCCESS"}})"), "").action,
+              MessageRoute::Reply);
+    ASSERT_TRUE(waitUntil([&] { return !reported.empty(); }));
+    EXPECT_TRUE(connection.pendingRequests.empty());
+    runEventsFor(300);
+    EXPECT_EQ(reported, std::vector<int>{1});
+
+    // A request made later gets its own time, and one that is not a submission goes in silence.
+    connection.requestAccountInfo({"rA"});
+    ASSERT_EQ(connection.pendingRequests.size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return connection.pendingRequests.empty(); }));
+    runEventsFor(300);
+    EXPECT_EQ(reported, std::vector<int>{1});
+}
+
 TEST(ServerConnection, ANewConnectionStartsWithAnEmptyTableAndIdsCountOn)
 {
     ScriptedServer server;
     ServerConnection connection;
     ASSERT_TRUE(opened(connection, server.url()));
-    EXPECT_EQ(connection.expireUnansweredRequests(500), 0);
+    EXPECT_EQ(connection.expireUnansweredRequests(), 0);
     connection.requestAccountInfo({"rA"});
     connection.requestAccountTx({"rA"});
     connection.subscribe({"rA"});
-    ASSERT_TRUE(connection.submitTransaction("ABCD", 500));
+    ASSERT_TRUE(connection.submitTransaction("ABCD"));
     ASSERT_EQ(connection.pendingRequests.size(), 4u);
+    EXPECT_EQ(connection.expireUnansweredRequests(), 0);
+    EXPECT_EQ(connection.expireUnansweredRequests(), 0);
 
     server.abortAll();
     ASSERT_TRUE(waitUntil([&] { return !connection.isConnected(); }));
@@ -264,12 +275,11 @@ TEST(ServerConnection, ANewConnectionStartsWithAnEmptyTableAndIdsCountOn)
     connection.requestAccountInfo({"rA"});
     connection.subscribe({"rA"});
     EXPECT_EQ(tableOf(connection), (std::vector<std::string>{"5 account_info rA", "6 subscribe rA"}));
-    // The ledgers of the earlier server count for nothing here: this one's wait starts with the
-    // first close it hears of.
-    EXPECT_EQ(connection.expireUnansweredRequests(10), 0);
-    EXPECT_EQ(connection.expireUnansweredRequests(12), 0);
+    // The two closes of the earlier connection count for nothing here.
+    EXPECT_EQ(connection.expireUnansweredRequests(), 0);
+    EXPECT_EQ(connection.expireUnansweredRequests(), 0);
     EXPECT_EQ(connection.pendingRequests.size(), 2u);
-    EXPECT_EQ(connection.expireUnansweredRequests(13), 0);
+    EXPECT_EQ(connection.expireUnansweredRequests(), 0);
     EXPECT_TRUE(connection.pendingRequests.empty());
     // A reply to a request of the earlier connection matches nothing.
     QtLogCapture log;
@@ -296,7 +306,7 @@ TEST(ServerConnection, IdsStartAgainAtOnePastTheLargestAndSkipThoseThatWait)
         ServerConnection connection;
         connection.nextRequestId = c.next;
         for (int id : c.waiting)
-            connection.pendingRequests[id] = {RequestKind::Submit, QString(), -1};
+            connection.pendingRequests[id] = {RequestKind::Submit, QString()};
         connection.requestAccountInfo({"rA", "rB", "rC"});
         std::vector<std::string> expected;
         for (int id : c.waiting)
@@ -329,7 +339,7 @@ TEST(ServerConnection, NothingGoesOutOrWaitsOnceTheQueueOfAServerThatStoppedRead
         int sent = 0;
         qint64 largestQueue = 0;
         auto const submit = [&] {
-            bool const went = connection.submitTransaction(blob, 100);
+            bool const went = connection.submitTransaction(blob);
             sent += went ? 1 : 0;
             largestQueue = std::max(largestQueue, connection.sendQueueBytes());
             return went;
@@ -451,7 +461,10 @@ TEST(ServerConnection, ErrorsNameTheirCauseAndSayWhetherToReconnect)
         ErrorReaction const reaction = closeReaction(c.code);
         EXPECT_EQ(reaction.statusText.toStdString(), c.status);
         EXPECT_TRUE(reaction.reconnects) << c.status;
+        EXPECT_EQ(reaction.onOwnBound, c.code == QWebSocketProtocol::CloseCodeTooMuchData) << c.status;
     }
+    for (Case const& c : cases)
+        EXPECT_FALSE(errorReaction(c.error, "socket says why").onOwnBound) << c.status;
 
     // The socket's text can be a server's reason phrase of any length: the status shows its
     // start.
@@ -480,6 +493,7 @@ TEST(ServerConnection, AConnectionItsWatchGivesUpOnIsAbortedAndItsEndIsHeardOnce
         ASSERT_EQ(givenUp.size(), 1u);
         EXPECT_EQ(givenUp[0].statusText, "The server stopped reading what the wallet sends.");
         EXPECT_TRUE(givenUp[0].reconnects);
+        EXPECT_TRUE(givenUp[0].onOwnBound);
         EXPECT_FALSE(connection.isConnected());
         EXPECT_EQ(connection.sendQueueBytes(), 0);
         // The window hears of the end once, from onGivenUp.
@@ -544,6 +558,65 @@ TEST(ServerConnection, AnErrorFromInsideTheReconnectionEndsTheRunAsWell)
         connection.afterError({"closed", true}, reconnect);
         EXPECT_EQ(reconnections, c.reconnections) << c.name;
         EXPECT_EQ(connection.reconnectCount, c.counterAfter) << c.name;
+    }
+}
+
+TEST(ServerConnection, AfterTheWalletsOwnBoundAReconnectionWaitsLongerWithEachAttemptOfTheRun)
+{
+    ServerConnection connection;
+    connection.ownBoundReconnectDelay = std::chrono::milliseconds(3);
+    std::vector<std::chrono::milliseconds> const delays{connection.reconnectDelay(0), connection.reconnectDelay(1),
+                                                        connection.reconnectDelay(2), connection.reconnectDelay(3)};
+    using ms = std::chrono::milliseconds;
+    EXPECT_EQ(delays, (std::vector<ms>{ms(3), ms(6), ms(12), ms(24)}));
+
+    ErrorReaction const tooLarge = closeReaction(QWebSocketProtocol::CloseCodeTooMuchData);
+    int reconnections = 0;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        connection.afterError(tooLarge, [&] { ++reconnections; });
+        // Never at once, from inside the end.
+        EXPECT_EQ(reconnections, attempt - 1) << attempt;
+        if (attempt <= 4)
+            ASSERT_TRUE(waitUntil([&] { return reconnections == attempt; })) << attempt;
+    }
+    runEventsFor(300);
+    EXPECT_EQ(reconnections, 4);
+    EXPECT_EQ(connection.reconnectCount, 5);
+
+    // A new attempt takes the place of one that waits.
+    connection.reconnectCount = 0;
+    connection.afterError(tooLarge, [&] { ++reconnections; });
+    connection.open(QUrl("ws://127.0.0.1:1/"));
+    runEventsFor(300);
+    EXPECT_EQ(reconnections, 4);
+}
+
+TEST(ServerConnection, OnlyAConnectionThatLastedStartsANewRunWithItsEnd)
+{
+    ScriptedServer server;
+    ErrorReaction const closed = errorReaction(QAbstractSocket::RemoteHostClosedError, QString());
+    struct Case {
+        char const* name;
+        std::chrono::milliseconds provedAfter;
+        bool connects;
+        int counterAfter;
+    };
+    Case const cases[] = {
+        {"connected, not long enough", std::chrono::hours(1), true, 4},
+        {"connected for as long as proof asks", std::chrono::milliseconds(0), true, 1},
+        {"never connected", std::chrono::milliseconds(0), false, 4},
+    };
+    for (Case const& c : cases) {
+        ServerConnection connection;
+        connection.provedAfter = c.provedAfter;
+        if (c.connects)
+            ASSERT_TRUE(opened(connection, server.url())) << c.name;
+        connection.reconnectCount = 3;
+        connection.afterError(closed, [] {});
+        EXPECT_EQ(connection.reconnectCount, c.counterAfter) << c.name;
+        // The proof is used up with the end it answered for.
+        connection.afterError(closed, [] {});
+        EXPECT_EQ(connection.reconnectCount, c.counterAfter + 1) << c.name;
     }
 }
 

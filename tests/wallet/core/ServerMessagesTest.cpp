@@ -162,7 +162,7 @@ TEST(ServerMessages, SubscribeAndLedgerClosedReadTheLedgerFigures)
     ClosedLedger const odd = readLedgerClosed(
         parsed(R"({"type": "ledgerClosed", "ledger_index": "99", "fee_ref": 1e30, "txn_count": 3000000000, "ledger_hash": 7})"));
     EXPECT_EQ(odd.ledgerIndex, 0);
-    EXPECT_EQ(odd.feeRef, 0);
+    EXPECT_EQ(odd.feeRef, std::nullopt);
     EXPECT_EQ(odd.txnCount, 0);
     EXPECT_EQ(odd.ledgerHash, "");
 
@@ -172,6 +172,35 @@ TEST(ServerMessages, SubscribeAndLedgerClosedReadTheLedgerFigures)
               megabyte.left(longestShownServerText) + "...");
     QString const longest = QString(longestShownServerText, 'A');
     EXPECT_EQ(readLedgerClosed(QJsonObject{{"ledger_hash", longest}}).ledgerHash, longest);
+}
+
+TEST(ServerMessages, AReferenceFeeBelowADropIsNoFee)
+{
+    struct Case {
+        char const* figure;
+        std::optional<qint64> feeRef;
+    };
+    Case const cases[] = {
+        {R"("fee_ref": -10)", std::nullopt},
+        {R"("fee_ref": 0)", std::nullopt},
+        {R"("fee_ref": 0.5)", std::nullopt},
+        {R"("fee_base": 10)", std::nullopt},
+        {R"("fee_ref": 1)", 1},
+        {R"("fee_ref": 1.9)", 1},
+        {R"("fee_ref": 1000000)", 1000000},
+        // Taken, but not paid unless typed (PaymentForm.h).
+        {R"("fee_ref": 1000001)", 1000001},
+    };
+    for (Case const& c : cases) {
+        QByteArray const figure(c.figure);
+        LedgerFigures const subscribed = readSubscribed(parsed((R"({"id": 5, "result": {)" + figure + "}}").constData()));
+        EXPECT_EQ(subscribed.feeRef, c.feeRef) << c.figure;
+        EXPECT_TRUE(subscribed.wellFormed) << c.figure;
+        ClosedLedger const closed = readLedgerClosed(parsed((R"({"type": "ledgerClosed", "ledger_index": 5, )" + figure + "}").constData()));
+        EXPECT_EQ(closed.feeRef, c.feeRef) << c.figure;
+        EXPECT_EQ(closed.ledgerIndex, 5) << c.figure;
+        EXPECT_TRUE(closed.wellFormed) << c.figure;
+    }
 }
 
 TEST(ServerMessages, LedgerFiguresOfAnotherTypeOrOutOfRangeMarkTheMessageMalformed)
