@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,6 +255,37 @@ TEST_F(KeyStoreLoad, SecondWalletOnTheSameStoreStops)
                                       ". Close it before starting the wallet again.");
     EXPECT_FALSE(start.formBuilt);
     EXPECT_EQ(readStore(), store);
+}
+
+TEST_F(KeyStoreLoad, ASecondHomeWhoseStoreLinksToThisOneStopsAtTheLockOfTheWalletRunningOnIt)
+{
+    writeStore(plainStore({k1}, 0));
+    QTemporaryDir secondHome;
+    QString const linked = secondHome.filePath("Documents/keyStore.json");
+    ASSERT_TRUE(QDir().mkpath(secondHome.filePath("Documents")));
+    ASSERT_TRUE(QFile::link(documentsPath("keyStore.json"), linked));
+
+    WalletMain first;
+    QString added;
+    ASSERT_EQ(first.keyStore().addRandomAccount(added), OperationResult::none);
+    Start second;
+    {
+        // The Documents folder is the home's: the second window is a wallet of the second home.
+        QByteArray const home = qgetenv("HOME");
+        qputenv("HOME", secondHome.path().toUtf8());
+        second = startExpectingQuit();
+        qputenv("HOME", home);
+    }
+    ASSERT_EQ(second.seen.size(), 1u);
+    EXPECT_EQ(second.seen[0].title, wallet);
+    EXPECT_EQ(second.seen[0].text, "Another KOX Wallet is already using your wallet file " + linked + " (the link to " +
+                                       QFileInfo(documentsPath("keyStore.json")).canonicalFilePath() +
+                                       "). Close it before starting the wallet again.");
+    EXPECT_FALSE(second.formBuilt);
+    // The account the first wallet reported saved is still in the file.
+    QJsonArray const accounts = readStoreObject().value("accounts").toArray();
+    ASSERT_EQ(accounts.size(), 2);
+    EXPECT_EQ(accounts.at(1).toObject().value("account_id").toString(), added);
 }
 
 TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)

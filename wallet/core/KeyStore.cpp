@@ -95,16 +95,21 @@ QString KeyStore::address(std::size_t index) const
 
 OperationResult KeyStore::lock(QString const& path)
 {
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // The saves write the file behind a link: the lock lies beside that file, so that a second
+    // wallet reaching it through a link of its own meets this one's lock.
+    QString const file = fileBehind(path);
+    QString const named = file == path ? path : QStringLiteral("%1 (the link to %2)").arg(path, file);
+    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
     // Only a lock whose owner is gone is stale, however old it is.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError)
             return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1. "
-                                              "Close it before starting the wallet again.").arg(path));
-        return walletError(QStringLiteral("Unable to lock your wallet file %1").arg(path));
+                                              "Close it before starting the wallet again.").arg(named));
+        return walletError(QStringLiteral("Unable to lock your wallet file %1").arg(named));
     }
     lock_ = std::move(lock);
+    lockedFile_ = file;
     return OperationResult::none;
 }
 
@@ -126,7 +131,8 @@ OperationResult KeyStore::load(QString& newAddress)
         return locked;
     clearLeftovers(path);
 
-    QFile file(path);
+    // What is read is the file the lock covers, even if the link was changed meanwhile.
+    QFile file(lockedFile_);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // Only a store that is not there at all means a first run: one that is there but cannot
         // be read must never be replaced by a new key.
@@ -255,6 +261,11 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     // the accounts that were not read.
     if (!loaded_)
         return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + path);
+    // The lock covers the file this wallet opened alone: another one may be some other wallet's.
+    if (QString const file = fileBehind(path); file != lockedFile_)
+        return walletError(QStringLiteral("Your wallet file %1 now leads to %2, not to the file %3 that this wallet "
+                                          "opened, so nothing is saved. Close the wallet and start it again.")
+                               .arg(path, file, lockedFile_));
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
     FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));

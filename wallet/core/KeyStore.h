@@ -40,7 +40,8 @@ public:
     KeyStore(KeyStore const&) = delete;
     KeyStore& operator=(KeyStore const&) = delete;
 
-    // Locks the file for as long as the store lives, clears what an interrupted save left
+    // Locks the file for as long as the store lives (the file behind a link, which the saves
+    // write, so that every link to one file meets one lock), clears what an interrupted save left
     // beside it, and reads it: the current form, or the older single-account form, converted
     // and saved at once. With no file at all it is a first run, which imports a key or makes a
     // new one. Answers OperationResult::none, OperationResult::callRequestHandlers after a first
@@ -117,6 +118,9 @@ private:
     // Held for the store's life: a second wallet on the same file would erase the accounts this
     // one adds.
     std::unique_ptr<QLockFile> lock_;
+    // The file the lock lies beside: the one behind the store's path when it was locked, and the
+    // only one a save may write.
+    QString lockedFile_;
     // Set once a store was read whole, or found missing: only then may a save replace the file.
     bool loaded_ = false;
 };

@@ -94,14 +94,6 @@ bool clearLeftover(QString const& path, QString const& leftover, bool oldBytes)
     return QFile::remove(leftover);
 }
 
-// The file a save replaces: behind a link it is the file itself, whose old bytes get the second
-// name; a second name for the link would lead to the new content.
-QString fileBehind(QString const& linkOrPath)
-{
-    QFileInfo const info(linkOrPath);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
-}
-
 QString oldContentName(QString const& path)
 {
     return path + QStringLiteral(".wipe");
@@ -142,6 +134,12 @@ bool writeNewFile(QString const& newContent, QByteArray const& content)
 }
 
 } // namespace
+
+QString fileBehind(QString const& linkOrPath)
+{
+    QFileInfo const info(linkOrPath);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
+}
 
 FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent)
 {

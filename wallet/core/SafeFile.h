@@ -19,6 +19,13 @@ struct FileReplacement {
     explicit operator bool() const { return saved; }
 };
 
+// The file that a save of path replaces: behind a link, or a chain of links, the file at its end,
+// whose old bytes get the second name (a second name for the link would lead to the new content);
+// otherwise path itself, a link that leads nowhere included. Every link that reaches one file
+// gives that file's own name here, so what lies beside it (a lock, a save's leftovers) is the
+// same whichever link the file was reached through.
+QString fileBehind(QString const& linkOrPath);
+
 // Replaces the whole content of a file, readable and writable by its owner alone, through a new
 // file "<name>.saving" in the same folder that is synced to disk and renamed over the old one.
 // The file always holds the old or the new content. A failure before the rename leaves the old

@@ -2,6 +2,7 @@
 // and the file it keeps, wherever that is.
 
 #include "ScriptedPrompts.h"
+#include "StoreContent.h"
 #include "WalletFixture.h"
 
 #include "wallet/core/KeyStore.h"
@@ -208,4 +209,81 @@ TEST_F(KeyStoreOnItsOwn, ThroughAWholeLifeTheFileKeepsWhatTheStoreWasToldAndOpen
     EXPECT_EQ(ondine::secretKeyToHex(reopened.mainRecord().secretKey), k2.secretHex);
     reopened.wipeUnlockedKey();
     EXPECT_EQ(reopened.mainRecord().secretKey, zeroSecretKey());
+}
+
+TEST_F(KeyStoreOnItsOwn, OneFileReachedThroughLinksIsOpenedByOneWalletAtATime)
+{
+    // Another home's store linked to this one's, or this one's linked elsewhere, directly or
+    // through a chain of links: the wallet that comes second meets the first one's lock and
+    // stops before it reads the file, so it can never save over the accounts the first one adds.
+    QTemporaryDir otherHome;
+    QString const link = otherHome.filePath("keyStore.json");
+    QString const chain = otherHome.filePath("chain.json");
+    QString const real = path();
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(QFile::link(link, chain));
+    struct Case {
+        char const* what;
+        QString first;
+        QString second;
+    };
+    Case const cases[] = {
+        {"the second through a link", real, link},
+        {"the second through a chain of links", real, chain},
+        {"the first through a link", link, real},
+        {"both through links", chain, link},
+    };
+    auto const named = [&](QString const& place) {
+        return place == real ? real : place + " (the link to " + QFileInfo(real).canonicalFilePath() + ")";
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(real, plainStore({k1}, 0));
+        ScriptedPrompts prompts;
+        QString newAddress;
+        KeyStore first(prompts, [&] { return c.first; });
+        ASSERT_EQ(first.load(newAddress), OperationResult::none);
+        KeyStore second(prompts, [&] { return c.second; });
+        OperationResult const refused = second.load(newAddress);
+        EXPECT_EQ(refused.title, "Wallet");
+        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + named(c.second) +
+                                    ". Close it before starting the wallet again.");
+        EXPECT_TRUE(second.records().empty());
+
+        ASSERT_EQ(first.addRandomAccount(newAddress), OperationResult::none);
+        EXPECT_NE(second.save(false), OperationResult::none);
+        LoadedCopy const onDisk = loadCopy(fileContent(real));
+        ASSERT_EQ(onDisk.records.size(), 2u);
+        EXPECT_EQ(QString::fromStdString(ondine::accountToText(onDisk.records[1].accountId)), newAddress);
+        EXPECT_TRUE(QFileInfo::exists(real + ".lock"));
+        EXPECT_FALSE(QFileInfo::exists(link + ".lock") || QFileInfo::exists(chain + ".lock"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
+{
+    // The link is turned to another file while the wallet runs: that file is not the one it
+    // locked, and may be another wallet's.
+    QTemporaryDir otherHome;
+    QString const link = otherHome.filePath("keyStore.json");
+    QString const other = otherHome.filePath("other.json");
+    writeFile(path(), plainStore({k1}, 0));
+    writeFile(other, plainStore({k2}, 0));
+    ASSERT_TRUE(QFile::link(path(), link));
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, [&] { return link; });
+    QString newAddress;
+    ASSERT_EQ(store.load(newAddress), OperationResult::none);
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(other, link));
+
+    OperationResult const refused = store.addRandomAccount(newAddress);
+    EXPECT_EQ(refused.title, "Wallet");
+    EXPECT_EQ(refused.text, "Your wallet file " + link + " now leads to " + QFileInfo(other).canonicalFilePath() +
+                                ", not to the file " + QFileInfo(path()).canonicalFilePath() +
+                                " that this wallet opened, so nothing is saved. Close the wallet and start it again.");
+    EXPECT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(fileContent(other), plainStore({k2}, 0));
+    EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
 }
