@@ -59,6 +59,13 @@ QString encryptionFailureText(EncryptionFailure failure)
     return QStringLiteral("Error while encrypting your wallet");
 }
 
+// Whether a file of these records holds a secret key in the clear.
+bool holdPlainKeys(std::vector<AccountRecord> const& records)
+{
+    return std::any_of(records.begin(), records.end(),
+                       [](AccountRecord const& record) { return record.encryptedSecretKey.empty(); });
+}
+
 // The key text as the file keeps it, up to its first zero character: what a load reads back.
 KeyStoreEncryption blockOf(StoreEncryption const& made)
 {
@@ -171,6 +178,7 @@ OperationResult KeyStore::loadAccounts(QJsonObject const& document)
         return read;
     records_ = std::move(records);
     mainAccount_ = index;
+    fileHoldsPlainKeys_ = holdPlainKeys(records_);
     return OperationResult::none;
 }
 
@@ -189,6 +197,7 @@ OperationResult KeyStore::convertLegacyKeyStore(QJsonObject const& document)
         record = readPlainRecord(document, *accountId, failure);
         if (!record)
             return conversionError(failure);
+        fileHoldsPlainKeys_ = true;
     }
 
     records_.push_back(*record);
@@ -267,10 +276,13 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
                                           "opened, so nothing is saved. Close the wallet and start it again.")
                                .arg(path, file, lockedFile_));
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
-    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst);
+    // Old plain keys are wiped whatever replaces them: a version left on the disk unwiped would
+    // outlive the encryption of the store.
+    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst || fileHoldsPlainKeys_);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (!replaced.replaced)
         return walletError(QStringLiteral("Unable to save your wallet file ") + path);
+    fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.
     if (!replaced.saved)
         prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "

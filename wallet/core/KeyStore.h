@@ -53,10 +53,11 @@ public:
     // Writes the whole store. The old file stays whole until the new one has replaced it, and
     // only a store that did not replace it is a failure. A store that replaced it, but whose
     // disk did not confirm the write, is saved all the same: the warning that it may not survive
-    // a power cut is told through the prompts. With overwriteFirst the old content is
-    // overwritten with '0' characters once the new file is on disk; a saved store whose old
-    // content was not overwritten is still saved: unwipedCopy, when given, gets the name under
-    // which the old content remains (empty when it was wiped).
+    // a power cut is told through the prompts. Old content that holds a plain key, and any old
+    // content with overwriteFirst, is overwritten with '0' characters once the new file is on
+    // disk; a saved store whose old content was not overwritten is still saved: unwipedCopy, when
+    // given, gets the name under which the old content remains (empty when it was wiped), which
+    // the next save or start wipes.
     OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
     // Appends an account with a new random key, or with the key of a secret-key text
@@ -123,4 +124,7 @@ private:
     QString lockedFile_;
     // Set once a store was read whole, or found missing: only then may a save replace the file.
     bool loaded_ = false;
+    // Whether the file as it was last read or replaced holds a secret key in the clear: the save
+    // that replaces it then wipes it.
+    bool fileHoldsPlainKeys_ = false;
 };

@@ -287,3 +287,78 @@ TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
     EXPECT_EQ(fileContent(other), plainStore({k2}, 0));
     EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
 }
+
+TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhenASaveReplacesIt)
+{
+    // A life as a person lives it: a first run, new accounts, an import, a switch, then the
+    // encryption. A second name for each version's bytes shows what became of them once a save
+    // replaced it.
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    struct Version {
+        std::string step;
+        QString bytes;
+        int size;
+    };
+    std::vector<Version> versions;
+    auto const keep = [&](std::string const& step) {
+        QString const bytes = folder.filePath(QString("version-%1").arg(versions.size()));
+        addHardLink(path(), bytes);
+        versions.push_back({step, bytes, static_cast<int>(fileContent(path()).size())});
+    };
+    QString address;
+    ASSERT_EQ(store.load(address), OperationResult::callRequestHandlers);
+    keep("first run");
+    ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+    keep("a new account");
+    ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+    keep("another new account");
+    ASSERT_EQ(store.importSecretKey(SecureString(k1.wif.toStdString().c_str()), address), OperationResult::none);
+    keep("an import");
+    ASSERT_EQ(store.switchMainAccount(2), OperationResult::none);
+    keep("a switch");
+    prompts.newPassPhrases = {{"pass phrase", "pass phrase"}};
+    ASSERT_EQ(store.encrypt().text, "Your wallet file was successfully encrypted.");
+    for (Version const& version : versions)
+        EXPECT_EQ(fileContent(version.bytes), QByteArray(version.size, '0')) << version.step;
+    for (QString const& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(fileContent(folder.filePath(name)).contains("\"private_key\"")) << name.toStdString();
+
+    // Once the file holds no plain key, there is nothing to wipe, and the saves leave the old
+    // bytes to the file system as any other file's.
+    keep("encrypted");
+    ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+    EXPECT_TRUE(fileContent(versions.back().bytes).contains("encrypted_private_key"));
+}
+
+TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwrittenToo)
+{
+    QJsonObject mixed = encryptedStoreObject({k1}, 0, "pw");
+    QJsonArray accounts = mixed.value("accounts").toArray();
+    accounts.append(QJsonObject{{"account_id", k2.address}, {"private_key", QString::fromStdString(k2.secretHex)}});
+    mixed["accounts"] = accounts;
+    struct Case {
+        char const* what;
+        QByteArray file;
+        bool addAccount;   // else the load itself saves
+    };
+    Case const cases[] = {
+        {"the older plain form, converted at its load",
+         QJsonDocument(QJsonObject{{"account_id", k1.address}, {"private_key", QString::fromStdString(k1.secretHex)}}).toJson(), false},
+        {"an encrypted store with a plain record, when an account is added", QJsonDocument(mixed).toJson(), true},
+    };
+    QString const oldBytes = folder.filePath("old-bytes");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.file);
+        addHardLink(path(), oldBytes);
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+        if (c.addAccount) {
+            ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+        }
+        EXPECT_EQ(fileContent(oldBytes), QByteArray(c.file.size(), '0'));
+    }
+}
