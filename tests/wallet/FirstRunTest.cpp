@@ -72,6 +72,21 @@ TEST_F(FirstRun, ImportedKeyBecomesTheAccount)
     EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + key.address + ", offline]");
 }
 
+TEST_F(FirstRun, KeyPastedWithBlanksAndALineBreakAroundItIsTaken)
+{
+    // A person who pastes a key with what the copy took along gets that key as the account, not
+    // the import again, and never a random key for giving up.
+    TestKey const key = testKey(7);
+    for (QString const& pasted : {key.wif + "\n", " " + key.wif + "\r\n", "\t" + key.wif + QChar(0x00A0)}) {
+        SCOPED_TRACE(pasted.toStdString());
+        WalletTest::SetUp();
+        ModalScript script({typeKey(pasted)});
+        WalletMain window;
+        ASSERT_EQ(script.seen().size(), 1u);
+        EXPECT_EQ(storedAddress(), key.address);
+    }
+}
+
 TEST_F(FirstRun, TextThatIsNoSecretKeyTokenAsksAgainWithoutAWord)
 {
     TestKey const key = testKey(7);

@@ -105,7 +105,8 @@ TEST_F(KeyActions, ImportingAddsTheAccountAndRefusesDuplicates)
     bool hintHidden = false;
     ModalScript script({[&](QWidget* dialog) {
                             hintHidden = dialog->findChild<QLabel*>("importDescription2")->isHidden();
-                            ModalScript::enterText("keyInput", k2.wif)(dialog);
+                            // Pasted with the line break the copy took along.
+                            ModalScript::enterText("keyInput", k2.wif + "\n")(dialog);
                         },
                         ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionImport_key");

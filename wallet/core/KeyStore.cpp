@@ -4,6 +4,7 @@
 #include "wallet/core/JsonText.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
+#include "wallet/core/SecretEntry.h"
 
 #include "foundation/SecureErase.h"
 #include "json/MemberNames.h"
@@ -328,7 +329,7 @@ OperationResult KeyStore::addRandomAccount(QString& newAddress)
 
 OperationResult KeyStore::importSecretKey(SecureString const& keyText, QString& newAddress)
 {
-    std::string text(keyText.data(), keyText.size());
+    std::string text(withoutSurroundingBlanks({keyText.data(), keyText.size()}));
     auto const key = ondine::secretKeyFromText(ondine::TokenTag::Wif, text);
     OPENSSL_cleanse(text.data(), text.size());
     if (!key)
@@ -364,10 +365,13 @@ OperationResult KeyStore::encrypt()
         return encryptionError(QStringLiteral("Changing passphrase is not yet implemented."), Severity::critical);
     SecureString passPhrase;
     SecureString confirmation;
-    if (!prompts_.askNewPassPhrase(passPhrase, confirmation))
+    if (!prompts_.askNewPassPhrase(passPhrase, confirmation, newPassPhraseRefusal))
         return OperationResult::password;
     if (passPhrase != confirmation)
         return encryptionError(QStringLiteral("Entered passwords do not match."), Severity::warning);
+    // Whatever the prompts let through, no store is encrypted under a phrase that cannot be typed.
+    if (QString const refusal = newPassPhraseRefusal(passPhrase); !refusal.isEmpty())
+        return encryptionError(refusal, Severity::warning);
     if (passPhrase.empty())
         return encryptionError(QStringLiteral("The pass phrase must not be empty."), Severity::warning);
 

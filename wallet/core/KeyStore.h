@@ -60,8 +60,9 @@ public:
     // the next save or start wipes.
     OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
-    // Appends an account with a new random key, or with the key of a secret-key text
-    // (OperationResult::wif when the text is no such token), and saves; the main account stays.
+    // Appends an account with a new random key, or with the key of a secret-key text, taken
+    // without the blanks around it (OperationResult::wif when the text is no such token), and
+    // saves; the main account stays.
     // In an encrypted store the new key is kept wrapped only.
     OperationResult addRandomAccount(QString& newAddress);
     OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
@@ -69,7 +70,8 @@ public:
     // Makes the account at index the main one and saves; a save that fails keeps the old one.
     OperationResult switchMainAccount(std::size_t index);
 
-    // Encrypts a plain store under a new pass phrase, asked twice: every key is wrapped and the
+    // Encrypts a plain store under a new pass phrase, asked twice and refused, each time, when it
+    // could not be typed again (SecretEntry.h): every key is wrapped and the
     // file replaced, its old plain bytes wiped, or nothing changes at all. Answers the message
     // to show, success included, or OperationResult::password when the user cancelled.
     OperationResult encrypt();

@@ -43,6 +43,9 @@ protected:
 
 std::string const checking = "busy: Checking your pass phrase...";
 std::string const encrypting = "busy: Encrypting your wallet...";
+std::string const untypable = "new pass phrase again: This pass phrase holds a line break, a tab or another control "
+                              "character, which cannot be typed again when the wallet asks for it. Please enter a pass "
+                              "phrase without one.";
 
 } // namespace
 
@@ -110,11 +113,22 @@ TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBus
         {"encrypting, the confirmation differs", plainStore({k1}, 0), encrypt, {}, {{"pw", "pW"}}, {},
          "Entered passwords do not match.", {"new pass phrase"}},
         {"encrypting cancelled", plainStore({k1}, 0), encrypt, {}, {}, {}, "password", {"new pass phrase"}},
+        {"encrypting, a pass phrase pasted with its line break first", plainStore({k1}, 0), encrypt, {},
+         {{"pw\n", "pw\n"}, {"pw", "pw"}}, {}, "Your wallet file was successfully encrypted.",
+         {"new pass phrase", untypable, encrypting}},
+        {"encrypting, a tab in the confirmation, then cancelled", plainStore({k1}, 0), encrypt, {}, {{"pw", "pw\t"}}, {},
+         "password", {"new pass phrase", untypable}},
+        {"unlock of a store encrypted under a phrase with a line break", encryptedStore({k1}, 0, "pw\n"), unlock,
+         {"pw", "pw\n"}, {}, {}, "none", {"pass phrase", checking, "pass phrase", checking}},
+        {"older encrypted store under a phrase with a line break, converted", legacyEncryptedStore(k1, "old\r\n", 20), load,
+         {"old\r\n"}, {}, {}, "none", {"pass phrase", checking, encrypting}},
         {"encrypting an encrypted store", encryptedStore({k1}, 0, "pw"), encrypt, {}, {{"pw", "pw"}}, {},
          "Changing passphrase is not yet implemented.", {}},
         {"first run, a text that is no key, then a key", {}, load, {}, {}, {"not a key", k2.wif.toStdString()},
          "call request handlers", {"key to import", "key to import again"}},
         {"first run, a new key", {}, load, {}, {}, {}, "call request handlers", {"key to import"}},
+        {"first run, a key pasted with blanks and a line break around it", {}, load, {}, {},
+         {" \t" + k2.wif.toStdString() + "\r\n"}, "call request handlers", {"key to import"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,4 +375,50 @@ TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwritten
         }
         EXPECT_EQ(fileContent(oldBytes), QByteArray(c.file.size(), '0'));
     }
+}
+
+TEST_F(KeyStoreOnItsOwn, NoStoreIsEncryptedUnderAPhraseThatCannotBeTypedWhateverThePromptsLetThrough)
+{
+    // Prompts that take any phrase: the store itself still refuses it.
+    class TakingAnyPhrase : public ScriptedPrompts {
+    public:
+        bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const&) override
+        {
+            return ScriptedPrompts::askNewPassPhrase(passPhrase, confirmation, [](SecureString const&) { return QString(); });
+        }
+    };
+    writeFile(path(), plainStore({k1}, 0));
+    TakingAnyPhrase prompts;
+    KeyStore store(prompts, location());
+    QString address;
+    ASSERT_EQ(store.load(address), OperationResult::none);
+    prompts.newPassPhrases = {{"pw\n", "pw\n"}};
+    OperationResult const refused = store.encrypt();
+    EXPECT_EQ("new pass phrase again: " + refused.text.toStdString(), untypable);
+    EXPECT_EQ(refused.severity, Severity::warning);
+    EXPECT_FALSE(store.encrypted());
+    EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+}
+
+TEST_F(KeyStoreOnItsOwn, AStoreEncryptedUnderAPhraseThatCannotBeTypedOpensWithItAfterItsConversion)
+{
+    // An older store, encrypted by an earlier version under a phrase pasted with its line break,
+    // is converted under the same phrase, which keeps opening it.
+    std::string const pasted = "p\xC3\xA4\xF0\x9F\x98\x80ss\n";
+    writeFile(path(), legacyEncryptedStore(k1, pasted, 20));
+    {
+        ScriptedPrompts prompts;
+        prompts.passPhrases = {pasted};
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+    }
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    QString address;
+    ASSERT_EQ(store.load(address), OperationResult::none);
+    ASSERT_TRUE(store.encrypted());
+    prompts.passPhrases = {pasted};
+    ASSERT_EQ(store.unlockMainAccount(), OperationResult::none);
+    EXPECT_EQ(ondine::secretKeyToHex(store.mainRecord().secretKey), k1.secretHex);
 }
