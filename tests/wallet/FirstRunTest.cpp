@@ -140,7 +140,7 @@ TEST_F(FirstRun, KeyThatCannotBeSavedIsNeverUsed)
         int const exitCode = runUntilQuit(5000);
         ASSERT_EQ(script.seen().size(), 2u);
         EXPECT_EQ(script.seen()[1].title, "Wallet");
-        EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path);
+        EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
         EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
         EXPECT_FALSE(formBuilt);
         EXPECT_EQ(exitCode, 0);

@@ -156,7 +156,8 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         {"key pair", crypto_seam::Step::makeMasterKeyPair, 0, false, "Unable to generate RSA key pair"},
         {"master key", crypto_seam::Step::encryptWithPassphrase, 0, false, "Error while encrypting RSA private key"},
         {"second account's key", crypto_seam::Step::wrapSecretKey, 1, false, "Error while encrypting your wallet"},
-        {"save", crypto_seam::Step::none, 0, true, "Unable to save your wallet file " + documentsPath("keyStore.json")},
+        {"save", crypto_seam::Step::none, 0, true,
+         "Unable to save your wallet file " + documentsPath("keyStore.json") + ": Directory not empty"},
     };
     writeStore(store);
     WalletMain window;

@@ -18,6 +18,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -107,14 +108,21 @@ OperationResult KeyStore::lock(QString const& path)
     // wallet reaching it through a link of its own meets this one's lock.
     QString const file = fileBehind(path);
     QString const named = file == path ? path : QStringLiteral("%1 (the link to %2)").arg(path, file);
-    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+    QString const lockName = file + QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(lockName);
     // Only a lock whose owner is gone is stale, however old it is.
     lock->setStaleLockTime(0);
+    errno = 0;
     if (!lock->tryLock(0)) {
+        // The lock names no cause, but a lock file it could not make or write leaves the error
+        // of that call: what the person must free or fix.
+        int const cause = errno;
         if (lock->error() == QLockFile::LockFailedError)
             return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1. "
                                               "Close it before starting the wallet again.").arg(named));
-        return walletError(QStringLiteral("Unable to lock your wallet file %1").arg(named));
+        QString const reason = cause != 0 ? systemErrorText(cause)
+                                          : QStringLiteral("the lock file %1 could not be made").arg(lockName);
+        return walletError(QStringLiteral("Unable to lock your wallet file %1: %2").arg(named, reason));
     }
     lock_ = std::move(lock);
     lockedFile_ = file;
@@ -282,13 +290,13 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst || fileHoldsPlainKeys_);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (!replaced.replaced)
-        return walletError(QStringLiteral("Unable to save your wallet file ") + path);
+        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(path, systemErrorText(replaced.error)));
     fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.
     if (!replaced.saved)
         prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
-                                      "written: the change may not survive a power cut.")
-                           .arg(path),
+                                      "written (%2): the change may not survive a power cut.")
+                           .arg(path, systemErrorText(replaced.error)),
                        QStringLiteral("Wallet"), Severity::warning});
     if (unwipedCopy != nullptr)
         *unwipedCopy = replaced.unwipedCopy;

@@ -15,6 +15,9 @@ struct FileReplacement {
     // Set only when the old content was to be wiped and was not: the name under which the old
     // bytes are still on disk, whole or in part.
     QString unwipedCopy;
+    // Why the content was not replaced, or not saved: the error the system gave the step that
+    // failed (errno); 0 when it was saved.
+    int error = 0;
 
     explicit operator bool() const { return saved; }
 };
@@ -46,3 +49,6 @@ FileReplacement replaceFileContent(QString const& path, QByteArray const& conten
 // Answers the names that are still there: an entry that could not be wiped or removed, such as
 // a folder that is not empty, or old bytes in a folder that cannot be synced.
 QStringList clearInterruptedSave(QString const& path);
+
+// The system's words for an error, such as "No space left on device".
+QString systemErrorText(int error);
