@@ -4,15 +4,18 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -234,6 +237,29 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
 QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+SaveLock::SaveLock(QString const& path)
+{
+    QByteArray const folder = QFile::encodeName(QFileInfo(fileBehind(path)).absolutePath());
+    folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(longestSaveWaitMs);
+    for (;;) {
+        if (folder_ < 0 || ::flock(folder_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+            turnTaken_ = true;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+SaveLock::~SaveLock()
+{
+    // Closing the folder ends the turn.
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 QStringList clearInterruptedSave(QString const& linkOrPath)

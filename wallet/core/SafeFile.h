@@ -52,3 +52,26 @@ QStringList clearInterruptedSave(QString const& path);
 
 // The system's words for an error, such as "No space left on device".
 QString systemErrorText(int error);
+
+// A turn at saving the file behind a path, for as long as it lives: every process that saves
+// the file through a SaveLock, by any link to it, waits for the one that has the turn, so that
+// two saves never meet in the names beside the file, and one that reads the file once it has its
+// turn reads what the last one saved. It locks the folder of the file behind the link, which the
+// system lets go of when the process ends, however it ends. It waits for the turn up to
+// longestSaveWaitMs; a folder that cannot be locked at all is saved into without a turn.
+class SaveLock {
+public:
+    static constexpr int longestSaveWaitMs = 2000;
+
+    explicit SaveLock(QString const& path);
+    ~SaveLock();
+    SaveLock(SaveLock const&) = delete;
+    SaveLock& operator=(SaveLock const&) = delete;
+
+    // False when another process kept the turn for the whole wait.
+    bool turnTaken() const { return turnTaken_; }
+
+private:
+    int folder_ = -1;
+    bool turnTaken_ = false;
+};
