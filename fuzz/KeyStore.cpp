@@ -29,7 +29,7 @@ public:
         ++passPhrasesAsked;
         return false;
     }
-    bool askNewPassPhrase(SecureString&, SecureString&) override
+    bool askNewPassPhrase(SecureString&, SecureString&, PassPhraseCheck const&) override
     {
         kox::fuzz::propertyBroken("a load asks for no new pass phrase", __FILE__, __LINE__);
     }

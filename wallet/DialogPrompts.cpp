@@ -5,6 +5,8 @@
 #include "wallet/ImportDialog.h"
 #include "wallet/MessageBoxes.h"
 
+#include <utility>
+
 bool DialogPrompts::askPassPhrase(SecureString& passPhrase)
 {
     EnterPassword dialog(window_, false);
@@ -14,15 +16,31 @@ bool DialogPrompts::askPassPhrase(SecureString& passPhrase)
     return true;
 }
 
-bool DialogPrompts::askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation)
+namespace {
+
+// Runs the dialog, the same one again, saying why, after each pass phrase that check refuses;
+// false once the user cancels.
+bool askUntilTaken(EnterPassword& dialog, KeyStorePrompts::PassPhraseCheck const& check, SecureString& passPhrase)
+{
+    while (dialog.exec() == QDialog::Accepted) {
+        SecureString entered = dialog.passPhrase();
+        QString const refusal = check(entered);
+        if (refusal.isEmpty()) {
+            passPhrase = std::move(entered);
+            return true;
+        }
+        dialog.refuse(refusal);
+    }
+    return false;
+}
+
+} // namespace
+
+bool DialogPrompts::askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const& check)
 {
     EnterPassword first(window_, false);
     EnterPassword second(window_, true);
-    if (first.exec() != QDialog::Accepted || second.exec() != QDialog::Accepted)
-        return false;
-    passPhrase = first.passPhrase();
-    confirmation = second.passPhrase();
-    return true;
+    return askUntilTaken(first, check, passPhrase) && askUntilTaken(second, check, confirmation);
 }
 
 std::optional<OperationResult> DialogPrompts::askKeyToImport(KeyAttempt const& attempt)

@@ -11,7 +11,7 @@ public:
     explicit DialogPrompts(QWidget* window) : window_(window) {}
 
     bool askPassPhrase(SecureString& passPhrase) override;
-    bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation) override;
+    bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const& check) override;
     std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) override;
     void tell(OperationResult const& message) override;
     void whileBusy(QString const& what, std::function<void()> const& work) override;

@@ -20,6 +20,10 @@ public:
 
     SecureString passPhrase() const;
 
+    // Says why the pass phrase just entered cannot be taken, in place of the request, and wipes
+    // it from the field, so that the dialog, run again, asks for another.
+    void refuse(QString const& reason);
+
 private:
     std::unique_ptr<Ui::EnterPassword> ui;
 };

@@ -73,18 +73,28 @@ private:
     QLineEdit& field_;
 };
 
+// Empties the field into one buffer with room for the longest text.
+void giveRoom(QLineEdit& field)
+{
+    // The field takes this empty text's buffer as its own once the local copy is gone.
+    QString room;
+    room.reserve(longestSecretText);
+    field.setText(room);
+}
+
 } // namespace
 
 void guardSecretField(QLineEdit& field)
 {
     field.setMaxLength(longestSecretText);
-    {
-        // The field takes this empty text's buffer as its own once the local copy is gone.
-        QString room;
-        room.reserve(longestSecretText);
-        field.setText(room);
-    }
+    giveRoom(field);
     new SecretFieldGuard(field);
+}
+
+void clearSecretField(QLineEdit& field)
+{
+    wipeSecretField(field);
+    giveRoom(field);
 }
 
 SecureString secretFieldText(QLineEdit const& field)

@@ -22,3 +22,6 @@ SecureString secretFieldText(QLineEdit const& field);
 // holds that buffer (a text set on the field, rather than typed into it, stays its giver's). For
 // the destructor of the dialog that owns the field.
 void wipeSecretField(QLineEdit& field);
+
+// Wipes the field as wipeSecretField does and leaves it empty and guarded, to be typed into anew.
+void clearSecretField(QLineEdit& field);

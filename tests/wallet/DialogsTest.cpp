@@ -184,6 +184,28 @@ TEST(EnterPassword, FormTextsAndPassPhrase)
     }
 }
 
+TEST(EnterPassword, ARefusedPassPhraseIsWipedFromTheFieldAndTheReasonShownWhole)
+{
+    EnterPassword dialog(nullptr, false);
+    dialog.show();
+    auto* intro = dialog.findChild<QLabel*>("encryptedIntroLabel");
+    auto* input = dialog.findChild<QLineEdit*>("passwordInput");
+    ASSERT_TRUE(intro && input);
+    type(*input, "refused");
+    QString const reason = "A reason long enough to take several lines in a dialog of this width, so that the "
+                           "dialog must grow to show all of it to the person who reads it.";
+    dialog.refuse(reason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(intro->text(), reason);
+    EXPECT_EQ(input->text(), "");
+    EXPECT_GE(intro->height(), intro->heightForWidth(intro->width()));
+    // The field is guarded still: what is typed next never moves its text.
+    QChar const* const buffer = input->text().constData();
+    type(*input, "a pass phrase longer than the thirty characters Qt reserves");
+    EXPECT_EQ(input->text().constData(), buffer);
+    EXPECT_FALSE(input->isUndoAvailable());
+}
+
 TEST(SwitchAccount, ShowsTheAddressesAndAnswersOnlyAChosenRow)
 {
     QJsonArray const addresses{"rAddressOne", "rAddressTwo", "rAddressThree"};

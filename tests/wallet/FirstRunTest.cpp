@@ -72,6 +72,21 @@ TEST_F(FirstRun, ImportedKeyBecomesTheAccount)
     EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + key.address + ", offline]");
 }
 
+TEST_F(FirstRun, KeyPastedWithBlanksAndALineBreakAroundItIsTaken)
+{
+    // A person who pastes a key with what the copy took along gets that key as the account, not
+    // the import again, and never a random key for giving up.
+    TestKey const key = testKey(7);
+    for (QString const& pasted : {key.wif + "\n", " " + key.wif + "\r\n", "\t" + key.wif + QChar(0x00A0)}) {
+        SCOPED_TRACE(pasted.toStdString());
+        WalletTest::SetUp();
+        ModalScript script({typeKey(pasted)});
+        WalletMain window;
+        ASSERT_EQ(script.seen().size(), 1u);
+        EXPECT_EQ(storedAddress(), key.address);
+    }
+}
+
 TEST_F(FirstRun, TextThatIsNoSecretKeyTokenAsksAgainWithoutAWord)
 {
     TestKey const key = testKey(7);
@@ -125,7 +140,7 @@ TEST_F(FirstRun, KeyThatCannotBeSavedIsNeverUsed)
         int const exitCode = runUntilQuit(5000);
         ASSERT_EQ(script.seen().size(), 2u);
         EXPECT_EQ(script.seen()[1].title, "Wallet");
-        EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path);
+        EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
         EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
         EXPECT_FALSE(formBuilt);
         EXPECT_EQ(exitCode, 0);

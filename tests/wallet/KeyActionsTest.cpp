@@ -88,14 +88,15 @@ TEST_F(KeyActions, AccountThatCannotBeSavedIsDroppedWithoutASuccessText)
     trigger(window, "actionGenerateNew");
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
-    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path);
+    // The old file's bytes, a folder's, cannot get the second name under which they are wiped.
+    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Operation not permitted");
     EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
 
     ModalScript importing({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionImport_key");
     ASSERT_EQ(importing.seen().size(), 2u);
-    EXPECT_EQ(importing.seen()[1].text, "Unable to save your wallet file " + path);
+    EXPECT_EQ(importing.seen()[1].text, "Unable to save your wallet file " + path + ": Operation not permitted");
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
 }
 
@@ -105,7 +106,8 @@ TEST_F(KeyActions, ImportingAddsTheAccountAndRefusesDuplicates)
     bool hintHidden = false;
     ModalScript script({[&](QWidget* dialog) {
                             hintHidden = dialog->findChild<QLabel*>("importDescription2")->isHidden();
-                            ModalScript::enterText("keyInput", k2.wif)(dialog);
+                            // Pasted with the line break the copy took along.
+                            ModalScript::enterText("keyInput", k2.wif + "\n")(dialog);
                         },
                         ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionImport_key");
@@ -300,7 +302,7 @@ TEST_F(KeyActions, SwitchThatCannotBeSavedKeepsTheMainAccount)
     trigger(window, "actionSwitch_account");
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
-    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path);
+    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Operation not permitted");
     EXPECT_EQ(window.keyStore().mainAccount(), 0u);
     EXPECT_EQ(window.windowTitle(), title);
 }
@@ -441,8 +443,8 @@ protected:
 TEST_F(UnconfirmedKeyActions, AChangeTheDiskDidNotConfirmIsKeptAndShownWithAWarning)
 {
     QString const warning = "Your wallet file " + documentsPath("keyStore.json") +
-                            " was changed, but the disk did not confirm that it was written: the change may not survive "
-                            "a power cut.";
+                            " was changed, but the disk did not confirm that it was written (Input/output error): the "
+                            "change may not survive a power cut.";
     using Step = ModalScript::Step;
     Step const ok = ModalScript::press(QMessageBox::Ok);
     struct Case {

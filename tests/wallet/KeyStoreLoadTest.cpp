@@ -2,17 +2,27 @@
 #include "WalletFixture.h"
 
 #include "tests/support/FakeRandom.h"
+#include "tests/support/FileFaults.h"
 
 #include "wallet/WalletMain.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
 
 using namespace kox::test;
 
@@ -255,6 +265,90 @@ TEST_F(KeyStoreLoad, SecondWalletOnTheSameStoreStops)
                                       ". Close it before starting the wallet again.");
     EXPECT_FALSE(start.formBuilt);
     EXPECT_EQ(readStore(), store);
+}
+
+TEST_F(KeyStoreLoad, ASecondHomeWhoseStoreLinksToThisOneStopsAtTheLockOfTheWalletRunningOnIt)
+{
+    writeStore(plainStore({k1}, 0));
+    QTemporaryDir secondHome;
+    QString const linked = secondHome.filePath("Documents/keyStore.json");
+    ASSERT_TRUE(QDir().mkpath(secondHome.filePath("Documents")));
+    ASSERT_TRUE(QFile::link(documentsPath("keyStore.json"), linked));
+
+    WalletMain first;
+    QString added;
+    ASSERT_EQ(first.keyStore().addRandomAccount(added), OperationResult::none);
+    Start second;
+    {
+        // The Documents folder is the home's: the second window is a wallet of the second home.
+        QByteArray const home = qgetenv("HOME");
+        qputenv("HOME", secondHome.path().toUtf8());
+        second = startExpectingQuit();
+        qputenv("HOME", home);
+    }
+    ASSERT_EQ(second.seen.size(), 1u);
+    EXPECT_EQ(second.seen[0].title, wallet);
+    EXPECT_EQ(second.seen[0].text, "Another KOX Wallet is already using your wallet file " + linked + " (the link to " +
+                                       QFileInfo(documentsPath("keyStore.json")).canonicalFilePath() +
+                                       "). Close it before starting the wallet again.");
+    EXPECT_FALSE(second.formBuilt);
+    // The account the first wallet reported saved is still in the file.
+    QJsonArray const accounts = readStoreObject().value("accounts").toArray();
+    ASSERT_EQ(accounts.size(), 2);
+    EXPECT_EQ(accounts.at(1).toObject().value("account_id").toString(), added);
+}
+
+TEST_F(KeyStoreLoad, AStoreThatCannotBeLockedSaysWhyAndTheProgramEnds)
+{
+    // A read-only Documents folder, one the user may not write to, or a full disk: the person
+    // is told what to fix or free.
+    QByteArray const store = plainStore({k1}, 0);
+    std::string const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    std::string const lockFile = documentsPath("keyStore.json.lock").toStdString();
+    struct Case {
+        char const* what;
+        int error;   // of the lock file's creation; 0: the disk is full
+        QString reason;
+    };
+    Case const cases[] = {
+        {"a read-only folder", EROFS, "Read-only file system"},
+        {"a folder the user may not write to", EACCES, "Permission denied"},
+        {"no room for another name in the folder", ENOSPC, "No space left on device"},
+        {"a full disk", 0, "No space left on device"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalletTest::SetUp();
+        writeStore(store);
+        std::size_t creation = 0;
+        {
+            FileFaults watching(documents);
+            WalletMain window;
+            std::vector<FileFaults::Call> const& calls = watching.calls();
+            auto const made = std::find_if(calls.begin(), calls.end(), [&](FileFaults::Call const& call) {
+                return call.step == FileFaults::Step::Open && call.path == lockFile;
+            });
+            ASSERT_NE(made, calls.end());
+            creation = static_cast<std::size_t>(made - calls.begin());
+        }
+        Start start;
+        {
+            FileFaults faults(documents);
+            if (c.error != 0)
+                faults.failCall(creation, c.error);
+            else
+                faults.limitSpace(0);
+            start = startExpectingQuit();
+            EXPECT_TRUE(faults.struck());
+        }
+        ASSERT_EQ(start.seen.size(), 1u);
+        EXPECT_EQ(start.seen[0].title, wallet);
+        EXPECT_EQ(start.seen[0].text, "Unable to lock your wallet file " + documentsPath("keyStore.json") + ": " + c.reason);
+        EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(start.formBuilt);
+        EXPECT_EQ(readStore(), store);
+        EXPECT_FALSE(QFileInfo::exists(documentsPath("keyStore.json.lock")));
+    }
 }
 
 TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)

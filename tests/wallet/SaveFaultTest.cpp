@@ -247,6 +247,8 @@ TEST_F(KeyStoreSaveFaults, AccountIsKeptOnlyWhenTheFileHoldsIt)
                          EXPECT_EQ(window.keyStore().records().size(), 1u);
                          EXPECT_EQ(added.title, "Wallet");
                          EXPECT_TRUE(added.text.startsWith("Unable to save your wallet file ")) << added.text.toStdString();
+                         EXPECT_TRUE(added.text.endsWith(": No space left on device") || added.text.endsWith(": Input/output error"))
+                             << added.text.toStdString();
                      }
                  });
 }

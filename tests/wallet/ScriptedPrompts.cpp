@@ -12,16 +12,21 @@ bool ScriptedPrompts::askPassPhrase(SecureString& passPhrase)
     return true;
 }
 
-bool ScriptedPrompts::askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation)
+bool ScriptedPrompts::askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const& check)
 {
     asked.push_back("new pass phrase");
-    if (newPassPhrases.empty())
-        return false;
-    auto const& [first, second] = newPassPhrases.front();
-    passPhrase = SecureString(first.begin(), first.end());
-    confirmation = SecureString(second.begin(), second.end());
-    newPassPhrases.pop_front();
-    return true;
+    for (; !newPassPhrases.empty(); newPassPhrases.pop_front()) {
+        auto const& [first, second] = newPassPhrases.front();
+        passPhrase = SecureString(first.begin(), first.end());
+        confirmation = SecureString(second.begin(), second.end());
+        QString const refusal = check(passPhrase).isEmpty() ? check(confirmation) : check(passPhrase);
+        if (refusal.isEmpty()) {
+            newPassPhrases.pop_front();
+            return true;
+        }
+        asked.push_back("new pass phrase again: " + refusal.toStdString());
+    }
+    return false;
 }
 
 std::optional<OperationResult> ScriptedPrompts::askKeyToImport(KeyAttempt const& attempt)

@@ -11,11 +11,12 @@ namespace kox::test {
 
 // Answers the key store from a script and writes down what it was asked, in order. A question
 // with no answer left is cancelled; the first run offers key texts while there are any, then a
-// new key. With nothing scripted, every question is cancelled.
+// new key; a new pass phrase that is refused is asked again with the next one. With nothing
+// scripted, every question is cancelled.
 class ScriptedPrompts : public KeyStorePrompts {
 public:
     bool askPassPhrase(SecureString& passPhrase) override;
-    bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation) override;
+    bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const& check) override;
     std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) override;
     void tell(OperationResult const& message) override;
     void whileBusy(QString const& what, std::function<void()> const& work) override;

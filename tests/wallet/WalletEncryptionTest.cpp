@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -155,7 +156,8 @@ TEST_F(WalletEncryption, FailureAtAnyStepLeavesAPlainStoreThatCanBeEncryptedLate
         {"key pair", crypto_seam::Step::makeMasterKeyPair, 0, false, "Unable to generate RSA key pair"},
         {"master key", crypto_seam::Step::encryptWithPassphrase, 0, false, "Error while encrypting RSA private key"},
         {"second account's key", crypto_seam::Step::wrapSecretKey, 1, false, "Error while encrypting your wallet"},
-        {"save", crypto_seam::Step::none, 0, true, "Unable to save your wallet file " + documentsPath("keyStore.json")},
+        {"save", crypto_seam::Step::none, 0, true,
+         "Unable to save your wallet file " + documentsPath("keyStore.json") + ": Directory not empty"},
     };
     writeStore(store);
     WalletMain window;
@@ -284,4 +286,53 @@ TEST_F(WalletEncryption, RealCountsAndTheOldPlainBytesWipedWhileTheWindowKeepsPa
     QFile old(observer);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray(store.size(), '0'));
+}
+
+TEST_F(WalletEncryption, APassPhraseThatCannotBeTypedAgainIsRefusedInEitherEntryAndAskedForAgain)
+{
+    QString const typable = QString::fromUtf8("p\xC3\xA4\xF0\x9F\x98\x80ss");
+    QString const pasted = typable + "\n";
+    QString const why = "This pass phrase holds a line break, a tab or another control character, which cannot be "
+                        "typed again when the wallet asks for it. Please enter a pass phrase without one.";
+    writeStore(plainStore({k1}, 0));
+    WalletMain window;
+    // The same dialog opens again, saying why, with its field emptied.
+    std::vector<std::pair<QString, QString>> reopened;
+    auto const retyped = [&](QWidget* dialog) {
+        reopened.push_back({dialog->findChild<QLabel*>("encryptedIntroLabel")->text(),
+                            dialog->findChild<QLineEdit*>("passwordInput")->text()});
+        ModalScript::passPhrase(typable)(dialog);
+    };
+    ModalScript script({ModalScript::passPhrase(pasted), retyped, ModalScript::passPhrase(typable + "\t"), retyped,
+                        ModalScript::press(QMessageBox::Ok)});
+    encrypt(window);
+    ASSERT_EQ(script.seen().size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(script.seen()[i].className, "EnterPassword");
+    EXPECT_EQ(script.seen()[4].text, "Your wallet file was successfully encrypted.");
+    ASSERT_EQ(reopened.size(), 2u);
+    for (auto const& [label, field] : reopened) {
+        EXPECT_EQ(label, why);
+        EXPECT_EQ(field, "");
+    }
+
+    ModalScript unlocking({ModalScript::passPhrase(typable)});
+    ASSERT_EQ(window.keyStore().unlockMainAccount(), OperationResult::none);
+    EXPECT_EQ(ondine::secretKeyToHex(window.keyStore().mainRecord().secretKey), k1.secretHex);
+    window.keyStore().wipeUnlockedKey();
+}
+
+TEST_F(WalletEncryption, AStoreEncryptedEarlierUnderAPhraseWithALineBreakStillOpensWithIt)
+{
+    // An earlier version took the pasted line break into the phrase: the phrase that opens a
+    // store is taken as it is entered.
+    std::string const pasted = "p\xC3\xA4\xF0\x9F\x98\x80ss\n";
+    writeStore(encryptedStore({k1}, 0, pasted));
+    WalletMain window;
+    ModalScript script({ModalScript::passPhrase(QString::fromUtf8("p\xC3\xA4\xF0\x9F\x98\x80ss")),
+                        ModalScript::passPhrase(QString::fromStdString(pasted))});
+    ASSERT_EQ(window.keyStore().unlockMainAccount(), OperationResult::none);
+    EXPECT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(ondine::secretKeyToHex(window.keyStore().mainRecord().secretKey), k1.secretHex);
+    window.keyStore().wipeUnlockedKey();
 }

@@ -4,6 +4,7 @@
 #include "wallet/core/JsonText.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
+#include "wallet/core/SecretEntry.h"
 
 #include "foundation/SecureErase.h"
 #include "json/MemberNames.h"
@@ -17,6 +18,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -59,6 +61,13 @@ QString encryptionFailureText(EncryptionFailure failure)
     return QStringLiteral("Error while encrypting your wallet");
 }
 
+// Whether a file of these records holds a secret key in the clear.
+bool holdPlainKeys(std::vector<AccountRecord> const& records)
+{
+    return std::any_of(records.begin(), records.end(),
+                       [](AccountRecord const& record) { return record.encryptedSecretKey.empty(); });
+}
+
 // The key text as the file keeps it, up to its first zero character: what a load reads back.
 KeyStoreEncryption blockOf(StoreEncryption const& made)
 {
@@ -95,16 +104,28 @@ QString KeyStore::address(std::size_t index) const
 
 OperationResult KeyStore::lock(QString const& path)
 {
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // The saves write the file behind a link: the lock lies beside that file, so that a second
+    // wallet reaching it through a link of its own meets this one's lock.
+    QString const file = fileBehind(path);
+    QString const named = file == path ? path : QStringLiteral("%1 (the link to %2)").arg(path, file);
+    QString const lockName = file + QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(lockName);
     // Only a lock whose owner is gone is stale, however old it is.
     lock->setStaleLockTime(0);
+    errno = 0;
     if (!lock->tryLock(0)) {
+        // The lock names no cause, but a lock file it could not make or write leaves the error
+        // of that call: what the person must free or fix.
+        int const cause = errno;
         if (lock->error() == QLockFile::LockFailedError)
             return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1. "
-                                              "Close it before starting the wallet again.").arg(path));
-        return walletError(QStringLiteral("Unable to lock your wallet file %1").arg(path));
+                                              "Close it before starting the wallet again.").arg(named));
+        QString const reason = cause != 0 ? systemErrorText(cause)
+                                          : QStringLiteral("the lock file %1 could not be made").arg(lockName);
+        return walletError(QStringLiteral("Unable to lock your wallet file %1: %2").arg(named, reason));
     }
     lock_ = std::move(lock);
+    lockedFile_ = file;
     return OperationResult::none;
 }
 
@@ -126,7 +147,8 @@ OperationResult KeyStore::load(QString& newAddress)
         return locked;
     clearLeftovers(path);
 
-    QFile file(path);
+    // What is read is the file the lock covers, even if the link was changed meanwhile.
+    QFile file(lockedFile_);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // Only a store that is not there at all means a first run: one that is there but cannot
         // be read must never be replaced by a new key.
@@ -165,6 +187,7 @@ OperationResult KeyStore::loadAccounts(QJsonObject const& document)
         return read;
     records_ = std::move(records);
     mainAccount_ = index;
+    fileHoldsPlainKeys_ = holdPlainKeys(records_);
     return OperationResult::none;
 }
 
@@ -183,6 +206,7 @@ OperationResult KeyStore::convertLegacyKeyStore(QJsonObject const& document)
         record = readPlainRecord(document, *accountId, failure);
         if (!record)
             return conversionError(failure);
+        fileHoldsPlainKeys_ = true;
     }
 
     records_.push_back(*record);
@@ -255,16 +279,24 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     // the accounts that were not read.
     if (!loaded_)
         return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + path);
+    // The lock covers the file this wallet opened alone: another one may be some other wallet's.
+    if (QString const file = fileBehind(path); file != lockedFile_)
+        return walletError(QStringLiteral("Your wallet file %1 now leads to %2, not to the file %3 that this wallet "
+                                          "opened, so nothing is saved. Close the wallet and start it again.")
+                               .arg(path, file, lockedFile_));
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
-    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst);
+    // Old plain keys are wiped whatever replaces them: a version left on the disk unwiped would
+    // outlive the encryption of the store.
+    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst || fileHoldsPlainKeys_);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (!replaced.replaced)
-        return walletError(QStringLiteral("Unable to save your wallet file ") + path);
+        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(path, systemErrorText(replaced.error)));
+    fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.
     if (!replaced.saved)
         prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
-                                      "written: the change may not survive a power cut.")
-                           .arg(path),
+                                      "written (%2): the change may not survive a power cut.")
+                           .arg(path, systemErrorText(replaced.error)),
                        QStringLiteral("Wallet"), Severity::warning});
     if (unwipedCopy != nullptr)
         *unwipedCopy = replaced.unwipedCopy;
@@ -305,7 +337,7 @@ OperationResult KeyStore::addRandomAccount(QString& newAddress)
 
 OperationResult KeyStore::importSecretKey(SecureString const& keyText, QString& newAddress)
 {
-    std::string text(keyText.data(), keyText.size());
+    std::string text(withoutSurroundingBlanks({keyText.data(), keyText.size()}));
     auto const key = ondine::secretKeyFromText(ondine::TokenTag::Wif, text);
     OPENSSL_cleanse(text.data(), text.size());
     if (!key)
@@ -341,10 +373,13 @@ OperationResult KeyStore::encrypt()
         return encryptionError(QStringLiteral("Changing passphrase is not yet implemented."), Severity::critical);
     SecureString passPhrase;
     SecureString confirmation;
-    if (!prompts_.askNewPassPhrase(passPhrase, confirmation))
+    if (!prompts_.askNewPassPhrase(passPhrase, confirmation, newPassPhraseRefusal))
         return OperationResult::password;
     if (passPhrase != confirmation)
         return encryptionError(QStringLiteral("Entered passwords do not match."), Severity::warning);
+    // Whatever the prompts let through, no store is encrypted under a phrase that cannot be typed.
+    if (QString const refusal = newPassPhraseRefusal(passPhrase); !refusal.isEmpty())
+        return encryptionError(refusal, Severity::warning);
     if (passPhrase.empty())
         return encryptionError(QStringLiteral("The pass phrase must not be empty."), Severity::warning);
 

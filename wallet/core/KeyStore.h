@@ -40,7 +40,8 @@ public:
     KeyStore(KeyStore const&) = delete;
     KeyStore& operator=(KeyStore const&) = delete;
 
-    // Locks the file for as long as the store lives, clears what an interrupted save left
+    // Locks the file for as long as the store lives (the file behind a link, which the saves
+    // write, so that every link to one file meets one lock), clears what an interrupted save left
     // beside it, and reads it: the current form, or the older single-account form, converted
     // and saved at once. With no file at all it is a first run, which imports a key or makes a
     // new one. Answers OperationResult::none, OperationResult::callRequestHandlers after a first
@@ -52,14 +53,16 @@ public:
     // Writes the whole store. The old file stays whole until the new one has replaced it, and
     // only a store that did not replace it is a failure. A store that replaced it, but whose
     // disk did not confirm the write, is saved all the same: the warning that it may not survive
-    // a power cut is told through the prompts. With overwriteFirst the old content is
-    // overwritten with '0' characters once the new file is on disk; a saved store whose old
-    // content was not overwritten is still saved: unwipedCopy, when given, gets the name under
-    // which the old content remains (empty when it was wiped).
+    // a power cut is told through the prompts. Old content that holds a plain key, and any old
+    // content with overwriteFirst, is overwritten with '0' characters once the new file is on
+    // disk; a saved store whose old content was not overwritten is still saved: unwipedCopy, when
+    // given, gets the name under which the old content remains (empty when it was wiped), which
+    // the next save or start wipes.
     OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
-    // Appends an account with a new random key, or with the key of a secret-key text
-    // (OperationResult::wif when the text is no such token), and saves; the main account stays.
+    // Appends an account with a new random key, or with the key of a secret-key text, taken
+    // without the blanks around it (OperationResult::wif when the text is no such token), and
+    // saves; the main account stays.
     // In an encrypted store the new key is kept wrapped only.
     OperationResult addRandomAccount(QString& newAddress);
     OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
@@ -67,7 +70,8 @@ public:
     // Makes the account at index the main one and saves; a save that fails keeps the old one.
     OperationResult switchMainAccount(std::size_t index);
 
-    // Encrypts a plain store under a new pass phrase, asked twice: every key is wrapped and the
+    // Encrypts a plain store under a new pass phrase, asked twice and refused, each time, when it
+    // could not be typed again (SecretEntry.h): every key is wrapped and the
     // file replaced, its old plain bytes wiped, or nothing changes at all. Answers the message
     // to show, success included, or OperationResult::password when the user cancelled.
     OperationResult encrypt();
@@ -117,6 +121,12 @@ private:
     // Held for the store's life: a second wallet on the same file would erase the accounts this
     // one adds.
     std::unique_ptr<QLockFile> lock_;
+    // The file the lock lies beside: the one behind the store's path when it was locked, and the
+    // only one a save may write.
+    QString lockedFile_;
     // Set once a store was read whole, or found missing: only then may a save replace the file.
     bool loaded_ = false;
+    // Whether the file as it was last read or replaced holds a secret key in the clear: the save
+    // that replaces it then wipes it.
+    bool fileHoldsPlainKeys_ = false;
 };

@@ -14,13 +14,16 @@ class KeyStorePrompts {
 public:
     // Tries one key text the user gave; OperationResult::wif says it was no secret-key token.
     using KeyAttempt = std::function<OperationResult(SecureString const& keyText)>;
+    // Why a new pass phrase is refused, or an empty text when it is taken.
+    using PassPhraseCheck = std::function<QString(SecureString const& passPhrase)>;
 
     virtual ~KeyStorePrompts() = default;
 
     // The pass phrase that opens the store; false when the user cancelled.
     virtual bool askPassPhrase(SecureString& passPhrase) = 0;
-    // A new pass phrase and the same again to confirm it; false when the user cancelled either.
-    virtual bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation) = 0;
+    // A new pass phrase and the same again to confirm it, each asked again, with the reason, for as
+    // long as check refuses what was entered; false when the user cancelled either.
+    virtual bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const& check) = 0;
     // Key texts for the first account, each handed to attempt, until it answers anything but
     // OperationResult::wif; that answer, or nothing when the user asked for a new key instead.
     virtual std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) = 0;

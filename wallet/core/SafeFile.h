@@ -15,9 +15,19 @@ struct FileReplacement {
     // Set only when the old content was to be wiped and was not: the name under which the old
     // bytes are still on disk, whole or in part.
     QString unwipedCopy;
+    // Why the content was not replaced, or not saved: the error the system gave the step that
+    // failed (errno); 0 when it was saved.
+    int error = 0;
 
     explicit operator bool() const { return saved; }
 };
+
+// The file that a save of path replaces: behind a link, or a chain of links, the file at its end,
+// whose old bytes get the second name (a second name for the link would lead to the new content);
+// otherwise path itself, a link that leads nowhere included. Every link that reaches one file
+// gives that file's own name here, so what lies beside it (a lock, a save's leftovers) is the
+// same whichever link the file was reached through.
+QString fileBehind(QString const& linkOrPath);
 
 // Replaces the whole content of a file, readable and writable by its owner alone, through a new
 // file "<name>.saving" in the same folder that is synced to disk and renamed over the old one.
@@ -39,3 +49,29 @@ FileReplacement replaceFileContent(QString const& path, QByteArray const& conten
 // Answers the names that are still there: an entry that could not be wiped or removed, such as
 // a folder that is not empty, or old bytes in a folder that cannot be synced.
 QStringList clearInterruptedSave(QString const& path);
+
+// The system's words for an error, such as "No space left on device".
+QString systemErrorText(int error);
+
+// A turn at saving the file behind a path, for as long as it lives: every process that saves
+// the file through a SaveLock, by any link to it, waits for the one that has the turn, so that
+// two saves never meet in the names beside the file, and one that reads the file once it has its
+// turn reads what the last one saved. It locks the folder of the file behind the link, which the
+// system lets go of when the process ends, however it ends. It waits for the turn up to
+// longestSaveWaitMs; a folder that cannot be locked at all is saved into without a turn.
+class SaveLock {
+public:
+    static constexpr int longestSaveWaitMs = 2000;
+
+    explicit SaveLock(QString const& path);
+    ~SaveLock();
+    SaveLock(SaveLock const&) = delete;
+    SaveLock& operator=(SaveLock const&) = delete;
+
+    // False when another process kept the turn for the whole wait.
+    bool turnTaken() const { return turnTaken_; }
+
+private:
+    int folder_ = -1;
+    bool turnTaken_ = false;
+};

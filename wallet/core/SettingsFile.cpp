@@ -136,6 +136,15 @@ OperationResult SettingsFile::write(Mode const& mode)
 
 SettingsFile::Saved SettingsFile::save(Mode const& mode)
 {
+    // Another wallet may reach this file through a link of its own: saves take turns, and each
+    // reads the file anew once it has its turn, so that none writes back an older file over what
+    // another saved.
+    SaveLock const turn(fileName());
+    if (!turn.turnTaken()) {
+        qWarning().noquote() << "Unable to save the settings file" << fileName() << "while another program saves it";
+        return notSaved(mode);
+    }
+    reopen();
     std::optional<QJsonObject> read = readStored();
     if (!isOpen()) {
         qWarning().noquote() << "Unable to save the settings file" << fileName();

@@ -2,6 +2,7 @@
 // and the file it keeps, wherever that is.
 
 #include "ScriptedPrompts.h"
+#include "StoreContent.h"
 #include "WalletFixture.h"
 
 #include "wallet/core/KeyStore.h"
@@ -42,6 +43,9 @@ protected:
 
 std::string const checking = "busy: Checking your pass phrase...";
 std::string const encrypting = "busy: Encrypting your wallet...";
+std::string const untypable = "new pass phrase again: This pass phrase holds a line break, a tab or another control "
+                              "character, which cannot be typed again when the wallet asks for it. Please enter a pass "
+                              "phrase without one.";
 
 } // namespace
 
@@ -109,11 +113,22 @@ TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBus
         {"encrypting, the confirmation differs", plainStore({k1}, 0), encrypt, {}, {{"pw", "pW"}}, {},
          "Entered passwords do not match.", {"new pass phrase"}},
         {"encrypting cancelled", plainStore({k1}, 0), encrypt, {}, {}, {}, "password", {"new pass phrase"}},
+        {"encrypting, a pass phrase pasted with its line break first", plainStore({k1}, 0), encrypt, {},
+         {{"pw\n", "pw\n"}, {"pw", "pw"}}, {}, "Your wallet file was successfully encrypted.",
+         {"new pass phrase", untypable, encrypting}},
+        {"encrypting, a tab in the confirmation, then cancelled", plainStore({k1}, 0), encrypt, {}, {{"pw", "pw\t"}}, {},
+         "password", {"new pass phrase", untypable}},
+        {"unlock of a store encrypted under a phrase with a line break", encryptedStore({k1}, 0, "pw\n"), unlock,
+         {"pw", "pw\n"}, {}, {}, "none", {"pass phrase", checking, "pass phrase", checking}},
+        {"older encrypted store under a phrase with a line break, converted", legacyEncryptedStore(k1, "old\r\n", 20), load,
+         {"old\r\n"}, {}, {}, "none", {"pass phrase", checking, encrypting}},
         {"encrypting an encrypted store", encryptedStore({k1}, 0, "pw"), encrypt, {}, {{"pw", "pw"}}, {},
          "Changing passphrase is not yet implemented.", {}},
         {"first run, a text that is no key, then a key", {}, load, {}, {}, {"not a key", k2.wif.toStdString()},
          "call request handlers", {"key to import", "key to import again"}},
         {"first run, a new key", {}, load, {}, {}, {}, "call request handlers", {"key to import"}},
+        {"first run, a key pasted with blanks and a line break around it", {}, load, {}, {},
+         {" \t" + k2.wif.toStdString() + "\r\n"}, "call request handlers", {"key to import"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,4 +223,202 @@ TEST_F(KeyStoreOnItsOwn, ThroughAWholeLifeTheFileKeepsWhatTheStoreWasToldAndOpen
     EXPECT_EQ(ondine::secretKeyToHex(reopened.mainRecord().secretKey), k2.secretHex);
     reopened.wipeUnlockedKey();
     EXPECT_EQ(reopened.mainRecord().secretKey, zeroSecretKey());
+}
+
+TEST_F(KeyStoreOnItsOwn, OneFileReachedThroughLinksIsOpenedByOneWalletAtATime)
+{
+    // Another home's store linked to this one's, or this one's linked elsewhere, directly or
+    // through a chain of links: the wallet that comes second meets the first one's lock and
+    // stops before it reads the file, so it can never save over the accounts the first one adds.
+    QTemporaryDir otherHome;
+    QString const link = otherHome.filePath("keyStore.json");
+    QString const chain = otherHome.filePath("chain.json");
+    QString const real = path();
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(QFile::link(link, chain));
+    struct Case {
+        char const* what;
+        QString first;
+        QString second;
+    };
+    Case const cases[] = {
+        {"the second through a link", real, link},
+        {"the second through a chain of links", real, chain},
+        {"the first through a link", link, real},
+        {"both through links", chain, link},
+    };
+    auto const named = [&](QString const& place) {
+        return place == real ? real : place + " (the link to " + QFileInfo(real).canonicalFilePath() + ")";
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(real, plainStore({k1}, 0));
+        ScriptedPrompts prompts;
+        QString newAddress;
+        KeyStore first(prompts, [&] { return c.first; });
+        ASSERT_EQ(first.load(newAddress), OperationResult::none);
+        KeyStore second(prompts, [&] { return c.second; });
+        OperationResult const refused = second.load(newAddress);
+        EXPECT_EQ(refused.title, "Wallet");
+        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + named(c.second) +
+                                    ". Close it before starting the wallet again.");
+        EXPECT_TRUE(second.records().empty());
+
+        ASSERT_EQ(first.addRandomAccount(newAddress), OperationResult::none);
+        EXPECT_NE(second.save(false), OperationResult::none);
+        LoadedCopy const onDisk = loadCopy(fileContent(real));
+        ASSERT_EQ(onDisk.records.size(), 2u);
+        EXPECT_EQ(QString::fromStdString(ondine::accountToText(onDisk.records[1].accountId)), newAddress);
+        EXPECT_TRUE(QFileInfo::exists(real + ".lock"));
+        EXPECT_FALSE(QFileInfo::exists(link + ".lock") || QFileInfo::exists(chain + ".lock"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
+{
+    // The link is turned to another file while the wallet runs: that file is not the one it
+    // locked, and may be another wallet's.
+    QTemporaryDir otherHome;
+    QString const link = otherHome.filePath("keyStore.json");
+    QString const other = otherHome.filePath("other.json");
+    writeFile(path(), plainStore({k1}, 0));
+    writeFile(other, plainStore({k2}, 0));
+    ASSERT_TRUE(QFile::link(path(), link));
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, [&] { return link; });
+    QString newAddress;
+    ASSERT_EQ(store.load(newAddress), OperationResult::none);
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(other, link));
+
+    OperationResult const refused = store.addRandomAccount(newAddress);
+    EXPECT_EQ(refused.title, "Wallet");
+    EXPECT_EQ(refused.text, "Your wallet file " + link + " now leads to " + QFileInfo(other).canonicalFilePath() +
+                                ", not to the file " + QFileInfo(path()).canonicalFilePath() +
+                                " that this wallet opened, so nothing is saved. Close the wallet and start it again.");
+    EXPECT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(fileContent(other), plainStore({k2}, 0));
+    EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+}
+
+TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhenASaveReplacesIt)
+{
+    // A life as a person lives it: a first run, new accounts, an import, a switch, then the
+    // encryption. A second name for each version's bytes shows what became of them once a save
+    // replaced it.
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    struct Version {
+        std::string step;
+        QString bytes;
+        int size;
+    };
+    std::vector<Version> versions;
+    auto const keep = [&](std::string const& step) {
+        QString const bytes = folder.filePath(QString("version-%1").arg(versions.size()));
+        addHardLink(path(), bytes);
+        versions.push_back({step, bytes, static_cast<int>(fileContent(path()).size())});
+    };
+    QString address;
+    ASSERT_EQ(store.load(address), OperationResult::callRequestHandlers);
+    keep("first run");
+    ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+    keep("a new account");
+    ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+    keep("another new account");
+    ASSERT_EQ(store.importSecretKey(SecureString(k1.wif.toStdString().c_str()), address), OperationResult::none);
+    keep("an import");
+    ASSERT_EQ(store.switchMainAccount(2), OperationResult::none);
+    keep("a switch");
+    prompts.newPassPhrases = {{"pass phrase", "pass phrase"}};
+    ASSERT_EQ(store.encrypt().text, "Your wallet file was successfully encrypted.");
+    for (Version const& version : versions)
+        EXPECT_EQ(fileContent(version.bytes), QByteArray(version.size, '0')) << version.step;
+    for (QString const& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(fileContent(folder.filePath(name)).contains("\"private_key\"")) << name.toStdString();
+
+    // Once the file holds no plain key, there is nothing to wipe, and the saves leave the old
+    // bytes to the file system as any other file's.
+    keep("encrypted");
+    ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+    EXPECT_TRUE(fileContent(versions.back().bytes).contains("encrypted_private_key"));
+}
+
+TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwrittenToo)
+{
+    QJsonObject mixed = encryptedStoreObject({k1}, 0, "pw");
+    QJsonArray accounts = mixed.value("accounts").toArray();
+    accounts.append(QJsonObject{{"account_id", k2.address}, {"private_key", QString::fromStdString(k2.secretHex)}});
+    mixed["accounts"] = accounts;
+    struct Case {
+        char const* what;
+        QByteArray file;
+        bool addAccount;   // else the load itself saves
+    };
+    Case const cases[] = {
+        {"the older plain form, converted at its load",
+         QJsonDocument(QJsonObject{{"account_id", k1.address}, {"private_key", QString::fromStdString(k1.secretHex)}}).toJson(), false},
+        {"an encrypted store with a plain record, when an account is added", QJsonDocument(mixed).toJson(), true},
+    };
+    QString const oldBytes = folder.filePath("old-bytes");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.file);
+        addHardLink(path(), oldBytes);
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+        if (c.addAccount) {
+            ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
+        }
+        EXPECT_EQ(fileContent(oldBytes), QByteArray(c.file.size(), '0'));
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, NoStoreIsEncryptedUnderAPhraseThatCannotBeTypedWhateverThePromptsLetThrough)
+{
+    // Prompts that take any phrase: the store itself still refuses it.
+    class TakingAnyPhrase : public ScriptedPrompts {
+    public:
+        bool askNewPassPhrase(SecureString& passPhrase, SecureString& confirmation, PassPhraseCheck const&) override
+        {
+            return ScriptedPrompts::askNewPassPhrase(passPhrase, confirmation, [](SecureString const&) { return QString(); });
+        }
+    };
+    writeFile(path(), plainStore({k1}, 0));
+    TakingAnyPhrase prompts;
+    KeyStore store(prompts, location());
+    QString address;
+    ASSERT_EQ(store.load(address), OperationResult::none);
+    prompts.newPassPhrases = {{"pw\n", "pw\n"}};
+    OperationResult const refused = store.encrypt();
+    EXPECT_EQ("new pass phrase again: " + refused.text.toStdString(), untypable);
+    EXPECT_EQ(refused.severity, Severity::warning);
+    EXPECT_FALSE(store.encrypted());
+    EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+}
+
+TEST_F(KeyStoreOnItsOwn, AStoreEncryptedUnderAPhraseThatCannotBeTypedOpensWithItAfterItsConversion)
+{
+    // An older store, encrypted by an earlier version under a phrase pasted with its line break,
+    // is converted under the same phrase, which keeps opening it.
+    std::string const pasted = "p\xC3\xA4\xF0\x9F\x98\x80ss\n";
+    writeFile(path(), legacyEncryptedStore(k1, pasted, 20));
+    {
+        ScriptedPrompts prompts;
+        prompts.passPhrases = {pasted};
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+    }
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    QString address;
+    ASSERT_EQ(store.load(address), OperationResult::none);
+    ASSERT_TRUE(store.encrypted());
+    prompts.passPhrases = {pasted};
+    ASSERT_EQ(store.unlockMainAccount(), OperationResult::none);
+    EXPECT_EQ(ondine::secretKeyToHex(store.mainRecord().secretKey), k1.secretHex);
 }

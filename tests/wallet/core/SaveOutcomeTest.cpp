@@ -13,6 +13,7 @@
 
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/KeyStoreCrypto.h"
+#include "wallet/core/SafeFile.h"
 #include "wallet/core/SettingsFile.h"
 
 #include <QDir>
@@ -135,10 +136,10 @@ Told toldFor(bool replaced, bool unconfirmed, bool copyLeft)
     return unconfirmed || copyLeft ? Told::savedWithAWarning : Told::saved;
 }
 
-QString unconfirmedWarning(QString const& path)
+QString unconfirmedWarning(QString const& path, int error)
 {
-    return "Your wallet file " + path + " was changed, but the disk did not confirm that it was written: the change "
-                                        "may not survive a power cut.";
+    return "Your wallet file " + path + " was changed, but the disk did not confirm that it was written (" +
+           systemErrorText(error) + "): the change may not survive a power cut.";
 }
 
 QString const copyLeftStart = "Your wallet file is encrypted, but its old plain copy could not be wiped";
@@ -168,6 +169,7 @@ struct StoreRun {
     bool oldBytesWiped = false;
     std::vector<FileFaults::Call> calls;
     bool struck = false;
+    int error = 0;   // the fault's
 };
 
 class SaveOutcomes : public EncryptingWalletTest {
@@ -209,6 +211,7 @@ protected:
             run.calls = faults.calls();
             run.struck = faults.struck();
         }
+        run.error = fault ? fault->error : 0;
         run.unconfirmed = fault && keepsTheReplacementUnconfirmed(run.calls, *fault, path);
         run.wipeUnconfirmed = fault && keepsTheWipeUnconfirmed(run.calls, *fault, path);
         run.told = prompts.told;
@@ -241,6 +244,13 @@ protected:
             << "answered " << run.answer.text.toStdString() << ", told " << run.told.size() << " more";
         if (!replaced) {
             EXPECT_EQ(run.answer.severity, Severity::critical) << run.answer.text.toStdString();
+            // It says why, in the system's words for the error that stopped it; a lock file that
+            // is there already is another wallet's.
+            if (run.answer.text.startsWith("Another KOX Wallet is already using your wallet file")) {
+                EXPECT_EQ(run.error, EEXIST);
+            } else {
+                EXPECT_TRUE(run.answer.text.endsWith(": " + systemErrorText(run.error))) << run.answer.text.toStdString();
+            }
             EXPECT_EQ(run.after, run.before);
         } else {
             LoadedCopy const fresh = loadCopy(run.file);
@@ -249,7 +259,7 @@ protected:
         }
         // The warning names the file; it is the only thing told beside the answer.
         std::vector<OperationResult> const warnings =
-            unconfirmed && replaced ? std::vector<OperationResult>{{unconfirmedWarning(run.path), "Wallet", Severity::warning}}
+            unconfirmed && replaced ? std::vector<OperationResult>{{unconfirmedWarning(run.path, run.error), "Wallet", Severity::warning}}
                                     : std::vector<OperationResult>{};
         EXPECT_TRUE(run.told == warnings) << (run.told.empty() ? "" : run.told.front().text.toStdString());
         // Old bytes the disk may still name as the file are never zeroed.

@@ -3,14 +3,17 @@
 
 #include "tests/support/FileFaults.h"
 
+#include "wallet/core/SafeFile.h"
 #include "wallet/core/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 using namespace kox::test;
 
@@ -270,12 +275,22 @@ TEST_F(Settings, AProxyTheFileCouldNotTakeIsPutBackToTheOneItHolds)
     SettingsFile settings;
     settings.read(SettingsFile::LoadProxy);
     expectInUse(held);
+    // The call that makes the new file, in a save of what the file holds already.
+    std::size_t creation = 0;
+    {
+        FileFaults watching(documents.toStdString());
+        settings.write(SettingsFile::SaveProxy);
+        std::string const newFile = (settingsPath() + ".saving").toStdString();
+        while (creation < watching.calls().size() && watching.calls()[creation].path != newFile)
+            ++creation;
+        ASSERT_LT(creation, watching.calls().size());
+    }
 
     // A new file that cannot be written: the proxy goes back to the one the old file holds.
     QNetworkProxy::setApplicationProxy(refused);
     {
         FileFaults faults(documents.toStdString());
-        faults.failCall(0, ENOSPC);
+        faults.failCall(creation, ENOSPC);
         QtLogCapture log;
         settings.write(SettingsFile::SaveProxy);
         EXPECT_TRUE(faults.struck());
@@ -289,8 +304,13 @@ TEST_F(Settings, AProxyTheFileCouldNotTakeIsPutBackToTheOneItHolds)
     {
         FileFaults watching(documents.toStdString());
         settings.write(SettingsFile::SaveProxy);
-        reopening = watching.calls().size() - 1;
-        ASSERT_EQ(watching.calls()[reopening].step, FileFaults::Step::Open);
+        // The last open of the file: the one after its replacement.
+        std::vector<FileFaults::Call> const& calls = watching.calls();
+        reopening = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].step == FileFaults::Step::Open && calls[i].path == settingsPath().toStdString())
+                reopening = i;
+        ASSERT_LT(reopening, calls.size());
     }
     QNetworkProxy::setApplicationProxy(saved);
     {
@@ -302,7 +322,7 @@ TEST_F(Settings, AProxyTheFileCouldNotTakeIsPutBackToTheOneItHolds)
     QNetworkProxy::setApplicationProxy(refused);
     {
         FileFaults faults(documents.toStdString());
-        faults.failCall(0, EACCES);
+        faults.failCall(creation, EACCES);
         QtLogCapture log;
         settings.write(SettingsFile::SaveProxy);
         EXPECT_EQ(log.lines(), QStringList{"Unable to save the settings file " + settingsPath()});
@@ -312,4 +332,36 @@ TEST_F(Settings, AProxyTheFileCouldNotTakeIsPutBackToTheOneItHolds)
     SettingsFile next;
     next.read(SettingsFile::LoadProxy);
     expectInUse(saved);
+}
+
+TEST_F(Settings, SavesOfOneFileReachedThroughLinksTakeTurnsAndKeepWhatTheOtherSaved)
+{
+    // Another home's settings file links to this one. While the other wallet saves it, this one
+    // waits for its turn; once it has it, it reads the file anew and keeps what the other saved.
+    store(defaultText);
+    QTemporaryDir otherHome;
+    QString const link = otherHome.filePath("KOXSettings.json");
+    ASSERT_TRUE(QFile::link(settingsPath(), link));
+    SettingsFile settings;
+    settings.read(SettingsFile::LoadProxy);
+    QByteArray const othersSave = QJsonDocument(QJsonObject{{"Dummy", 0}, {"Other", "kept"}}).toJson();
+    QNetworkProxy const chosen = proxyOf(QNetworkProxy::Socks5Proxy, "127.0.0.1", 9050);
+    {
+        // The other wallet in the middle of its save holds the turn, by the link's own way.
+        SaveLock const othersTurn(link);
+        ASSERT_TRUE(othersTurn.turnTaken());
+        ASSERT_TRUE(replaceFileContent(link, othersSave, false));
+        QNetworkProxy::setApplicationProxy(chosen);
+        QtLogCapture log;
+        OperationResult const refused = settings.write(SettingsFile::SaveProxy);
+        EXPECT_EQ(log.lines(), QStringList{"Unable to save the settings file " + settingsPath() + " while another program saves it"});
+        EXPECT_EQ(refused.severity, OperationResult::Severity::warning);
+        EXPECT_EQ(fileContent(settingsPath()), othersSave);
+    }
+    QNetworkProxy::setApplicationProxy(chosen);
+    ASSERT_EQ(settings.write(SettingsFile::SaveProxy), OperationResult::none);
+    QJsonObject const saved = QJsonDocument::fromJson(fileContent(settingsPath())).object();
+    EXPECT_EQ(saved.value("Other").toString(), "kept");
+    EXPECT_EQ(saved.value("Proxy").toObject().value("proxyPort").toInt(), 9050);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
