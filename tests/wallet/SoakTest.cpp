@@ -4,6 +4,7 @@
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
 
+#include "Commands.h"
 #include "Hostility.h"
 #include "LedgerServer.h"
 #include "wallet/WalletMain.h"
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -89,6 +91,19 @@ std::set<QString> balancesItHad(ledger::Ledger const& ledger, QString const& acc
                 balances.insert(text(fields.value("Balance").toString().toLongLong()));
         }
     return balances;
+}
+
+// The hashes of the account's successful payments in the newest page of its history: what the
+// window shows of it once it has read the history again.
+std::set<QString> newestPageHashes(ledger::Ledger const& ledger, QString const& account)
+{
+    std::vector<QJsonObject> const& history = ledger.account(account)->history;
+    std::set<QString> hashes;
+    for (std::size_t n = history.size() - std::min(history.size(), static_cast<std::size_t>(ledger::accountTxPageLimit));
+         n < history.size(); ++n)
+        if (history[n].value("meta").toObject().value("TransactionResult").toString() == "tesSUCCESS")
+            hashes.insert(history[n].value("tx").toObject().value("hash").toString());
+    return hashes;
 }
 
 int historyRowsWith(QTableWidget const& table, QString const& hash)
@@ -171,13 +186,15 @@ void Soak::soak(std::uint32_t seed, int seconds)
     EXPECT_EQ(balancesNeverHad.mid(0, 5), QStringList());
     EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text(), "0.000010 KOX");
     EXPECT_EQ(child<QLabel>(window, "baseFeeValue")->text(), "0.000010 KOX");
-    // The history comes with its own reply.
+    // The history comes with its own reply, its newest page.
     auto* const table = child<QTableWidget>(window, "txView");
     std::vector<SoakPayment> const sent = payments.payments();
     int applied = 0;
     for (SoakPayment const& payment : sent)
         applied += timesApplied(server.ledger(), account.address, payment.hash) == 1;
-    EXPECT_TRUE(waitUntil([&] { return table->rowCount() == applied; }, 30000)) << table->rowCount() << " rows";
+    std::set<QString> const shownHashes = newestPageHashes(server.ledger(), account.address);
+    EXPECT_TRUE(waitUntil([&] { return table->rowCount() == static_cast<int>(shownHashes.size()); }, 30000))
+        << table->rowCount() << " rows";
 
     // Each payment: applied once and shown, or reported as not sent; never both, never nothing.
     EXPECT_TRUE(payments.boxesBeforeTheFirst().empty());
@@ -199,7 +216,7 @@ void Soak::soak(std::uint32_t seed, int seconds)
         if (outcome == Told::NotSent || outcome == Told::Refused) {
             EXPECT_EQ(times, 0);
         }
-        EXPECT_EQ(historyRowsWith(*table, payment.hash), times);
+        EXPECT_EQ(historyRowsWith(*table, payment.hash), shownHashes.count(payment.hash) != 0 ? times : 0);
     }
     EXPECT_EQ(server.ledger().account(account.address)->sequence, 4u + static_cast<unsigned>(applied));
 

@@ -68,6 +68,7 @@ void LedgerServer::setHostility(std::unique_ptr<Hostility> hostility)
 void LedgerServer::accept()
 {
     while (QWebSocket* client = server_.nextPendingConnection()) {
+        ++connectionsAccepted_;
         client->setParent(this);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
         clients_[client] = Client();

@@ -37,6 +37,8 @@ public:
 
     // How many requests of that command the clients sent, answered or refused.
     int requestsReceived(QString const& command) const;
+    // How many connections clients opened since the server started.
+    int connectionsAccepted() const { return connectionsAccepted_; }
 
     // From now on every message goes out through the hostility, or, with none, as it is. Clients
     // that connect while there is one can be flooded and left unread.
@@ -68,6 +70,7 @@ private:
     std::map<QWebSocket*, Client> clients_;
     // By command: the four the server knows, and "" for any other.
     std::map<QString, int> requestCounts_;
+    int connectionsAccepted_ = 0;
     std::unique_ptr<Hostility> hostility_;
 };
 
