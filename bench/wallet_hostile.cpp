@@ -14,23 +14,31 @@
 // its queue, and a relay it reads the wallet through holds at most 64 KiB each way. The table at
 // the end sets each attack beside its ordinary session; the goal is within 50 MB of it.
 //
+// And the ledger server's own peak under a client that sends and never reads what it is sent:
+// 2,000 requests of 1 MB with a command the server does not know, or 5,000 account_tx requests
+// of some 100 bytes for an account with a full page of history, whose replies take some 120 KB
+// each. "dropped" says whether the server ended the client's connection.
+//
 //     tests/support/fresh-home build/bench/bench_wallet_hostile
 //
 // A case that runs after another reuses the heap the earlier one left to the process, and its
 // peak rises less or not at all: for figures to set side by side, run one case a process
 // (--benchmark_filter='^run/flood_unread/').
 #include "bench/LoopbackServerList.h"
-#include "tests/support/qt/ProcessMemory.h"
 #include "bench/SmallObjects.h"
 #include "bench/WalletHome.h"
+#include "tests/support/qt/ProcessMemory.h"
+#include "tests/support/qt/SilentClient.h"
 
 #include "Commands.h"
 #include "Hostility.h"
 #include "Ledger.h"
+#include "LedgerServer.h"
 #include "PausableConnections.h"
 
 #include "wallet/WalletMain.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QLabel>
@@ -204,6 +212,75 @@ void run(benchmark::State& state, std::string const& name, Session const& sessio
     }
 }
 
+// The ledger server's peak under a client that sends that many copies of a request and never
+// reads what it is answered; the server has one account with a full page of history.
+struct SilentSession {
+    QByteArray request;
+    int count;
+};
+
+SilentSession silentSession(bool history)
+{
+    QJsonObject request{{"id", 1}, {"command", history ? "account_tx" : "ledger_accept"}, {"account", bench::mainAccountAddress()}};
+    if (history)
+        return {QJsonDocument(request).toJson(QJsonDocument::Compact), 5000};
+    request.insert("padding", QString((1 << 20) - 100, QLatin1Char('p')));
+    return {QJsonDocument(request).toJson(QJsonDocument::Compact), 2000};
+}
+
+struct ServerOutcome {
+    double peakMiB;
+    int sent;
+    bool dropped;
+};
+
+std::map<std::string, ServerOutcome> serverOutcomes;
+
+void serverUnderSilentClient(benchmark::State& state, std::string const& name, SilentSession const& session)
+{
+    for (auto _ : state) {
+        auto ledger = std::make_unique<ledger::Ledger>();
+        QString failure;
+        ledger->addAccount(bench::mainAccountAddress(), 1000000000, 1, failure);
+        for (int n = 0; n < ledger::accountTxPageLimit; ++n)
+            ledger->account(bench::mainAccountAddress())
+                ->history.push_back({{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}, {"TransactionIndex", 0}}},
+                                     {"tx", bench::accountPayment(n, false)},
+                                     {"validated", true}});
+        ledger::LedgerServer server(std::move(ledger), 3600000);
+        server.listen(0, failure);
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
+        kox::test::SilentClient client(server.url(), session.request, session.count);
+        QEventLoop loop;
+        QTimer poll;
+        // Done once the server has answered every request, or once every request went out (or
+        // the server dropped the client) and the server has answered none for five seconds: it
+        // has taken all it will.
+        int answered = 0;
+        qint64 lastAnswer = QDateTime::currentMSecsSinceEpoch();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            int const now = server.requestsReceived("account_tx") + server.requestsReceived("");
+            if (now != answered) {
+                answered = now;
+                lastAnswer = QDateTime::currentMSecsSinceEpoch();
+            }
+            if (answered == session.count
+                || ((client.done() || client.ended()) && QDateTime::currentMSecsSinceEpoch() - lastAnswer > 5000))
+                loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(900000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ServerOutcome const outcome{static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0, client.sent(),
+                                    server.clientsDropped() > 0};
+        serverOutcomes[name] = outcome;
+        state.counters["peak_MiB"] = outcome.peakMiB;
+        state.counters["sent"] = outcome.sent;
+        state.counters["dropped"] = outcome.dropped ? 1 : 0;
+    }
+}
+
 void printTable()
 {
     struct Row {
@@ -218,7 +295,9 @@ void printTable()
         {"failed transactions, never answered", "1,000,000", "flood_unanswered", "flood_answered"},
         {"failed transactions, server not reading", "1,000,000", "flood_unread", "flood_answered"},
     };
-    std::printf("\n%-42s %-11s %13s %11s %15s %7s\n", "attack", "messages", "ordinary MiB", "attack MiB", "over ordinary", "online");
+    if (!outcomes.empty())
+        std::printf("\n%-42s %-11s %13s %11s %15s %7s\n", "attack", "messages", "ordinary MiB", "attack MiB", "over ordinary",
+                    "online");
     for (Row const& row : rows) {
         auto const attack = outcomes.find(row.name);
         auto const ordinary = outcomes.find(row.ordinary);
@@ -227,6 +306,22 @@ void printTable()
         double const overMB = (attack->second.peakMiB - ordinary->second.peakMiB) * 1.048576;
         std::printf("%-42s %-11s %13.0f %11.0f %12.0f MB %7s\n", row.attack, row.messages, ordinary->second.peakMiB,
                     attack->second.peakMiB, overMB, attack->second.online ? "yes" : "no");
+    }
+    struct ServerRow {
+        char const* client;
+        std::string name;
+    };
+    ServerRow const serverRows[] = {
+        {"unknown commands of 1 MB, 2,000", "server_unread_unknown_commands"},
+        {"account_tx of a full page, 5,000", "server_unread_history"},
+    };
+    if (!serverOutcomes.empty())
+        std::printf("\n%-42s %13s %11s %8s\n", "client that never reads: it sends", "server MiB", "sent", "dropped");
+    for (ServerRow const& row : serverRows) {
+        auto const outcome = serverOutcomes.find(row.name);
+        if (outcome != serverOutcomes.end())
+            std::printf("%-42s %13.0f %11d %8s\n", row.client, outcome->second.peakMiB, outcome->second.sent,
+                        outcome->second.dropped ? "yes" : "no");
     }
 }
 
@@ -239,6 +334,13 @@ BENCHMARK_CAPTURE(run, nesting_deep, "nesting_deep", nestingSession(true))->Iter
 BENCHMARK_CAPTURE(run, flood_answered, "flood_answered", floodSession(true, true))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, flood_unanswered, "flood_unanswered", floodSession(false, true))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, flood_unread, "flood_unread", floodSession(false, false))->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(serverUnderSilentClient, server_unread_unknown_commands, "server_unread_unknown_commands", silentSession(false))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serverUnderSilentClient, server_unread_history, "server_unread_history", silentSession(true))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,8 @@
 #include "support/qt/EventWait.h"
+#include "support/qt/ProcessMemory.h"
+#include "support/qt/SilentClient.h"
 
+#include "Commands.h"
 #include "Hostility.h"
 #include "LedgerServer.h"
 
@@ -10,6 +13,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -190,3 +194,108 @@ TEST_P(HostileFlood, FailedTransactionsOfTheClientsAccountComeWhileItsRequestsGo
 
 INSTANTIATE_TEST_SUITE_P(LedgerServer, HostileFlood, ::testing::Values(false, true),
                          [](::testing::TestParamInfo<bool> const& info) { return info.param ? "Unread" : "Unanswered"; });
+
+namespace {
+
+// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the server's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeIsTheServers = false;
+#else
+constexpr bool residentSizeIsTheServers = true;
+#endif
+
+QByteArray request(QJsonObject const& members, int size)
+{
+    QByteArray text = QJsonDocument(members).toJson(QJsonDocument::Compact);
+    if (size > text.size()) {
+        QJsonObject padded = members;
+        padded.insert("padding", QString(size - text.size() - 14, 'p'));
+        text = QJsonDocument(padded).toJson(QJsonDocument::Compact);
+    }
+    return text;
+}
+
+} // namespace
+
+// A client that sends and never reads costs the server a few MiB, whatever it asks, and the
+// server goes on serving its other clients meanwhile.
+TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMeanwhile)
+{
+    namespace golden = kox::test::golden;
+    auto ledger = std::make_unique<ledger::Ledger>();
+    QString failure;
+    ASSERT_TRUE(ledger->addAccount(golden::senderAddress, 30000000, golden::sequence, failure));
+    // A full page of history: a reply of some 200 KB to a request of some 80 bytes.
+    for (int n = 0; n < ledger::accountTxPageLimit; ++n)
+        ledger->account(golden::senderAddress)
+            ->history.push_back({{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}}},
+                                 {"tx", QJsonObject{{"hash", QString::number(n)}, {"padding", QString(900, 'p')}}},
+                                 {"validated", true}});
+    ledger::LedgerServer server(std::move(ledger), 3600000);
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    QJsonObject const history{{"command", "account_tx"}, {"account", golden::senderAddress}};
+
+    struct Case {
+        char const* name;
+        QByteArray message;
+        int count;
+        // Whether what it sends unanswered passes what the server keeps waiting for it.
+        bool dropped;
+    };
+    // Each would have the server queue hundreds of megabytes to it.
+    Case const cases[] = {
+        {"unknown commands of a megabyte", request({{"id", 1}, {"command", "ledger_accept"}}, 1 << 20), 300, false},
+        {"many small questions of long answers", request(history, 0), 3000, false},
+        {"questions of a megabyte with long answers", request(history, 1 << 20), 300, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int const dropsBefore = server.clientsDropped();
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
+        kox::test::SilentClient flooder(server.url(), c.message, c.count);
+        Client other(server.url());
+        ASSERT_TRUE(waitUntil([&] { return other.socket.state() == QAbstractSocket::ConnectedState; }));
+        // Asked while the flood goes on, and again once it has gone in.
+        other.send({{"id", 1}, {"command", "account_info"}, {"account", golden::senderAddress}});
+        ASSERT_TRUE(waitUntil([&] { return hasReply(other, 1); }));
+        ASSERT_TRUE(waitUntil([&] { return flooder.done() || flooder.ended(); }, 120000)) << flooder.sent() << " sent";
+        runEventsFor(300);
+        other.send({{"id", 2}, {"command", "account_info"}, {"account", golden::senderAddress}});
+        ASSERT_TRUE(waitUntil([&] { return hasReply(other, 2); }));
+        EXPECT_EQ(flooder.ended(), c.dropped);
+        EXPECT_EQ(server.clientsDropped(), dropsBefore + (c.dropped ? 1 : 0));
+        double const peakMiB = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024;
+        std::printf("%s: %d sent, %s; peak rose %.0f MiB\n", c.name, flooder.sent(), flooder.ended() ? "dropped" : "not dropped",
+                    peakMiB);
+        if (residentSizeIsTheServers) {
+            // What the server may queue and keep waiting for the client, what its socket reads at
+            // once, and the client's own queue.
+            EXPECT_LE(peakMiB, 64);
+        }
+    }
+}
+
+TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
+{
+    ledger::LedgerServer server(std::make_unique<ledger::Ledger>(), 3600000);
+    QString failure;
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    kox::test::SilentClient follower(server.url(), request({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}}, 0), 1);
+    Client other(server.url());
+    ASSERT_TRUE(waitUntil([&] { return follower.done() && other.socket.state() == QAbstractSocket::ConnectedState; }));
+    other.send({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}});
+    ASSERT_TRUE(waitUntil([&] { return hasReply(other, 1); }));
+
+    // Each close some 400 bytes: past the bound, and past what the system's buffers hold, long
+    // before the last.
+    int const closes = 3 * static_cast<int>(ledger::largestUnsentMessages / 400);
+    for (int closed = 0; closed < closes && server.clientsDropped() == 0; ++closed) {
+        server.closeLedger();
+        if (closed % 1000 == 0)
+            runEventsFor(1);
+    }
+    EXPECT_EQ(server.clientsDropped(), 1);
+    // The one that reads hears of every close.
+    EXPECT_TRUE(waitUntil([&] { return other.count("ledgerClosed") >= 1000; }));
+}

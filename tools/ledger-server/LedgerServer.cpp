@@ -73,7 +73,10 @@ void LedgerServer::accept()
         client->setMaxAllowedIncomingMessageSize(largestRequest);
         clients_[client] = Client();
         connect(client, &QWebSocket::textMessageReceived, this, [this, client](QString const& text) { receive(client, text); });
-        connect(client, &QWebSocket::bytesWritten, this, [this, client] { flood(client); });
+        connect(client, &QWebSocket::bytesWritten, this, [this, client] {
+            flood(client);
+            answerWaiting(client);
+        });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             clients_.erase(client);
             client->deleteLater();
@@ -84,18 +87,55 @@ void LedgerServer::accept()
 void LedgerServer::receive(QWebSocket* client, QString const& text)
 {
     auto const found = clients_.find(client);
-    if (found == clients_.end())
+    if (found == clients_.end() || found->second.dropped)
         return;
-    QString command;
-    // Taken as a server takes it, even when the reply never goes out.
-    QJsonObject const reply = answer(text, *ledger_, found->second.subscription, &command);
-    ++requestCounts_[command];
-    if (found->second.quietLedgers == 0)
-        send(client, reply);
+    Client& state = found->second;
+    state.waiting.push_back(text);
+    state.waitingBytes += text.size() * static_cast<qint64>(sizeof(QChar));
+    if (state.waitingBytes > largestWaitingRequests)
+        drop(client, state);
+    else
+        answerWaiting(client);
+}
+
+void LedgerServer::answerWaiting(QWebSocket* client)
+{
+    for (;;) {
+        // Looked up anew each time: sending may end the connection.
+        auto const found = clients_.find(client);
+        if (found == clients_.end() || found->second.dropped || found->second.waiting.empty()
+            || client->bytesToWrite() >= largestUnsentReplies)
+            return;
+        Client& state = found->second;
+        QString const text = std::move(state.waiting.front());
+        state.waiting.pop_front();
+        state.waitingBytes -= text.size() * static_cast<qint64>(sizeof(QChar));
+        QString command;
+        // Taken as a server takes it, even when the reply never goes out.
+        QJsonObject const reply = answer(text, *ledger_, state.subscription, &command);
+        ++requestCounts_[command];
+        if (state.quietLedgers == 0)
+            send(client, reply);
+    }
+}
+
+void LedgerServer::drop(QWebSocket* client, Client& state)
+{
+    ++clientsDropped_;
+    state.dropped = true;
+    state.waiting.clear();
+    state.waitingBytes = 0;
+    state.floodLeft = 0;
+    QMetaObject::invokeMethod(client, &QWebSocket::abort, Qt::QueuedConnection);
 }
 
 void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
 {
+    auto const found = clients_.find(client);
+    if (found != clients_.end() && client->bytesToWrite() > largestUnsentMessages)
+        drop(client, found->second);
+    if (found == clients_.end() || found->second.dropped)
+        return;
     if (!hostility_) {
         client->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
         return;
@@ -111,8 +151,7 @@ void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
                     target->sendTextMessage(text);
             });
     }
-    auto const found = clients_.find(client);
-    if (out.failedTransactions > 0 && found != clients_.end()) {
+    if (out.failedTransactions > 0) {
         Client& state = found->second;
         state.floodLeft += out.failedTransactions;
         state.quietLedgers = std::max(state.quietLedgers, out.quietLedgers);

@@ -11,10 +11,23 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <deque>
 #include <map>
 #include <memory>
 
 namespace ledger {
+
+// No reply is begun to a client whose socket has this much still to write: its requests wait, in
+// order, and are answered as it takes what it was sent. So what is queued for a client is this
+// and one message at most (a page of history is at most some 2 MB).
+constexpr qint64 largestUnsentReplies = 4 << 20;
+// The most a client's waiting requests may take, as the server holds their text (two bytes a
+// character): a client that sends more while it does not read what it is sent has its
+// connection dropped. A wallet sends a few kilobytes at once.
+constexpr qint64 largestWaitingRequests = 4 << 20;
+// A stream message (a ledger closed, a transaction) is not queued behind this much: a client
+// that lets so much pile up has stopped reading, and its connection is dropped.
+constexpr qint64 largestUnsentMessages = 16 << 20;
 
 // Serves one ledger to WebSocket clients on a loopback port: answers their requests, closes a
 // ledger at every interval and pushes the "ledger" stream to those that follow it.
@@ -37,8 +50,10 @@ public:
 
     // How many requests of that command the clients sent, answered or refused.
     int requestsReceived(QString const& command) const;
-    // How many connections clients opened since the server started.
+    // How many connections clients opened since the server started, and how many of them the
+    // server dropped for not reading what it sent.
     int connectionsAccepted() const { return connectionsAccepted_; }
+    int clientsDropped() const { return clientsDropped_; }
 
     // From now on every message goes out through the hostility, or, with none, as it is. Clients
     // that connect while there is one can be flooded and left unread.
@@ -46,19 +61,27 @@ public:
     Hostility const* hostility() const { return hostility_.get(); }
 
 private:
-    // What the server knows of one client: what it follows, the flood it is being sent, and the
-    // ledgers to close before it answers the client again (and reads it again, when unread).
+    // What the server knows of one client: what it follows, the requests it has not answered
+    // yet, the flood it is being sent, and the ledgers to close before it answers the client
+    // again (and reads it again, when unread). Once dropped it is neither answered nor sent to.
     struct Client {
         Subscription subscription;
+        std::deque<QString> waiting;
+        qint64 waitingBytes = 0;
         int floodLeft = 0;
         int floodSent = 0;
         int quietLedgers = 0;
         bool unread = false;
+        bool dropped = false;
     };
 
     void accept();
     void receive(QWebSocket* client, QString const& text);
+    // Answers the client's waiting requests while its socket has room for them.
+    void answerWaiting(QWebSocket* client);
     void send(QWebSocket* client, QJsonObject const& message);
+    // Ends the connection from the event loop: the client may be in the middle of a loop here.
+    void drop(QWebSocket* client, Client& state);
     void flood(QWebSocket* client);
     void countQuietLedger(QWebSocket* client, Client& state);
 
@@ -71,6 +94,7 @@ private:
     // By command: the four the server knows, and "" for any other.
     std::map<QString, int> requestCounts_;
     int connectionsAccepted_ = 0;
+    int clientsDropped_ = 0;
     std::unique_ptr<Hostility> hostility_;
 };
 
