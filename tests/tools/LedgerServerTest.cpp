@@ -1,3 +1,4 @@
+#include "ServerClient.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ProcessMemory.h"
 #include "support/qt/SilentClient.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -19,38 +21,18 @@
 
 using namespace kox::test;
 
-namespace {
-
-// A client that keeps every message the server sends it.
-struct Client {
-    explicit Client(QUrl const& url)
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](QString const& text) { messages.push_back(QJsonDocument::fromJson(text.toUtf8()).object()); });
-        socket.open(url);
-    }
-    void send(QJsonObject const& request) { socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson())); }
-    int count(char const* type) const
-    {
-        return static_cast<int>(std::count_if(messages.begin(), messages.end(),
-                                              [type](QJsonObject const& message) { return message.value("type") == type; }));
-    }
-
-    QWebSocket socket;
-    std::vector<QJsonObject> messages;
-};
-
-} // namespace
 
 TEST(LedgerServer, AnswersOverAWebSocketAndPushesClosedLedgersToItsSubscribers)
 {
     ledger::LedgerServer server(std::make_unique<ledger::Ledger>(), 100);
+    QStringList traced;
+    server.trace = [&](QString const& line) { traced << line; };
     QString failure;
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
     EXPECT_EQ(server.url().host(), "127.0.0.1");
 
-    Client follower(server.url());
-    Client other(server.url());
+    ServerClient follower(server.url());
+    ServerClient other(server.url());
     ASSERT_TRUE(waitUntil([&] {
         return follower.socket.state() == QAbstractSocket::ConnectedState && other.socket.state() == QAbstractSocket::ConnectedState;
     }));
@@ -72,6 +54,12 @@ TEST(LedgerServer, AnswersOverAWebSocketAndPushesClosedLedgersToItsSubscribers)
     // Only followers hear of closed ledgers.
     EXPECT_EQ(other.count("ledgerClosed"), 0);
     EXPECT_EQ(other.messages.front().value("error"), "unknownCmd");
+    // Which of the two connected first is the system's affair.
+    EXPECT_EQ(traced.filter(" opened"), QStringList({"connection 1 opened", "connection 2 opened"}));
+    traced.replaceInStrings(QRegularExpression("[12]"), "N");
+    traced.sort();
+    EXPECT_EQ(traced, QStringList({"connection N opened", "connection N opened", "connection N: other", "connection N: subscribe"}));
+    EXPECT_EQ(server.connectionsAccepted(), 2);
 }
 
 TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesWithItsResult)
@@ -86,8 +74,8 @@ TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesW
     ledger::LedgerServer server(std::move(ledger), 3600000);
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
 
-    Client receiver(server.url());
-    Client sender(server.url());
+    ServerClient receiver(server.url());
+    ServerClient sender(server.url());
     ASSERT_TRUE(waitUntil([&] {
         return receiver.socket.state() == QAbstractSocket::ConnectedState && sender.socket.state() == QAbstractSocket::ConnectedState;
     }));
@@ -99,7 +87,7 @@ TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesW
     EXPECT_EQ(sender.messages[1].value("result").toObject().value("engine_result"), "tecUNFUNDED_PAYMENT");
 
     server.closeLedger();
-    for (Client* follower : {&receiver, &sender}) {
+    for (ServerClient* follower : {&receiver, &sender}) {
         ASSERT_TRUE(waitUntil([&] { return follower->count("transaction") == 1; }));
         auto const pushed = std::find_if(follower->messages.begin(), follower->messages.end(),
                                          [](QJsonObject const& message) { return message.value("type") == "transaction"; });
@@ -134,12 +122,6 @@ std::uint32_t seedThatFloodsFirst(bool unread)
     }
 }
 
-bool hasReply(Client const& client, int id)
-{
-    return std::any_of(client.messages.begin(), client.messages.end(),
-                       [id](QJsonObject const& message) { return message.value("id") == id; });
-}
-
 class HostileFlood : public ::testing::TestWithParam<bool> {};
 
 } // namespace
@@ -159,11 +141,11 @@ TEST_P(HostileFlood, FailedTransactionsOfTheClientsAccountComeWhileItsRequestsGo
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
 
     // The reply to the subscription is the first message, and the flood follows it.
-    Client client(server.url());
+    ServerClient client(server.url());
     ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
     client.send({{"id", 1}, {"command", "subscribe"}, {"accounts", QJsonArray{golden::senderAddress}}});
     ASSERT_TRUE(waitUntil([&] { return client.count("transaction") == flood.failedTransactions; }));
-    EXPECT_TRUE(hasReply(client, 1));
+    EXPECT_TRUE(client.hasReply(1));
     for (QJsonObject const& message : client.messages) {
         if (message.value("type") != "transaction")
             continue;
@@ -179,17 +161,17 @@ TEST_P(HostileFlood, FailedTransactionsOfTheClientsAccountComeWhileItsRequestsGo
     runEventsFor(300);
     EXPECT_EQ(server.requestsReceived("account_info"), unread ? 0 : 5);
     for (int id = 100; id < 105; ++id)
-        EXPECT_FALSE(hasReply(client, id)) << id;
+        EXPECT_FALSE(client.hasReply(id)) << id;
 
     // Once that many ledgers have closed it answers again, and reads what was left unread.
     for (int closed = 0; closed < flood.quietLedgers; ++closed)
         server.closeLedger();
     client.send({{"id", 200}, {"command", "account_info"}, {"account", golden::senderAddress}});
-    ASSERT_TRUE(waitUntil([&] { return hasReply(client, 200); }));
+    ASSERT_TRUE(waitUntil([&] { return client.hasReply(200); }));
     EXPECT_EQ(server.requestsReceived("account_info"), 6);
     // What it read while quiet it never answers; what it had not read is read now, and answered.
     for (int id = 100; id < 105; ++id)
-        EXPECT_EQ(hasReply(client, id), unread) << id;
+        EXPECT_EQ(client.hasReply(id), unread) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(LedgerServer, HostileFlood, ::testing::Values(false, true),
@@ -254,15 +236,15 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
         kox::test::resetPeak();
         qint64 const before = kox::test::statusKiB("VmRSS");
         kox::test::SilentClient flooder(server.url(), c.message, c.count);
-        Client other(server.url());
+        ServerClient other(server.url());
         ASSERT_TRUE(waitUntil([&] { return other.socket.state() == QAbstractSocket::ConnectedState; }));
         // Asked while the flood goes on, and again once it has gone in.
         other.send({{"id", 1}, {"command", "account_info"}, {"account", golden::senderAddress}});
-        ASSERT_TRUE(waitUntil([&] { return hasReply(other, 1); }));
+        ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
         ASSERT_TRUE(waitUntil([&] { return flooder.done() || flooder.ended(); }, 120000)) << flooder.sent() << " sent";
         runEventsFor(300);
         other.send({{"id", 2}, {"command", "account_info"}, {"account", golden::senderAddress}});
-        ASSERT_TRUE(waitUntil([&] { return hasReply(other, 2); }));
+        ASSERT_TRUE(waitUntil([&] { return other.hasReply(2); }));
         EXPECT_EQ(flooder.ended(), c.dropped);
         EXPECT_EQ(server.clientsDropped(), dropsBefore + (c.dropped ? 1 : 0));
         double const peakMiB = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024;
@@ -282,10 +264,10 @@ TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
     QString failure;
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
     kox::test::SilentClient follower(server.url(), request({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}}, 0), 1);
-    Client other(server.url());
+    ServerClient other(server.url());
     ASSERT_TRUE(waitUntil([&] { return follower.done() && other.socket.state() == QAbstractSocket::ConnectedState; }));
     other.send({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}});
-    ASSERT_TRUE(waitUntil([&] { return hasReply(other, 1); }));
+    ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
 
     // Each close some 400 bytes: past the bound, and past what the system's buffers hold, long
     // before the last.
