@@ -1,3 +1,4 @@
+#include "SoakBounds.h"
 #include "SoakPayments.h"
 #include "TestServers.h"
 #include "WalletFixture.h"
@@ -9,8 +10,6 @@
 #include "LedgerServer.h"
 #include "wallet/WalletMain.h"
 #include "wallet/core/DisplayText.h"
-
-#include "tests/support/qt/ProcessMemory.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,30 +32,10 @@ protected:
 
     void soak(std::uint32_t seed, int seconds);
     // How far the process's peak resident size rose since the run began, in MiB.
-    double peakMiB() const { return static_cast<double>(statusKiB("VmHWM") - residentAtStart_) / 1024; }
+    double peakMiB() const { return peakMiBAbove(residentAtStart_); }
 
     qint64 residentAtStart_ = 0;
 };
-
-// The most the process's peak resident size may rise over a run, above where it stood when the
-// run began. A run of ordinary sessions rises by 14 MiB over seeds 19, 4 and 2 for 8 s each, and
-// by 15 MiB over five seeds of 30 s (its first session loads what the window needs once; each
-// window's memory is freed with it, for the next to use): measured in a RelWithDebInfo build with
-// the hostile server's misbehaviours that cost a client nothing to keep (garbled, cut, oversized,
-// repeated, reordered, retyped and stalled messages, replies to ids never asked, disconnections).
-// Names read as one, deep nesting and floods may cost the wallet at most 50 MB more. The server
-// runs in this process and its share is in the figure, small and bounded: a flood waits for the
-// client's socket to drain below 64 KiB, a relay holds at most 64 KiB each way, and no message is
-// more than a few hundred kilobytes.
-constexpr double ordinarySessionMiB = 15;
-constexpr double peakBoundMiB = ordinarySessionMiB + 50e6 / (1 << 20);
-
-// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the wallet's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool residentSizeIsTheWallets = false;
-#else
-constexpr bool residentSizeIsTheWallets = true;
-#endif
 
 // The seeds of the run: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
 std::vector<std::uint32_t> soakSeeds()
@@ -237,9 +216,7 @@ void Soak::soak(std::uint32_t seed, int seconds)
 
 TEST_F(Soak, WalletOutlastsAHostileServerAndItsPaymentsAreAppliedOnceOrReportedNotSent)
 {
-    // A few seconds per seed in the suite; KOX_SOAK_SECONDS asks for a longer run by hand.
-    char const* const asked = std::getenv("KOX_SOAK_SECONDS");
-    int const seconds = asked ? std::atoi(asked) : 8;
+    int const seconds = soakSeconds(8);
     resetPeak();
     residentAtStart_ = statusKiB("VmRSS");
     for (std::uint32_t const seed : soakSeeds())
