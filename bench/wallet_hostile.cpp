@@ -14,6 +14,15 @@
 // its queue, and a relay it reads the wallet through holds at most 64 KiB each way. The table at
 // the end sets each attack beside its ordinary session; the goal is within 50 MB of it.
 //
+// Then a minute of the wallet against the ledger server program, run apart so that the figure is
+// the wallet's alone, under each attack it can keep to (--attack), beside a minute against it
+// behaving: a flooding handshake (the user presses Reconnect ten times, every five seconds, and
+// so in its ordinary minute), drop after one message, a history past the bound and an index
+// jump. "connections" counts those the wallet opened in the minute, "account_info" the balance
+// questions it asked (after an index jump, more than one means a question left unanswered was
+// asked again). The goals: within 50 MB of the ordinary minute; at most 30 connections against
+// drop after one message, at most 10 against a history past the bound.
+//
 // And the ledger server's own peak under a client that sends and never reads what it is sent:
 // 2,000 requests of 1 MB with a command the server does not know, or 5,000 account_tx requests
 // of some 100 bytes for an account with a full page of history, whose replies take some 120 KB
@@ -23,11 +32,12 @@
 //
 // A case that runs after another reuses the heap the earlier one left to the process, and its
 // peak rises less or not at all: for figures to set side by side, run one case a process
-// (--benchmark_filter='^run/flood_unread/').
+// (--benchmark_filter='^run/flood_unread/', '^runAttack/attack_index_jump/').
 #include "bench/LoopbackServerList.h"
 #include "bench/SmallObjects.h"
 #include "bench/WalletHome.h"
 #include "tests/support/qt/ProcessMemory.h"
+#include "tests/support/qt/ServerProcess.h"
 #include "tests/support/qt/SilentClient.h"
 
 #include "Commands.h"
@@ -38,6 +48,7 @@
 
 #include "wallet/WalletMain.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -281,6 +292,55 @@ void serverUnderSilentClient(benchmark::State& state, std::string const& name, S
     }
 }
 
+// A minute of the wallet against the ledger server program under an attack (none: it behaves),
+// with the user pressing Reconnect that many times, every five seconds from the fifth.
+struct AttackSession {
+    char const* attack;
+    int presses = 0;
+};
+
+struct AttackOutcome {
+    double peakMiB;
+    int connections;
+    int accountInfos;
+};
+
+std::map<std::string, AttackOutcome> attackOutcomes;
+
+constexpr int attackSessionMs = 60000;
+
+void runAttack(benchmark::State& state, std::string const& name, AttackSession const& session)
+{
+    for (auto _ : state) {
+        bench::writeStore();
+        QStringList arguments{"--close-interval", "1", "--account", bench::mainAccountAddress() + "=1000000000"};
+        if (session.attack)
+            arguments << "--attack" << session.attack;
+        kox::test::ServerProcess server(KOX_LEDGER_SERVER_PROGRAM, arguments);
+        if (server.url().isEmpty()) {
+            state.SkipWithError(server.failure().toStdString().c_str());
+            return;
+        }
+        bench::serverPort = static_cast<quint16>(server.url().port());
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
+        WalletMain window;
+        QEventLoop loop;
+        for (int press = 1; press <= session.presses; ++press)
+            QTimer::singleShot(press * 5000, &window, [&window] {
+                window.findChild<QAction*>(QStringLiteral("actionReconnect"))->trigger();
+            });
+        QTimer::singleShot(attackSessionMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        AttackOutcome const outcome{static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0, server.connections(),
+                                    server.requests("account_info")};
+        attackOutcomes[name] = outcome;
+        state.counters["peak_MiB"] = outcome.peakMiB;
+        state.counters["connections"] = outcome.connections;
+        state.counters["account_info"] = outcome.accountInfos;
+    }
+}
+
 void printTable()
 {
     struct Row {
@@ -306,6 +366,29 @@ void printTable()
         double const overMB = (attack->second.peakMiB - ordinary->second.peakMiB) * 1.048576;
         std::printf("%-42s %-11s %13.0f %11.0f %12.0f MB %7s\n", row.attack, row.messages, ordinary->second.peakMiB,
                     attack->second.peakMiB, overMB, attack->second.online ? "yes" : "no");
+    }
+    struct AttackRow {
+        char const* attack;
+        std::string name;
+        std::string ordinary;
+    };
+    AttackRow const attackRows[] = {
+        {"flooding handshake, 10 x Reconnect", "attack_flooding_handshake", "attack_ordinary_reconnects"},
+        {"drop after one message", "attack_drop_after_one_message", "attack_ordinary"},
+        {"history past the bound", "attack_history_past_the_bound", "attack_ordinary"},
+        {"index jump", "attack_index_jump", "attack_ordinary"},
+    };
+    if (!attackOutcomes.empty())
+        std::printf("\n%-42s %13s %11s %15s %12s %13s\n", "attack, a minute", "ordinary MiB", "attack MiB", "over ordinary",
+                    "connections", "account_info");
+    for (AttackRow const& row : attackRows) {
+        auto const attack = attackOutcomes.find(row.name);
+        auto const ordinary = attackOutcomes.find(row.ordinary);
+        if (attack == attackOutcomes.end() || ordinary == attackOutcomes.end())
+            continue;
+        double const overMB = (attack->second.peakMiB - ordinary->second.peakMiB) * 1.048576;
+        std::printf("%-42s %13.0f %11.0f %12.0f MB %12d %13d\n", row.attack, ordinary->second.peakMiB, attack->second.peakMiB,
+                    overMB, attack->second.connections, attack->second.accountInfos);
     }
     struct ServerRow {
         char const* client;
@@ -341,6 +424,21 @@ BENCHMARK_CAPTURE(serverUnderSilentClient, server_unread_unknown_commands, "serv
 BENCHMARK_CAPTURE(serverUnderSilentClient, server_unread_history, "server_unread_history", silentSession(true))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(runAttack, attack_ordinary, "attack_ordinary", AttackSession{nullptr})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_ordinary_reconnects, "attack_ordinary_reconnects", AttackSession{nullptr, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_flooding_handshake, "attack_flooding_handshake", AttackSession{"flooding-handshake", 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_drop_after_one_message, "attack_drop_after_one_message", AttackSession{"drop-after-one-message"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_history_past_the_bound, "attack_history_past_the_bound", AttackSession{"history-past-the-bound"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_index_jump, "attack_index_jump", AttackSession{"index-jump"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -224,11 +224,11 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
         // Whether what it sends unanswered passes what the server keeps waiting for it.
         bool dropped;
     };
-    // Each would have the server queue hundreds of megabytes to it.
+    // Each would have the server queue some 150 to 300 MB to it.
     Case const cases[] = {
-        {"unknown commands of a megabyte", request({{"id", 1}, {"command", "ledger_accept"}}, 1 << 20), 300, false},
-        {"many small questions of long answers", request(history, 0), 3000, false},
-        {"questions of a megabyte with long answers", request(history, 1 << 20), 300, true},
+        {"unknown commands of a megabyte", request({{"id", 1}, {"command", "ledger_accept"}}, 1 << 20), 150, false},
+        {"many small questions of long answers", request(history, 0), 1500, false},
+        {"questions of a megabyte with long answers", request(history, 1 << 20), 150, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

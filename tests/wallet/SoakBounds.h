@@ -12,10 +12,11 @@ namespace kox::test {
 // window's memory is freed with it, for the next to use): measured in a RelWithDebInfo build with
 // the hostile server's misbehaviours that cost a client nothing to keep (garbled, cut, oversized,
 // repeated, reordered, retyped and stalled messages, replies to ids never asked, disconnections).
-// Names read as one, deep nesting and floods may cost the wallet at most 50 MB more. The server
-// runs in this process and its share is in the figure, small and bounded: a flood waits for the
-// client's socket to drain below 64 KiB, a relay holds at most 64 KiB each way, and no message is
-// more than a few hundred kilobytes.
+// Names read as one, deep nesting and floods may cost the wallet at most 50 MB more, and so may
+// each attack the server keeps to alone. In the soak of the seeded mix the server runs in this
+// process and its share is in the figure, small and bounded: a flood waits for the client's
+// socket to drain below 64 KiB, a relay holds at most 64 KiB each way, and no message is more than
+// a few hundred kilobytes. Under one attack alone it runs apart, and the figure is the wallet's.
 constexpr double ordinarySessionMiB = 15;
 constexpr double peakBoundMiB = ordinarySessionMiB + 50e6 / (1 << 20);
 
