@@ -17,6 +17,14 @@ constexpr qint64 largestRequest = 1 << 20;
 // A flood goes out only as fast as the client takes it: no more of it than this waits in the
 // server's queue, whatever the count.
 constexpr qint64 floodQueue = 64 * 1024;
+// The "ledger" stream's message of the last closed ledger.
+QJsonObject ledgerClosed(Ledger const& ledger)
+{
+    QJsonObject message = ledger.ledgerFigures();
+    message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
+    return message;
+}
+
 } // namespace
 
 LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
@@ -96,9 +104,7 @@ void LedgerServer::accept()
         Client& state = clients_[client] = Client();
         state.number = opened();
         if (attack_ == Attack::DropAfterOneMessage) {
-            QJsonObject message = ledger_->ledgerFigures();
-            message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
-            client->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+            client->sendTextMessage(QString::fromUtf8(QJsonDocument(ledgerClosed(*ledger_)).toJson(QJsonDocument::Compact)));
             state.ended = true;
             QMetaObject::invokeMethod(client, [client] { client->close(QWebSocketProtocol::CloseCodeGoingAway); },
                                       Qt::QueuedConnection);
@@ -257,8 +263,7 @@ void LedgerServer::closeLedger()
                 send(client, message);
         }
     }
-    QJsonObject message = ledger_->ledgerFigures();
-    message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
+    QJsonObject const message = ledgerClosed(*ledger_);
     for (auto& [client, state] : clients_) {
         if (attack_ == Attack::IndexJump)
             sendIndexJumpNews(client, state);
