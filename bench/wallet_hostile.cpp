@@ -14,23 +14,42 @@
 // its queue, and a relay it reads the wallet through holds at most 64 KiB each way. The table at
 // the end sets each attack beside its ordinary session; the goal is within 50 MB of it.
 //
+// Then a minute of the wallet against the ledger server program, run apart so that the figure is
+// the wallet's alone, under each attack it can keep to (--attack), beside a minute against it
+// behaving: a flooding handshake (the user presses Reconnect ten times, every five seconds, and
+// so in its ordinary minute), drop after one message, a history past the bound and an index
+// jump. "connections" counts those the wallet opened in the minute, "account_info" the balance
+// questions it asked (after an index jump, more than one means a question left unanswered was
+// asked again). The goals: within 50 MB of the ordinary minute; at most 30 connections against
+// drop after one message, at most 10 against a history past the bound.
+//
+// And the ledger server's own peak under a client that sends and never reads what it is sent:
+// 2,000 requests of 1 MB with a command the server does not know, or 5,000 account_tx requests
+// of some 100 bytes for an account with a full page of history, whose replies take some 120 KB
+// each. "dropped" says whether the server ended the client's connection.
+//
 //     tests/support/fresh-home build/bench/bench_wallet_hostile
 //
 // A case that runs after another reuses the heap the earlier one left to the process, and its
 // peak rises less or not at all: for figures to set side by side, run one case a process
-// (--benchmark_filter='^run/flood_unread/').
+// (--benchmark_filter='^run/flood_unread/', '^runAttack/attack_index_jump/').
 #include "bench/LoopbackServerList.h"
-#include "tests/support/qt/ProcessMemory.h"
 #include "bench/SmallObjects.h"
 #include "bench/WalletHome.h"
+#include "tests/support/qt/ProcessMemory.h"
+#include "tests/support/qt/ServerProcess.h"
+#include "tests/support/qt/SilentClient.h"
 
 #include "Commands.h"
 #include "Hostility.h"
 #include "Ledger.h"
+#include "LedgerServer.h"
 #include "PausableConnections.h"
 
 #include "wallet/WalletMain.h"
 
+#include <QAction>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QLabel>
@@ -204,6 +223,124 @@ void run(benchmark::State& state, std::string const& name, Session const& sessio
     }
 }
 
+// The ledger server's peak under a client that sends that many copies of a request and never
+// reads what it is answered; the server has one account with a full page of history.
+struct SilentSession {
+    QByteArray request;
+    int count;
+};
+
+SilentSession silentSession(bool history)
+{
+    QJsonObject request{{"id", 1}, {"command", history ? "account_tx" : "ledger_accept"}, {"account", bench::mainAccountAddress()}};
+    if (history)
+        return {QJsonDocument(request).toJson(QJsonDocument::Compact), 5000};
+    request.insert("padding", QString((1 << 20) - 100, QLatin1Char('p')));
+    return {QJsonDocument(request).toJson(QJsonDocument::Compact), 2000};
+}
+
+struct ServerOutcome {
+    double peakMiB;
+    int sent;
+    bool dropped;
+};
+
+std::map<std::string, ServerOutcome> serverOutcomes;
+
+void serverUnderSilentClient(benchmark::State& state, std::string const& name, SilentSession const& session)
+{
+    for (auto _ : state) {
+        auto ledger = std::make_unique<ledger::Ledger>();
+        QString failure;
+        ledger->addAccount(bench::mainAccountAddress(), 1000000000, 1, failure);
+        for (int n = 0; n < ledger::accountTxPageLimit; ++n)
+            ledger->account(bench::mainAccountAddress())
+                ->history.push_back({{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}, {"TransactionIndex", 0}}},
+                                     {"tx", bench::accountPayment(n, false)},
+                                     {"validated", true}});
+        ledger::LedgerServer server(std::move(ledger), 3600000);
+        server.listen(0, failure);
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
+        kox::test::SilentClient client(server.url(), session.request, session.count);
+        QEventLoop loop;
+        QTimer poll;
+        // Done once the server has answered every request, or once every request went out (or
+        // the server dropped the client) and the server has answered none for five seconds: it
+        // has taken all it will.
+        int answered = 0;
+        qint64 lastAnswer = QDateTime::currentMSecsSinceEpoch();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            int const now = server.requestsReceived("account_tx") + server.requestsReceived("");
+            if (now != answered) {
+                answered = now;
+                lastAnswer = QDateTime::currentMSecsSinceEpoch();
+            }
+            if (answered == session.count
+                || ((client.done() || client.ended()) && QDateTime::currentMSecsSinceEpoch() - lastAnswer > 5000))
+                loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(900000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ServerOutcome const outcome{static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0, client.sent(),
+                                    server.clientsDropped() > 0};
+        serverOutcomes[name] = outcome;
+        state.counters["peak_MiB"] = outcome.peakMiB;
+        state.counters["sent"] = outcome.sent;
+        state.counters["dropped"] = outcome.dropped ? 1 : 0;
+    }
+}
+
+// A minute of the wallet against the ledger server program under an attack (none: it behaves),
+// with the user pressing Reconnect that many times, every five seconds from the fifth.
+struct AttackSession {
+    char const* attack;
+    int presses = 0;
+};
+
+struct AttackOutcome {
+    double peakMiB;
+    int connections;
+    int accountInfos;
+};
+
+std::map<std::string, AttackOutcome> attackOutcomes;
+
+constexpr int attackSessionMs = 60000;
+
+void runAttack(benchmark::State& state, std::string const& name, AttackSession const& session)
+{
+    for (auto _ : state) {
+        bench::writeStore();
+        QStringList arguments{"--close-interval", "1", "--account", bench::mainAccountAddress() + "=1000000000"};
+        if (session.attack)
+            arguments << "--attack" << session.attack;
+        kox::test::ServerProcess server(KOX_LEDGER_SERVER_PROGRAM, arguments);
+        if (server.url().isEmpty()) {
+            state.SkipWithError(server.failure().toStdString().c_str());
+            return;
+        }
+        bench::serverPort = static_cast<quint16>(server.url().port());
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
+        WalletMain window;
+        QEventLoop loop;
+        for (int press = 1; press <= session.presses; ++press)
+            QTimer::singleShot(press * 5000, &window, [&window] {
+                window.findChild<QAction*>(QStringLiteral("actionReconnect"))->trigger();
+            });
+        QTimer::singleShot(attackSessionMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        AttackOutcome const outcome{static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0, server.connections(),
+                                    server.requests("account_info")};
+        attackOutcomes[name] = outcome;
+        state.counters["peak_MiB"] = outcome.peakMiB;
+        state.counters["connections"] = outcome.connections;
+        state.counters["account_info"] = outcome.accountInfos;
+    }
+}
+
 void printTable()
 {
     struct Row {
@@ -218,7 +355,9 @@ void printTable()
         {"failed transactions, never answered", "1,000,000", "flood_unanswered", "flood_answered"},
         {"failed transactions, server not reading", "1,000,000", "flood_unread", "flood_answered"},
     };
-    std::printf("\n%-42s %-11s %13s %11s %15s %7s\n", "attack", "messages", "ordinary MiB", "attack MiB", "over ordinary", "online");
+    if (!outcomes.empty())
+        std::printf("\n%-42s %-11s %13s %11s %15s %7s\n", "attack", "messages", "ordinary MiB", "attack MiB", "over ordinary",
+                    "online");
     for (Row const& row : rows) {
         auto const attack = outcomes.find(row.name);
         auto const ordinary = outcomes.find(row.ordinary);
@@ -227,6 +366,45 @@ void printTable()
         double const overMB = (attack->second.peakMiB - ordinary->second.peakMiB) * 1.048576;
         std::printf("%-42s %-11s %13.0f %11.0f %12.0f MB %7s\n", row.attack, row.messages, ordinary->second.peakMiB,
                     attack->second.peakMiB, overMB, attack->second.online ? "yes" : "no");
+    }
+    struct AttackRow {
+        char const* attack;
+        std::string name;
+        std::string ordinary;
+    };
+    AttackRow const attackRows[] = {
+        {"flooding handshake, 10 x Reconnect", "attack_flooding_handshake", "attack_ordinary_reconnects"},
+        {"drop after one message", "attack_drop_after_one_message", "attack_ordinary"},
+        {"history past the bound", "attack_history_past_the_bound", "attack_ordinary"},
+        {"index jump", "attack_index_jump", "attack_ordinary"},
+    };
+    if (!attackOutcomes.empty())
+        std::printf("\n%-42s %13s %11s %15s %12s %13s\n", "attack, a minute", "ordinary MiB", "attack MiB", "over ordinary",
+                    "connections", "account_info");
+    for (AttackRow const& row : attackRows) {
+        auto const attack = attackOutcomes.find(row.name);
+        auto const ordinary = attackOutcomes.find(row.ordinary);
+        if (attack == attackOutcomes.end() || ordinary == attackOutcomes.end())
+            continue;
+        double const overMB = (attack->second.peakMiB - ordinary->second.peakMiB) * 1.048576;
+        std::printf("%-42s %13.0f %11.0f %12.0f MB %12d %13d\n", row.attack, ordinary->second.peakMiB, attack->second.peakMiB,
+                    overMB, attack->second.connections, attack->second.accountInfos);
+    }
+    struct ServerRow {
+        char const* client;
+        std::string name;
+    };
+    ServerRow const serverRows[] = {
+        {"unknown commands of 1 MB, 2,000", "server_unread_unknown_commands"},
+        {"account_tx of a full page, 5,000", "server_unread_history"},
+    };
+    if (!serverOutcomes.empty())
+        std::printf("\n%-42s %13s %11s %8s\n", "client that never reads: it sends", "server MiB", "sent", "dropped");
+    for (ServerRow const& row : serverRows) {
+        auto const outcome = serverOutcomes.find(row.name);
+        if (outcome != serverOutcomes.end())
+            std::printf("%-42s %13.0f %11d %8s\n", row.client, outcome->second.peakMiB, outcome->second.sent,
+                        outcome->second.dropped ? "yes" : "no");
     }
 }
 
@@ -239,6 +417,28 @@ BENCHMARK_CAPTURE(run, nesting_deep, "nesting_deep", nestingSession(true))->Iter
 BENCHMARK_CAPTURE(run, flood_answered, "flood_answered", floodSession(true, true))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, flood_unanswered, "flood_unanswered", floodSession(false, true))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, flood_unread, "flood_unread", floodSession(false, false))->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(serverUnderSilentClient, server_unread_unknown_commands, "server_unread_unknown_commands", silentSession(false))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serverUnderSilentClient, server_unread_history, "server_unread_history", silentSession(true))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(runAttack, attack_ordinary, "attack_ordinary", AttackSession{nullptr})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_ordinary_reconnects, "attack_ordinary_reconnects", AttackSession{nullptr, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_flooding_handshake, "attack_flooding_handshake", AttackSession{"flooding-handshake", 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_drop_after_one_message, "attack_drop_after_one_message", AttackSession{"drop-after-one-message"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_history_past_the_bound, "attack_history_past_the_bound", AttackSession{"history-past-the-bound"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runAttack, attack_index_jump, "attack_index_jump", AttackSession{"index-jump"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -38,6 +38,14 @@ QJsonObject entry(char const* hash)
     return {{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}}}, {"tx", QJsonObject{{"hash", hash}}}, {"validated", true}};
 }
 
+QStringList hashesOf(QJsonObject const& reply)
+{
+    QStringList list;
+    for (QJsonValue const element : reply.value("result").toObject().value("transactions").toArray())
+        list << element.toObject().value("tx").toObject().value("hash").toString();
+    return list;
+}
+
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,8 +57,56 @@ protected:
 
     QJsonObject ask(QJsonObject const& request) { return answer(compact(request), ledger, subscription); }
 
+    // Carol's history holds that many entries, the n-th of them (oldest first) with the hash
+    // "H<n>" and padding of that many bytes in its transaction.
+    void giveCarolHistory(int entries, int padding = 0)
+    {
+        QString failure;
+        if (!ledger.account(carol)) {
+            ASSERT_TRUE(ledger.addAccount(carol, 1000000000, 1, failure)) << failure.toStdString();
+        }
+        std::vector<QJsonObject>& history = ledger.account(carol)->history;
+        history.clear();
+        for (int n = 0; n < entries; ++n)
+            history.push_back({{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}}},
+                               {"tx", QJsonObject{{"hash", QString("H%1").arg(n)}, {"padding", QString(padding, 'p')}}},
+                               {"validated", true}});
+    }
+
+    // The pages of Carol's history in turn, each asked with the marker of the one before (at most
+    // that many): the hashes of each, and the limit each reply names.
+    struct Pages {
+        std::vector<QStringList> hashes;
+        std::vector<int> limits;
+        QStringList all() const
+        {
+            QStringList list;
+            for (QStringList const& page : hashes)
+                list += page;
+            return list;
+        }
+    };
+    Pages pagesOfCarol(QJsonObject request, int most)
+    {
+        Pages seen;
+        request.insert("command", "account_tx");
+        request.insert("account", carol);
+        for (int asked = 0; asked < most; ++asked) {
+            QJsonObject const reply = ask(request);
+            QJsonObject const result = reply.value("result").toObject();
+            EXPECT_EQ(reply.value("status"), "success");
+            seen.hashes.push_back(hashesOf(reply));
+            seen.limits.push_back(result.value("limit").toInt());
+            if (!result.contains("marker"))
+                break;
+            request.insert("marker", result.value("marker"));
+        }
+        return seen;
+    }
+
     QString const alice = addressOf(1);
     QString const bob = addressOf(2);
+    QString const carol = addressOf(3);
     Ledger ledger;
     Subscription subscription;
 };
@@ -72,17 +128,92 @@ TEST_F(Commands, AccountInfoAnswersBalanceAndSequence)
 
 TEST_F(Commands, AccountTxListsTheHistoryNewestFirstUnlessForward)
 {
-    auto hashes = [](QJsonObject const& reply) {
-        QStringList list;
-        for (QJsonValue const element : reply.value("result").toObject().value("transactions").toArray())
-            list << element.toObject().value("tx").toObject().value("hash").toString();
-        return list;
-    };
     QJsonObject const backward = ask({{"id", 3}, {"command", "account_tx"}, {"account", alice}, {"ledger_index_min", -1},
                                       {"ledger_index_max", -1}, {"forward", false}});
     EXPECT_EQ(backward.value("result").toObject().value("account"), alice);
-    EXPECT_EQ(hashes(backward), QStringList({"NEW", "OLD"}));
-    EXPECT_EQ(hashes(ask({{"id", 4}, {"command", "account_tx"}, {"account", alice}, {"forward", true}})), QStringList({"OLD", "NEW"}));
+    EXPECT_EQ(hashesOf(backward), QStringList({"NEW", "OLD"}));
+    EXPECT_EQ(hashesOf(ask({{"id", 4}, {"command", "account_tx"}, {"account", alice}, {"forward", true}})), QStringList({"OLD", "NEW"}));
+}
+
+TEST_F(Commands, AccountTxSendsAPageOfTheNewestAndTheRestPageByPageAsItsMarkersAsk)
+{
+    int const entries = 2 * accountTxPageLimit + 5;
+    giveCarolHistory(entries);
+    QStringList newestFirst;
+    for (int n = entries - 1; n >= 0; --n)
+        newestFirst << QString("H%1").arg(n);
+    QStringList const oldestFirst(newestFirst.rbegin(), newestFirst.rend());
+
+    struct Case {
+        char const* name;
+        QJsonObject request;
+        int limit;
+    };
+    Case const cases[] = {
+        {"as a wallet asks", {{"ledger_index_min", -1}, {"ledger_index_max", -1}, {"forward", false}}, accountTxPageLimit},
+        {"with no members", {}, accountTxPageLimit},
+        {"forward", {{"forward", true}}, accountTxPageLimit},
+        {"a smaller limit", {{"limit", 150}}, 150},
+        {"a smaller limit forward", {{"limit", 7}, {"forward", true}}, 7},
+        {"a larger limit", {{"limit", 100000}}, accountTxPageLimit},
+    };
+    for (Case const& c : cases) {
+        Pages const seen = pagesOfCarol(c.request, entries);
+        ASSERT_EQ(static_cast<int>(seen.hashes.size()), (entries + c.limit - 1) / c.limit) << c.name;
+        EXPECT_EQ(seen.all(), c.request.value("forward").toBool() ? oldestFirst : newestFirst) << c.name;
+        for (std::size_t page = 0; page < seen.hashes.size(); ++page) {
+            EXPECT_EQ(seen.limits[page], c.limit) << c.name;
+            if (page + 1 < seen.hashes.size()) {
+                EXPECT_EQ(seen.hashes[page].size(), c.limit) << c.name << ", page " << page;
+            }
+        }
+    }
+    // The first page is the newest: what a wallet that asks for one page shows.
+    EXPECT_EQ(pagesOfCarol({}, 1).hashes.front(), newestFirst.mid(0, accountTxPageLimit));
+
+    // Entries that come after a page was sent do not move the pages that follow it.
+    QJsonObject const first = ask({{"command", "account_tx"}, {"account", carol}});
+    ledger.account(carol)->history.push_back(ledger.account(carol)->history.front());
+    QJsonObject const second =
+        ask({{"command", "account_tx"}, {"account", carol}, {"marker", first.value("result").toObject().value("marker")}});
+    EXPECT_EQ(hashesOf(second), newestFirst.mid(accountTxPageLimit, accountTxPageLimit));
+}
+
+TEST_F(Commands, AnAccountTxPageHoldsAtMostItsBytesOfEntriesAndAtLeastOneEntry)
+{
+    struct Case {
+        char const* name;
+        int entries;
+        int padding;
+    };
+    // Entries that fill the bytes before the count, and single entries larger than the bytes alone
+    // (as large as a request the server takes).
+    Case const cases[] = {
+        {"entries of 100 KB", 50, 100000},
+        {"entries of 1 MiB", 4, 1 << 20},
+        {"entries past the bytes alone", 3, accountTxPageBytes + 1000},
+    };
+    for (Case const& c : cases) {
+        giveCarolHistory(c.entries, c.padding);
+        QJsonObject request{{"command", "account_tx"}, {"account", carol}};
+        QStringList all;
+        for (int asked = 0; asked <= c.entries; ++asked) {
+            QJsonObject const reply = ask(request);
+            QJsonObject const result = reply.value("result").toObject();
+            QJsonArray const transactions = result.value("transactions").toArray();
+            ASSERT_GE(transactions.size(), 1) << c.name;
+            if (transactions.size() > 1) {
+                EXPECT_LE(QJsonDocument(transactions).toJson(QJsonDocument::Compact).size(), accountTxPageBytes) << c.name;
+            }
+            all += hashesOf(reply);
+            if (!result.contains("marker"))
+                break;
+            request.insert("marker", result.value("marker"));
+        }
+        EXPECT_EQ(all.size(), c.entries) << c.name;
+        EXPECT_EQ(all.value(0), QString("H%1").arg(c.entries - 1)) << c.name;
+        EXPECT_EQ(all.value(c.entries - 1), "H0") << c.name;
+    }
 }
 
 // A caller counts requests by the command named back: only the server's own four are, so that
@@ -132,6 +263,24 @@ TEST_F(Commands, RefusedRequestsGetErrorReplies)
          "Invalid field 'tx_blob', not hex."},
         {"unknown command", compact({{"id", 2}, {"command", "ledger_accept"}}), "unknownCmd", "Unknown method."},
         {"missing command", compact({{"id", 2}}), "invalidParams", "Missing field 'command'."},
+        {"limit of none", compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"limit", 0}}), "invalidParams",
+         "Invalid field 'limit'."},
+        {"negative limit", compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"limit", -3}}), "invalidParams",
+         "Invalid field 'limit'."},
+        {"fractional limit", compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"limit", 2.5}}), "invalidParams",
+         "Invalid field 'limit'."},
+        {"limit as text", compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"limit", "10"}}), "invalidParams",
+         "Invalid field 'limit'."},
+        {"marker as text", compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"marker", "next"}}), "invalidParams",
+         "Invalid field 'marker'."},
+        {"marker past the history",
+         compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"marker", QJsonObject{{"entry", 2}}}}), "invalidParams",
+         "Invalid field 'marker'."},
+        {"marker before the history",
+         compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"marker", QJsonObject{{"entry", -1}}}}), "invalidParams",
+         "Invalid field 'marker'."},
+        {"marker of no entry", compact({{"id", 2}, {"command", "account_tx"}, {"account", alice}, {"marker", QJsonObject{}}}),
+         "invalidParams", "Invalid field 'marker'."},
     };
     for (Case const& c : cases) {
         QJsonObject const reply = answer(c.request, ledger, subscription);
@@ -152,6 +301,39 @@ TEST_F(Commands, RefusedRequestsGetErrorReplies)
         EXPECT_EQ(unread.value("error"), "jsonInvalid") << text.toStdString();
         EXPECT_FALSE(unread.contains("id")) << text.toStdString();
         EXPECT_FALSE(subscription.ledger);
+    }
+}
+
+TEST_F(Commands, AnErrorQuotesTheRequestWhenItIsShortAndAtMostAnExcerptOfItOtherwise)
+{
+    QJsonObject const shortRequest{{"id", 9}, {"command", "ledger_accept"}, {"note", "short"}};
+    EXPECT_EQ(ask(shortRequest).value("request"), shortRequest);
+
+    QString const megabyte(1 << 20, 'x');
+    struct Case {
+        char const* name;
+        QJsonObject request;
+    };
+    QJsonObject manyMembers{{"id", 9}, {"command", "ledger_accept"}};
+    for (int n = 0; n < 20000; ++n)
+        manyMembers.insert(QString("m%1").arg(n), n);
+    Case const cases[] = {
+        {"a member of a megabyte", {{"id", 9}, {"command", "ledger_accept"}, {"padding", megabyte}}},
+        {"a command of a megabyte", {{"id", 9}, {"command", megabyte}}},
+        {"many members", manyMembers},
+        {"a megabyte of what is no command", {{"id", 9}, {"account", alice}, {"command", QJsonArray{megabyte}}}},
+    };
+    for (Case const& c : cases) {
+        QJsonObject const reply = ask(c.request);
+        EXPECT_EQ(reply.value("status"), "error") << c.name;
+        EXPECT_EQ(reply.value("id"), 9) << c.name;
+        QJsonObject const quoted = reply.value("request").toObject();
+        EXPECT_LE(compact(quoted).toUtf8().size(), largestQuote) << c.name;
+        EXPECT_EQ(quoted.value("id"), 9) << c.name;
+        // What is quoted is as it was sent.
+        for (QString const& key : quoted.keys())
+            EXPECT_EQ(quoted.value(key), c.request.value(key)) << c.name << " " << key.toStdString();
+        EXPECT_LE(compact(reply).toUtf8().size(), 2 * largestQuote) << c.name;
     }
 }
 
@@ -303,6 +485,9 @@ TEST(StartingLedger, RefusesWhatIsNotALedger)
         {"negative balance", withAccount({{"account", alice}, {"balance", "-5"}})},
         {"balance beyond all KOX", withAccount({{"account", alice}, {"balance", "100000000000000001"}})},
         {"history without tx", withAccount({{"account", alice}, {"history", QJsonArray{QJsonObject{{"meta", QJsonObject{}}}}}})},
+        {"history entry past its bound",
+         withAccount({{"account", alice},
+                      {"history", QJsonArray{QJsonObject{{"tx", QJsonObject{{"padding", QString(largestStartingEntry, 'p')}}}}}}})},
         {"account twice",
          QJsonDocument(QJsonObject{{"accounts", QJsonArray{QJsonObject{{"account", alice}}, QJsonObject{{"account", alice}}}}}).toJson()},
     };

@@ -1,5 +1,9 @@
+#include "ServerClient.h"
 #include "support/qt/EventWait.h"
+#include "support/qt/ProcessMemory.h"
+#include "support/qt/SilentClient.h"
 
+#include "Commands.h"
 #include "Hostility.h"
 #include "LedgerServer.h"
 
@@ -7,46 +11,28 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
 using namespace kox::test;
 
-namespace {
-
-// A client that keeps every message the server sends it.
-struct Client {
-    explicit Client(QUrl const& url)
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](QString const& text) { messages.push_back(QJsonDocument::fromJson(text.toUtf8()).object()); });
-        socket.open(url);
-    }
-    void send(QJsonObject const& request) { socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson())); }
-    int count(char const* type) const
-    {
-        return static_cast<int>(std::count_if(messages.begin(), messages.end(),
-                                              [type](QJsonObject const& message) { return message.value("type") == type; }));
-    }
-
-    QWebSocket socket;
-    std::vector<QJsonObject> messages;
-};
-
-} // namespace
 
 TEST(LedgerServer, AnswersOverAWebSocketAndPushesClosedLedgersToItsSubscribers)
 {
     ledger::LedgerServer server(std::make_unique<ledger::Ledger>(), 100);
+    QStringList traced;
+    server.trace = [&](QString const& line) { traced << line; };
     QString failure;
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
     EXPECT_EQ(server.url().host(), "127.0.0.1");
 
-    Client follower(server.url());
-    Client other(server.url());
+    ServerClient follower(server.url());
+    ServerClient other(server.url());
     ASSERT_TRUE(waitUntil([&] {
         return follower.socket.state() == QAbstractSocket::ConnectedState && other.socket.state() == QAbstractSocket::ConnectedState;
     }));
@@ -68,6 +54,12 @@ TEST(LedgerServer, AnswersOverAWebSocketAndPushesClosedLedgersToItsSubscribers)
     // Only followers hear of closed ledgers.
     EXPECT_EQ(other.count("ledgerClosed"), 0);
     EXPECT_EQ(other.messages.front().value("error"), "unknownCmd");
+    // Which of the two connected first is the system's affair.
+    EXPECT_EQ(traced.filter(" opened"), QStringList({"connection 1 opened", "connection 2 opened"}));
+    traced.replaceInStrings(QRegularExpression("[12]"), "N");
+    traced.sort();
+    EXPECT_EQ(traced, QStringList({"connection N opened", "connection N opened", "connection N: other", "connection N: subscribe"}));
+    EXPECT_EQ(server.connectionsAccepted(), 2);
 }
 
 TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesWithItsResult)
@@ -82,8 +74,8 @@ TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesW
     ledger::LedgerServer server(std::move(ledger), 3600000);
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
 
-    Client receiver(server.url());
-    Client sender(server.url());
+    ServerClient receiver(server.url());
+    ServerClient sender(server.url());
     ASSERT_TRUE(waitUntil([&] {
         return receiver.socket.state() == QAbstractSocket::ConnectedState && sender.socket.state() == QAbstractSocket::ConnectedState;
     }));
@@ -95,7 +87,7 @@ TEST(LedgerServer, APaymentWhoseFeeIsClaimedReachesItsFollowersAndBothHistoriesW
     EXPECT_EQ(sender.messages[1].value("result").toObject().value("engine_result"), "tecUNFUNDED_PAYMENT");
 
     server.closeLedger();
-    for (Client* follower : {&receiver, &sender}) {
+    for (ServerClient* follower : {&receiver, &sender}) {
         ASSERT_TRUE(waitUntil([&] { return follower->count("transaction") == 1; }));
         auto const pushed = std::find_if(follower->messages.begin(), follower->messages.end(),
                                          [](QJsonObject const& message) { return message.value("type") == "transaction"; });
@@ -130,12 +122,6 @@ std::uint32_t seedThatFloodsFirst(bool unread)
     }
 }
 
-bool hasReply(Client const& client, int id)
-{
-    return std::any_of(client.messages.begin(), client.messages.end(),
-                       [id](QJsonObject const& message) { return message.value("id") == id; });
-}
-
 class HostileFlood : public ::testing::TestWithParam<bool> {};
 
 } // namespace
@@ -155,11 +141,11 @@ TEST_P(HostileFlood, FailedTransactionsOfTheClientsAccountComeWhileItsRequestsGo
     ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
 
     // The reply to the subscription is the first message, and the flood follows it.
-    Client client(server.url());
+    ServerClient client(server.url());
     ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
     client.send({{"id", 1}, {"command", "subscribe"}, {"accounts", QJsonArray{golden::senderAddress}}});
     ASSERT_TRUE(waitUntil([&] { return client.count("transaction") == flood.failedTransactions; }));
-    EXPECT_TRUE(hasReply(client, 1));
+    EXPECT_TRUE(client.hasReply(1));
     for (QJsonObject const& message : client.messages) {
         if (message.value("type") != "transaction")
             continue;
@@ -175,18 +161,123 @@ TEST_P(HostileFlood, FailedTransactionsOfTheClientsAccountComeWhileItsRequestsGo
     runEventsFor(300);
     EXPECT_EQ(server.requestsReceived("account_info"), unread ? 0 : 5);
     for (int id = 100; id < 105; ++id)
-        EXPECT_FALSE(hasReply(client, id)) << id;
+        EXPECT_FALSE(client.hasReply(id)) << id;
 
     // Once that many ledgers have closed it answers again, and reads what was left unread.
     for (int closed = 0; closed < flood.quietLedgers; ++closed)
         server.closeLedger();
     client.send({{"id", 200}, {"command", "account_info"}, {"account", golden::senderAddress}});
-    ASSERT_TRUE(waitUntil([&] { return hasReply(client, 200); }));
+    ASSERT_TRUE(waitUntil([&] { return client.hasReply(200); }));
     EXPECT_EQ(server.requestsReceived("account_info"), 6);
     // What it read while quiet it never answers; what it had not read is read now, and answered.
     for (int id = 100; id < 105; ++id)
-        EXPECT_EQ(hasReply(client, id), unread) << id;
+        EXPECT_EQ(client.hasReply(id), unread) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(LedgerServer, HostileFlood, ::testing::Values(false, true),
                          [](::testing::TestParamInfo<bool> const& info) { return info.param ? "Unread" : "Unanswered"; });
+
+namespace {
+
+// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the server's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeIsTheServers = false;
+#else
+constexpr bool residentSizeIsTheServers = true;
+#endif
+
+QByteArray request(QJsonObject const& members, int size)
+{
+    QByteArray text = QJsonDocument(members).toJson(QJsonDocument::Compact);
+    if (size > text.size()) {
+        QJsonObject padded = members;
+        padded.insert("padding", QString(size - text.size() - 14, 'p'));
+        text = QJsonDocument(padded).toJson(QJsonDocument::Compact);
+    }
+    return text;
+}
+
+} // namespace
+
+// A client that sends and never reads costs the server a few MiB, whatever it asks, and the
+// server goes on serving its other clients meanwhile.
+TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMeanwhile)
+{
+    namespace golden = kox::test::golden;
+    auto ledger = std::make_unique<ledger::Ledger>();
+    QString failure;
+    ASSERT_TRUE(ledger->addAccount(golden::senderAddress, 30000000, golden::sequence, failure));
+    // A full page of history: a reply of some 200 KB to a request of some 80 bytes.
+    for (int n = 0; n < ledger::accountTxPageLimit; ++n)
+        ledger->account(golden::senderAddress)
+            ->history.push_back({{"meta", QJsonObject{{"TransactionResult", "tesSUCCESS"}}},
+                                 {"tx", QJsonObject{{"hash", QString::number(n)}, {"padding", QString(900, 'p')}}},
+                                 {"validated", true}});
+    ledger::LedgerServer server(std::move(ledger), 3600000);
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    QJsonObject const history{{"command", "account_tx"}, {"account", golden::senderAddress}};
+
+    struct Case {
+        char const* name;
+        QByteArray message;
+        int count;
+        // Whether what it sends unanswered passes what the server keeps waiting for it.
+        bool dropped;
+    };
+    // Each would have the server queue some 150 to 300 MB to it.
+    Case const cases[] = {
+        {"unknown commands of a megabyte", request({{"id", 1}, {"command", "ledger_accept"}}, 1 << 20), 150, false},
+        {"many small questions of long answers", request(history, 0), 1500, false},
+        {"questions of a megabyte with long answers", request(history, 1 << 20), 150, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int const dropsBefore = server.clientsDropped();
+        kox::test::resetPeak();
+        qint64 const before = kox::test::statusKiB("VmRSS");
+        kox::test::SilentClient flooder(server.url(), c.message, c.count);
+        ServerClient other(server.url());
+        ASSERT_TRUE(waitUntil([&] { return other.socket.state() == QAbstractSocket::ConnectedState; }));
+        // Asked while the flood goes on, and again once it has gone in.
+        other.send({{"id", 1}, {"command", "account_info"}, {"account", golden::senderAddress}});
+        ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
+        ASSERT_TRUE(waitUntil([&] { return flooder.done() || flooder.ended(); }, 120000)) << flooder.sent() << " sent";
+        runEventsFor(300);
+        other.send({{"id", 2}, {"command", "account_info"}, {"account", golden::senderAddress}});
+        ASSERT_TRUE(waitUntil([&] { return other.hasReply(2); }));
+        EXPECT_EQ(flooder.ended(), c.dropped);
+        EXPECT_EQ(server.clientsDropped(), dropsBefore + (c.dropped ? 1 : 0));
+        double const peakMiB = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024;
+        std::printf("%s: %d sent, %s; peak rose %.0f MiB\n", c.name, flooder.sent(), flooder.ended() ? "dropped" : "not dropped",
+                    peakMiB);
+        if (residentSizeIsTheServers) {
+            // What the server may queue and keep waiting for the client, what its socket reads at
+            // once, and the client's own queue.
+            EXPECT_LE(peakMiB, 64);
+        }
+    }
+}
+
+TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
+{
+    ledger::LedgerServer server(std::make_unique<ledger::Ledger>(), 3600000);
+    QString failure;
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    kox::test::SilentClient follower(server.url(), request({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}}, 0), 1);
+    ServerClient other(server.url());
+    ASSERT_TRUE(waitUntil([&] { return follower.done() && other.socket.state() == QAbstractSocket::ConnectedState; }));
+    other.send({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}});
+    ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
+
+    // Each close some 400 bytes: past the bound, and past what the system's buffers hold, long
+    // before the last.
+    int const closes = 3 * static_cast<int>(ledger::largestUnsentMessages / 400);
+    for (int closed = 0; closed < closes && server.clientsDropped() == 0; ++closed) {
+        server.closeLedger();
+        if (closed % 1000 == 0)
+            runEventsFor(1);
+    }
+    EXPECT_EQ(server.clientsDropped(), 1);
+    // The one that reads hears of every close.
+    EXPECT_TRUE(waitUntil([&] { return other.count("ledgerClosed") >= 1000; }));
+}

@@ -1,21 +1,22 @@
+#include "SoakBounds.h"
 #include "SoakPayments.h"
 #include "TestServers.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
 
+#include "Commands.h"
 #include "Hostility.h"
 #include "LedgerServer.h"
 #include "wallet/WalletMain.h"
 #include "wallet/core/DisplayText.h"
-
-#include "tests/support/qt/ProcessMemory.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -31,30 +32,10 @@ protected:
 
     void soak(std::uint32_t seed, int seconds);
     // How far the process's peak resident size rose since the run began, in MiB.
-    double peakMiB() const { return static_cast<double>(statusKiB("VmHWM") - residentAtStart_) / 1024; }
+    double peakMiB() const { return peakMiBAbove(residentAtStart_); }
 
     qint64 residentAtStart_ = 0;
 };
-
-// The most the process's peak resident size may rise over a run, above where it stood when the
-// run began. A run of ordinary sessions rises by 14 MiB over seeds 19, 4 and 2 for 8 s each, and
-// by 15 MiB over five seeds of 30 s (its first session loads what the window needs once; each
-// window's memory is freed with it, for the next to use): measured in a RelWithDebInfo build with
-// the hostile server's misbehaviours that cost a client nothing to keep (garbled, cut, oversized,
-// repeated, reordered, retyped and stalled messages, replies to ids never asked, disconnections).
-// Names read as one, deep nesting and floods may cost the wallet at most 50 MB more. The server
-// runs in this process and its share is in the figure, small and bounded: a flood waits for the
-// client's socket to drain below 64 KiB, a relay holds at most 64 KiB each way, and no message is
-// more than a few hundred kilobytes.
-constexpr double ordinarySessionMiB = 15;
-constexpr double peakBoundMiB = ordinarySessionMiB + 50e6 / (1 << 20);
-
-// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the wallet's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool residentSizeIsTheWallets = false;
-#else
-constexpr bool residentSizeIsTheWallets = true;
-#endif
 
 // The seeds of the run: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
 std::vector<std::uint32_t> soakSeeds()
@@ -89,6 +70,19 @@ std::set<QString> balancesItHad(ledger::Ledger const& ledger, QString const& acc
                 balances.insert(text(fields.value("Balance").toString().toLongLong()));
         }
     return balances;
+}
+
+// The hashes of the account's successful payments in the newest page of its history: what the
+// window shows of it once it has read the history again.
+std::set<QString> newestPageHashes(ledger::Ledger const& ledger, QString const& account)
+{
+    std::vector<QJsonObject> const& history = ledger.account(account)->history;
+    std::set<QString> hashes;
+    for (std::size_t n = history.size() - std::min(history.size(), static_cast<std::size_t>(ledger::accountTxPageLimit));
+         n < history.size(); ++n)
+        if (history[n].value("meta").toObject().value("TransactionResult").toString() == "tesSUCCESS")
+            hashes.insert(history[n].value("tx").toObject().value("hash").toString());
+    return hashes;
 }
 
 int historyRowsWith(QTableWidget const& table, QString const& hash)
@@ -171,13 +165,15 @@ void Soak::soak(std::uint32_t seed, int seconds)
     EXPECT_EQ(balancesNeverHad.mid(0, 5), QStringList());
     EXPECT_EQ(child<QLabel>(window, "feeRefValue")->text(), "0.000010 KOX");
     EXPECT_EQ(child<QLabel>(window, "baseFeeValue")->text(), "0.000010 KOX");
-    // The history comes with its own reply.
+    // The history comes with its own reply, its newest page.
     auto* const table = child<QTableWidget>(window, "txView");
     std::vector<SoakPayment> const sent = payments.payments();
     int applied = 0;
     for (SoakPayment const& payment : sent)
         applied += timesApplied(server.ledger(), account.address, payment.hash) == 1;
-    EXPECT_TRUE(waitUntil([&] { return table->rowCount() == applied; }, 30000)) << table->rowCount() << " rows";
+    std::set<QString> const shownHashes = newestPageHashes(server.ledger(), account.address);
+    EXPECT_TRUE(waitUntil([&] { return table->rowCount() == static_cast<int>(shownHashes.size()); }, 30000))
+        << table->rowCount() << " rows";
 
     // Each payment: applied once and shown, or reported as not sent; never both, never nothing.
     EXPECT_TRUE(payments.boxesBeforeTheFirst().empty());
@@ -199,7 +195,7 @@ void Soak::soak(std::uint32_t seed, int seconds)
         if (outcome == Told::NotSent || outcome == Told::Refused) {
             EXPECT_EQ(times, 0);
         }
-        EXPECT_EQ(historyRowsWith(*table, payment.hash), times);
+        EXPECT_EQ(historyRowsWith(*table, payment.hash), shownHashes.count(payment.hash) != 0 ? times : 0);
     }
     EXPECT_EQ(server.ledger().account(account.address)->sequence, 4u + static_cast<unsigned>(applied));
 
@@ -220,9 +216,7 @@ void Soak::soak(std::uint32_t seed, int seconds)
 
 TEST_F(Soak, WalletOutlastsAHostileServerAndItsPaymentsAreAppliedOnceOrReportedNotSent)
 {
-    // A few seconds per seed in the suite; KOX_SOAK_SECONDS asks for a longer run by hand.
-    char const* const asked = std::getenv("KOX_SOAK_SECONDS");
-    int const seconds = asked ? std::atoi(asked) : 8;
+    int const seconds = soakSeconds(8);
     resetPeak();
     residentAtStart_ = statusKiB("VmRSS");
     for (std::uint32_t const seed : soakSeeds())

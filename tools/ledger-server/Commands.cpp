@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ledger {
@@ -25,11 +26,35 @@ QJsonObject success(QJsonObject const& request, QJsonObject const& result)
     return reply;
 }
 
+int compactSize(QJsonValue const& value)
+{
+    QJsonObject const wrapped{{QString(), value}};
+    // Less the braces, the empty name's quotes and its colon.
+    return QJsonDocument(wrapped).toJson(QJsonDocument::Compact).size() - 5;
+}
+
+// The request's members, in order, as far as they fit in largestQuote bytes; one too long for the
+// room left is passed over.
+QJsonObject excerpt(QJsonObject const& request)
+{
+    QJsonObject quoted;
+    int room = largestQuote - 2;
+    for (auto member = request.begin(); member != request.end(); ++member) {
+        // Its name written out, the colon and the comma that sets it apart.
+        int const size = compactSize(member.key()) + compactSize(member.value()) + 2;
+        if (size > room)
+            continue;
+        room -= size;
+        quoted.insert(member.key(), member.value());
+    }
+    return quoted;
+}
+
 QJsonObject failure(QJsonObject const& request, char const* error, QString const& message)
 {
     QJsonObject reply{{QStringLiteral("error"), QLatin1String(error)},
                       {QStringLiteral("error_message"), message},
-                      {QStringLiteral("request"), request},
+                      {QStringLiteral("request"), excerpt(request)},
                       {QStringLiteral("status"), QStringLiteral("error")},
                       {QStringLiteral("type"), QStringLiteral("response")}};
     if (request.contains(QLatin1String("id")))
@@ -86,17 +111,48 @@ QJsonObject accountTx(QJsonObject const& request, Ledger const& ledger)
     Account const* account = namedAccount(request, ledger, address, error);
     if (!account)
         return error;
+    std::vector<QJsonObject> const& history = account->history;
+    auto const size = static_cast<qint64>(history.size());
     bool const forward = request.value(QLatin1String("forward")).toBool();
+
+    int limit = accountTxPageLimit;
+    if (request.contains(QLatin1String("limit"))) {
+        double const asked = request.value(QLatin1String("limit")).toDouble(-1);
+        if (!(asked >= 1) || std::floor(asked) != asked)
+            return failure(request, "invalidParams", QStringLiteral("Invalid field 'limit'."));
+        limit = static_cast<int>(std::min(asked, static_cast<double>(accountTxPageLimit)));
+    }
+    // The entry the page starts at, counted from the oldest: entries that come later go after
+    // every one there is now, so a marker names the same entry however the history grows.
+    qint64 next = forward ? 0 : size - 1;
+    if (request.contains(QLatin1String("marker"))) {
+        double const entry = request.value(QLatin1String("marker")).toObject().value(QLatin1String("entry")).toDouble(-1);
+        if (!(entry >= 0) || entry >= static_cast<double>(size) || std::floor(entry) != entry)
+            return failure(request, "invalidParams", QStringLiteral("Invalid field 'marker'."));
+        next = static_cast<qint64>(entry);
+    }
+
     QJsonArray transactions;
-    if (forward)
-        std::for_each(account->history.begin(), account->history.end(), [&](QJsonObject const& entry) { transactions.append(entry); });
-    else
-        std::for_each(account->history.rbegin(), account->history.rend(), [&](QJsonObject const& entry) { transactions.append(entry); });
-    return success(request, {{QStringLiteral("account"), address},
-                             {QStringLiteral("ledger_index_max"), static_cast<qint64>(ledger.closedIndex())},
-                             {QStringLiteral("ledger_index_min"), static_cast<qint64>(ledger.firstIndex())},
-                             {QStringLiteral("transactions"), transactions},
-                             {QStringLiteral("validated"), true}});
+    int bytes = 0;
+    while (next >= 0 && next < size && transactions.size() < limit) {
+        QJsonObject const& entry = history[static_cast<std::size_t>(next)];
+        // With the comma that sets it apart from the one before.
+        int const entryBytes = QJsonDocument(entry).toJson(QJsonDocument::Compact).size() + 1;
+        if (!transactions.isEmpty() && bytes + entryBytes > accountTxPageBytes)
+            break;
+        bytes += entryBytes;
+        transactions.append(entry);
+        next += forward ? 1 : -1;
+    }
+    QJsonObject result{{QStringLiteral("account"), address},
+                       {QStringLiteral("ledger_index_max"), static_cast<qint64>(ledger.closedIndex())},
+                       {QStringLiteral("ledger_index_min"), static_cast<qint64>(ledger.firstIndex())},
+                       {QStringLiteral("limit"), limit},
+                       {QStringLiteral("transactions"), transactions},
+                       {QStringLiteral("validated"), true}};
+    if (next >= 0 && next < size)
+        result.insert(QStringLiteral("marker"), QJsonObject{{QStringLiteral("entry"), next}});
+    return success(request, result);
 }
 
 QJsonObject subscribe(QJsonObject const& request, Ledger const& ledger, Subscription& subscription)

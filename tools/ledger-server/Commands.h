@@ -15,6 +15,23 @@ namespace ledger {
 // follows the accounts of its key store.
 constexpr std::size_t mostFollowedAccounts = 10000;
 
+// The most entries of an account's history one account_tx reply lists, newest first unless the
+// request asks "forward", with a "marker" to ask for the next page when more remain; a request's
+// smaller "limit" is taken. Real servers page so, and a history of years would otherwise come as
+// one message of many megabytes, past what a client takes (a wallet ends the connection at 8 MiB
+// and an ordinary payment's entry is some 940 bytes: 200 of them are some 190 KB).
+constexpr int accountTxPageLimit = 200;
+// The most bytes of entries (as compact JSON) a page holds: it ends before the entry that would
+// take it past, but a page always holds one. An entry the server writes is at most some 2 MB (a
+// payment submitted in a request of 1 MiB, whose paths JSON writes out at four times their bytes)
+// and one of the starting ledger at most largestStartingEntry, so a reply holds at most some 2 MB
+// and an envelope of a few hundred bytes whatever the entries: a quarter of what a wallet takes.
+constexpr int accountTxPageBytes = 2 << 20;
+
+// An error reply quotes the request's members as far as they fit in this many bytes of compact
+// JSON: it tells the client which request it answers without sending back all it was sent.
+constexpr int largestQuote = 1024;
+
 // What one client follows: the ledger stream and the transactions of at most
 // mostFollowedAccounts accounts.
 struct Subscription {

@@ -1,7 +1,10 @@
 #include "LedgerServer.h"
 
+#include "HandshakeFlood.h"
+
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <iterator>
@@ -14,6 +17,14 @@ constexpr qint64 largestRequest = 1 << 20;
 // A flood goes out only as fast as the client takes it: no more of it than this waits in the
 // server's queue, whatever the count.
 constexpr qint64 floodQueue = 64 * 1024;
+// The "ledger" stream's message of the last closed ledger.
+QJsonObject ledgerClosed(Ledger const& ledger)
+{
+    QJsonObject message = ledger.ledgerFigures();
+    message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
+    return message;
+}
+
 } // namespace
 
 LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
@@ -33,6 +44,7 @@ LedgerServer::~LedgerServer()
 void LedgerServer::dropOffNetwork()
 {
     connections_.close();
+    qDeleteAll(floods_.children());
     // Aborting a client reports its disconnection, which would change the table under the loop.
     std::map<QWebSocket*, Client> clients;
     clients.swap(clients_);
@@ -65,14 +77,43 @@ void LedgerServer::setHostility(std::unique_ptr<Hostility> hostility)
     connections_.setCarrying(hostility_ != nullptr);
 }
 
+void LedgerServer::setAttack(std::optional<Attack> attack)
+{
+    attack_ = attack;
+    connections_.takeOver = nullptr;
+    if (attack_ == Attack::FloodingHandshake)
+        connections_.takeOver = [this](QTcpSocket* socket) {
+            opened();
+            new HandshakeFlood(socket, &floods_);
+        };
+}
+
+int LedgerServer::opened()
+{
+    ++connectionsAccepted_;
+    if (trace)
+        trace(QStringLiteral("connection %1 opened").arg(connectionsAccepted_));
+    return connectionsAccepted_;
+}
+
 void LedgerServer::accept()
 {
     while (QWebSocket* client = server_.nextPendingConnection()) {
         client->setParent(this);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
-        clients_[client] = Client();
+        Client& state = clients_[client] = Client();
+        state.number = opened();
+        if (attack_ == Attack::DropAfterOneMessage) {
+            client->sendTextMessage(QString::fromUtf8(QJsonDocument(ledgerClosed(*ledger_)).toJson(QJsonDocument::Compact)));
+            state.ended = true;
+            QMetaObject::invokeMethod(client, [client] { client->close(QWebSocketProtocol::CloseCodeGoingAway); },
+                                      Qt::QueuedConnection);
+        }
         connect(client, &QWebSocket::textMessageReceived, this, [this, client](QString const& text) { receive(client, text); });
-        connect(client, &QWebSocket::bytesWritten, this, [this, client] { flood(client); });
+        connect(client, &QWebSocket::bytesWritten, this, [this, client] {
+            flood(client);
+            answerWaiting(client);
+        });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             clients_.erase(client);
             client->deleteLater();
@@ -83,18 +124,70 @@ void LedgerServer::accept()
 void LedgerServer::receive(QWebSocket* client, QString const& text)
 {
     auto const found = clients_.find(client);
-    if (found == clients_.end())
+    if (found == clients_.end() || found->second.ended)
         return;
-    QString command;
-    // Taken as a server takes it, even when the reply never goes out.
-    QJsonObject const reply = answer(text, *ledger_, found->second.subscription, &command);
-    ++requestCounts_[command];
-    if (found->second.quietLedgers == 0)
-        send(client, reply);
+    Client& state = found->second;
+    state.waiting.push_back(text);
+    state.waitingBytes += text.size() * static_cast<qint64>(sizeof(QChar));
+    if (state.waitingBytes > largestWaitingRequests)
+        drop(client, state);
+    else
+        answerWaiting(client);
+}
+
+void LedgerServer::answerWaiting(QWebSocket* client)
+{
+    for (;;) {
+        // Looked up anew each time: sending may end the connection.
+        auto const found = clients_.find(client);
+        if (found == clients_.end() || found->second.ended || found->second.waiting.empty()
+            || client->bytesToWrite() >= largestUnsentReplies)
+            return;
+        Client& state = found->second;
+        QString const text = std::move(state.waiting.front());
+        state.waiting.pop_front();
+        state.waitingBytes -= text.size() * static_cast<qint64>(sizeof(QChar));
+        QString command;
+        // Taken as a server takes it, even when the reply never goes out.
+        QJsonObject const reply = answer(text, *ledger_, state.subscription, &command);
+        ++requestCounts_[command];
+        if (trace)
+            trace(QStringLiteral("connection %1: %2").arg(state.number).arg(command.isEmpty() ? QStringLiteral("other") : command));
+        if (attack_ == Attack::IndexJump && command == QLatin1String("account_info") && !state.leftUnanswered) {
+            state.leftUnanswered = true;
+            continue;
+        }
+        if (attack_ == Attack::HistoryPastTheBound && command == QLatin1String("account_tx")) {
+            client->sendTextMessage(historyPastTheBound(reply));
+            continue;
+        }
+        if (state.quietLedgers == 0)
+            send(client, reply);
+    }
+}
+
+void LedgerServer::drop(QWebSocket* client, Client& state)
+{
+    ++clientsDropped_;
+    state.ended = true;
+    state.waiting.clear();
+    state.waitingBytes = 0;
+    state.floodLeft = 0;
+    QMetaObject::invokeMethod(client, &QWebSocket::abort, Qt::QueuedConnection);
+}
+
+bool LedgerServer::keepsUp(QWebSocket* client, Client& state)
+{
+    if (!state.ended && client->bytesToWrite() > largestUnsentMessages)
+        drop(client, state);
+    return !state.ended;
 }
 
 void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
 {
+    auto const found = clients_.find(client);
+    if (found == clients_.end() || !keepsUp(client, found->second))
+        return;
     if (!hostility_) {
         client->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
         return;
@@ -110,8 +203,7 @@ void LedgerServer::send(QWebSocket* client, QJsonObject const& message)
                     target->sendTextMessage(text);
             });
     }
-    auto const found = clients_.find(client);
-    if (out.failedTransactions > 0 && found != clients_.end()) {
+    if (out.failedTransactions > 0) {
         Client& state = found->second;
         state.floodLeft += out.failedTransactions;
         state.quietLedgers = std::max(state.quietLedgers, out.quietLedgers);
@@ -171,13 +263,26 @@ void LedgerServer::closeLedger()
                 send(client, message);
         }
     }
-    QJsonObject message = ledger_->ledgerFigures();
-    message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
+    QJsonObject const message = ledgerClosed(*ledger_);
     for (auto& [client, state] : clients_) {
-        if (state.subscription.ledger)
-            send(client, message);
+        if (attack_ == Attack::IndexJump)
+            sendIndexJumpNews(client, state);
+        if (state.subscription.ledger) {
+            QJsonObject jumped = message;
+            if (attack_ == Attack::IndexJump && !state.heardClose)
+                jumped.insert(QStringLiteral("ledger_index"), jumpedLedgerIndex);
+            state.heardClose = true;
+            send(client, jumped);
+        }
         countQuietLedger(client, state);
     }
+}
+
+void LedgerServer::sendIndexJumpNews(QWebSocket* client, Client& state)
+{
+    for (QString const& account : state.subscription.accounts)
+        if (keepsUp(client, state))
+            client->sendTextMessage(Hostility::failedTransaction(account, ledger_->closedIndex(), indexJumpNews_++));
 }
 
 } // namespace ledger

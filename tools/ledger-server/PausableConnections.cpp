@@ -164,6 +164,11 @@ void PausableConnections::handOver(QTcpSocket* socket)
 void PausableConnections::accept()
 {
     while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        if (takeOver) {
+            socket->setParent(nullptr);
+            takeOver(socket);
+            continue;
+        }
         if (!carrying_) {
             handOver(socket);
             continue;

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
 #include <vector>
 
 class QTcpSocket;
@@ -34,6 +35,9 @@ public:
 
     // Connections accepted from now on are carried (true) or handed over as they are.
     void setCarrying(bool carrying) { carrying_ = carrying; }
+    // When set, every connection accepted from now on goes here instead, neither carried nor
+    // handed over: the socket is the callee's from then on.
+    std::function<void(QTcpSocket*)> takeOver;
     // Stops or resumes reading what the client sends that is at the far end of the WebSocket
     // server's socket; a connection that is not carried is always read.
     void setReading(QWebSocket const& client, bool reading);

@@ -85,6 +85,10 @@ std::unique_ptr<Ledger> readStartingLedger(QByteArray const& text, QString& fail
                 failure = QStringLiteral("account %1: a history entry without a \"tx\" object").arg(address);
                 return nullptr;
             }
+            if (QJsonDocument(past.toObject()).toJson(QJsonDocument::Compact).size() > largestStartingEntry) {
+                failure = QStringLiteral("account %1: a history entry of more than %2 bytes").arg(address).arg(largestStartingEntry);
+                return nullptr;
+            }
             ledger->account(address)->history.push_back(past.toObject());
         }
     }

@@ -29,13 +29,15 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "A KOX ledger server for development and tests. It keeps accounts in memory only, so each start begins "
         "anew from its starting ledger and --account options. It listens on 127.0.0.1 and "
-        "answers account_info, account_tx, subscribe and submit over WebSocket; it closes a ledger at every "
-        "interval and pushes the ledger stream. Submitted native payments are verified, checked and applied at the "
+        "answers account_info, account_tx, subscribe and submit over WebSocket (account_tx in pages of at most "
+        "%1 transactions, newest first, with a marker for the next); it closes a ledger at every interval and "
+        "pushes the ledger stream. Submitted native payments are verified, checked and applied at the "
         "next close, and pushed to the accounts' followers; other transactions are refused.\n\nStarting ledger file (every member optional; balances in drops, history oldest first):\n"
         "  {\"fee_base\": 10, \"fee_ref\": 10, \"reserve_base\": 20000000, \"reserve_inc\": 5000000,\n"
         "   \"ledger_index\": 1000, \"accounts\": [{\"account\": \"1Hb9fJwWyBN1j9sVRW59hDkukGNbAdtyT4\",\n"
         "     \"balance\": \"1000000000\", \"sequence\": 1,\n"
-        "     \"history\": [{\"meta\": {...}, \"tx\": {...}, \"validated\": true}]}]}"));
+        "     \"history\": [{\"meta\": {...}, \"tx\": {...}, \"validated\": true}]}]}")
+                                         .arg(ledger::accountTxPageLimit));
     parser.addHelpOption();
     QCommandLineOption const portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default 6016)."),
                                         QStringLiteral("port"), QStringLiteral("6016"));
@@ -58,7 +60,21 @@ int main(int argc, char** argv)
                        "far too deep, flood clients with failed transactions while leaving their requests unanswered "
                        "or unread, stall and drop connections, as the seed decides."),
         QStringLiteral("seed"));
-    parser.addOptions({portOption, startingLedgerOption, olderStartingLedgerOption, accountOption, intervalOption, hostileOption});
+    QCommandLineOption const attackOption(
+        QStringLiteral("attack"),
+        QStringLiteral("Keep to one attack with every client, alone (in place of --hostile), for soak tests and "
+                       "benchmarks. flooding-handshake answers the opening handshake with HTTP/1.1 101 and then "
+                       "header lines without end; drop-after-one-message sends one ledgerClosed and closes the "
+                       "connection; history-past-the-bound answers account_tx with a reply of more than 8 MiB; "
+                       "index-jump names ledger 10^15 in the first close a client hears and the true indexes after, "
+                       "leaves its first account_info unanswered and tells it of a failed transaction of each of its "
+                       "accounts at every close."),
+        QStringLiteral("name"));
+    QCommandLineOption const traceOption(
+        QStringLiteral("trace"), QStringLiteral("Write a line for each connection a client opens and each request the server "
+                                                "takes (\"connection 3 opened\", \"connection 3: account_info\")."));
+    parser.addOptions({portOption, startingLedgerOption, olderStartingLedgerOption, accountOption, intervalOption, hostileOption,
+                       attackOption, traceOption});
     parser.process(application);
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("unexpected argument %1; see --help").arg(parser.positionalArguments().first()));
@@ -91,7 +107,20 @@ int main(int argc, char** argv)
         if (!ledger::addAccountArgument(*ledger, account, failure))
             return refuse(failure);
 
+    std::optional<ledger::Attack> attack;
+    if (parser.isSet(attackOption)) {
+        if (parser.isSet(hostileOption))
+            return refuse(QStringLiteral("--attack and --hostile go one at a time"));
+        attack = ledger::attackNamed(parser.value(attackOption));
+        if (!attack)
+            return refuse(QStringLiteral("--attack must be one of %1").arg(ledger::attackNames().join(QStringLiteral(", "))));
+    }
+
     ledger::LedgerServer server(std::move(ledger), static_cast<int>(interval * 1000));
+    server.setAttack(attack);
+    QTextStream out(stdout);
+    if (parser.isSet(traceOption))
+        server.trace = [&out](QString const& line) { out << line << Qt::endl; };
     if (parser.isSet(hostileOption)) {
         bool seedOk = false;
         uint const hostileSeed = parser.value(hostileOption).toUInt(&seedOk);
@@ -102,6 +131,6 @@ int main(int argc, char** argv)
     if (!server.listen(static_cast<quint16>(port), failure))
         return refuse(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(failure));
     // Scripts and tests read the address from the first line.
-    QTextStream(stdout) << "Listening on " << server.url().toString() << Qt::endl;
+    out << "Listening on " << server.url().toString() << Qt::endl;
     return application.exec();
 }

@@ -1,5 +1,7 @@
 #include "support/qt/RawFrameServer.h"
 
+#include "support/qt/FrameHeader.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QSslSocket>
@@ -18,24 +20,6 @@ constexpr qint64 fillerChunk = 256 * 1024;
 constexpr qint64 pingsAPiece = 64 * 1024;
 constexpr qint64 pingsATrickle = 4 * 1024;
 constexpr qint64 mostEndlessReply = qint64(256) << 20;
-
-QByteArray frameHeader(bool final, bool continuation, qint64 length)
-{
-    QByteArray header;
-    header.append(static_cast<char>((final ? 0x80 : 0x00) | (continuation ? 0x0 : 0x1)));
-    if (length < 126) {
-        header.append(static_cast<char>(length));
-    } else if (length <= 0xFFFF) {
-        header.append(static_cast<char>(126));
-        header.append(static_cast<char>(length >> 8));
-        header.append(static_cast<char>(length & 0xFF));
-    } else {
-        header.append(static_cast<char>(127));
-        for (int shift = 56; shift >= 0; shift -= 8)
-            header.append(static_cast<char>((length >> shift) & 0xFF));
-    }
-    return header;
-}
 
 QByteArray emptyPings(qint64 count)
 {

@@ -1,0 +1,62 @@
+#include "support/qt/ServerProcess.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kox::test {
+
+ServerProcess::ServerProcess(QString const& program, QStringList const& arguments)
+{
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--trace")} + arguments);
+    // The address is the first line; a loaded machine may take seconds to start a program.
+    while (url_.isEmpty() && process_.waitForReadyRead(30000)) {
+        if (!process_.canReadLine())
+            continue;
+        QString const line = QString::fromUtf8(process_.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("Listening on ")))
+            url_ = QUrl(line.mid(static_cast<int>(sizeof "Listening on ") - 1));
+        else
+            failure_ += line + QLatin1Char('\n');
+    }
+    if (url_.isEmpty())
+        failure_ += QStringLiteral("%1 did not start listening: %2").arg(program, process_.errorString());
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    readLines();
+}
+
+ServerProcess::~ServerProcess()
+{
+    process_.disconnect();
+    process_.kill();
+    process_.waitForFinished(30000);
+}
+
+int ServerProcess::requests(QString const& command, int connection) const
+{
+    int count = 0;
+    for (auto const& [key, taken] : requests_)
+        if (key.second == command && (connection == 0 || key.first == connection))
+            count += taken;
+    return count;
+}
+
+void ServerProcess::readLines()
+{
+    static QRegularExpression const opened(QStringLiteral("^connection (\\d+) opened$"));
+    static QRegularExpression const request(QStringLiteral("^connection (\\d+): (\\S+)$"));
+    while (process_.canReadLine()) {
+        QString const line = QString::fromUtf8(process_.readLine()).trimmed();
+        QRegularExpressionMatch const open = opened.match(line);
+        if (open.hasMatch()) {
+            connections_ = std::max(connections_, open.captured(1).toInt());
+            continue;
+        }
+        QRegularExpressionMatch const taken = request.match(line);
+        if (taken.hasMatch())
+            ++requests_[{taken.captured(1).toInt(), taken.captured(2)}];
+    }
+}
+
+} // namespace kox::test

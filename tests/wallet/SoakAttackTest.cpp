@@ -1,0 +1,131 @@
+#include "SoakBounds.h"
+#include "TestServers.h"
+#include "WindowProbe.h"
+#include "support/qt/EventWait.h"
+#include "support/qt/ServerProcess.h"
+
+#include "wallet/WalletMain.h"
+
+#include <QAction>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+using namespace kox::test;
+
+namespace {
+
+// The wallet against the ledger server under one attack, the server run as a program of its own
+// so that the peak measured is the wallet's alone. The account has its balance on the server.
+class SoakAttack : public OneAccountWalletTest {
+protected:
+    void SetUp() override
+    {
+        OneAccountWalletTest::SetUp();
+        resetPeak();
+        residentAtStart_ = statusKiB("VmRSS");
+    }
+
+    void startServer(char const* attack)
+    {
+        server = std::make_unique<ServerProcess>(
+            KOX_LEDGER_SERVER_PROGRAM, QStringList{"--attack", attack, "--close-interval", "0.1", "--account", a.address + "=1234500000"});
+        ASSERT_FALSE(server->url().isEmpty()) << server->failure().toStdString();
+        useServer(server->url());
+    }
+
+    // The peak within the bound of an ordinary session, and the figures of the run.
+    void expectPeakWithinItsBound(char const* attack, int seconds)
+    {
+        double const peak = peakMiBAbove(residentAtStart_);
+        std::printf("%s for %d s: %d connections, peak rose %.0f MiB\n", attack, seconds, server->connections(), peak);
+        if (residentSizeIsTheWallets) {
+            EXPECT_LE(peak, peakBoundMiB) << "the wallet holds what the attack sent it";
+        }
+    }
+
+    // The most connections a run of that many seconds may see when the wallet opens at most that
+    // many a minute. A run shorter than a minute may see the first connection and the four
+    // reconnections in a row that the policy makes after errors; past them, the count a minute
+    // holds the run to its share of a minute's.
+    static int mostConnections(int perMinute, int seconds) { return std::max(5, perMinute * seconds / 60); }
+
+    std::unique_ptr<ServerProcess> server;
+    qint64 residentAtStart_ = 0;
+};
+
+} // namespace
+
+// Each attempt is given up, whole: after the first start and ten presses of Reconnect the wallet
+// holds no more than an ordinary session does.
+TEST_F(SoakAttack, AFloodingHandshakeLeavesNothingBehindAfterTenReconnects)
+{
+    startServer("flooding-handshake");
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return server->connections() >= 1; }));
+    // The user presses Reconnect every half second: each press starts a new attempt, which the
+    // flood reaches at loopback speed.
+    for (int press = 0; press < 10; ++press) {
+        runEventsFor(500);
+        child<QAction>(window, "actionReconnect")->trigger();
+    }
+    runEventsFor(500);
+    EXPECT_GE(server->connections(), 11);
+    expectPeakWithinItsBound("flooding-handshake", 6);
+}
+
+namespace {
+
+// An attack that ends each connection the wallet opens, and the most connections a minute the
+// wallet may open against it.
+struct Reconnections {
+    char const* attack;
+    int perMinute;
+    char const* name;
+};
+
+void PrintTo(Reconnections const& reconnections, std::ostream* out)
+{
+    *out << reconnections.attack;
+}
+
+class SoakReconnections : public SoakAttack, public ::testing::WithParamInterface<Reconnections> {};
+
+} // namespace
+
+TEST_P(SoakReconnections, TheWalletReconnectsAtMostItsBoundAMinute)
+{
+    int const seconds = soakSeconds(5);
+    startServer(GetParam().attack);
+    WalletMain window;
+    runEventsFor(seconds * 1000);
+    EXPECT_GE(server->connections(), 1);
+    EXPECT_LE(server->connections(), mostConnections(GetParam().perMinute, seconds));
+    expectPeakWithinItsBound(GetParam().attack, seconds);
+}
+
+// Against a server that drops each connection after one message, and against one whose history
+// reply passes the largest message the wallet takes.
+INSTANTIATE_TEST_SUITE_P(SoakAttack, SoakReconnections,
+                         ::testing::Values(Reconnections{"drop-after-one-message", 30, "DropAfterOneMessage"},
+                                           Reconnections{"history-past-the-bound", 10, "HistoryPastTheBound"}),
+                         [](::testing::TestParamInfo<Reconnections> const& info) { return info.param.name; });
+
+// The first account_info goes unanswered and the ledger index leaps far ahead: the question is
+// given up once closes enough have come, asked again, and its answer shows.
+TEST_F(SoakAttack, AfterAnIndexJumpAnUnansweredQuestionIsAskedAgain)
+{
+    int const seconds = soakSeconds(5);
+    startServer("index-jump");
+    WalletMain window;
+    // Ten closes a second: the question is given up in well under one.
+    EXPECT_TRUE(waitUntil([&] { return server->requests("account_info") >= 2; }, 15000))
+        << server->requests("account_info") << " account_info requests";
+    EXPECT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1234.500000 KOX"; }))
+        << statusTexts(window).join(" | ").toStdString();
+    runEventsFor(seconds * 1000);
+    EXPECT_EQ(server->connections(), 1);
+    expectPeakWithinItsBound("index-jump", seconds);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+class QTcpSocket;
+
+namespace ledger {
+
+// The most of a client's opening handshake the flood reads: a request is a few hundred bytes, and
+// one with no end within this much is dropped.
+constexpr qint64 largestUpgradeRequest = 8 * 1024;
+// The most of the flood that waits in the socket: more is written only as the client reads.
+constexpr qint64 handshakeFloodWindow = 64 * 1024;
+
+// Answers one connection's opening handshake itself, before a WebSocket server would: with
+// "HTTP/1.1 101 Switching Protocols" and then header lines "a:b" without end, as fast as the
+// client reads them, and throws away whatever else the client sends. Whatever the client does,
+// it holds at most largestUpgradeRequest bytes of what it reads and handshakeFloodWindow of what
+// it writes. It takes the socket and goes once the connection ends.
+class HandshakeFlood : public QObject {
+public:
+    HandshakeFlood(QTcpSocket* socket, QObject* parent);
+
+    // Bytes of the answer written so far, and those of them still waiting in the socket.
+    qint64 written() const { return written_; }
+    qint64 unsent() const;
+
+private:
+    void readRequest();
+    void pump();
+
+    QTcpSocket* socket_;
+    bool flooding_ = false;
+    qint64 written_ = 0;
+};
+
+} // namespace ledger
