@@ -55,9 +55,6 @@ void WalletMain::doReconnect()
 void WalletMain::onConnected()
 {
     logFailures("Starting the session", [this] {
-        // However often the connection comes back, each message is handled once.
-        connect(&connection.socket, &QWebSocket::textMessageReceived, this, &WalletMain::onTextMessageReceived,
-                Qt::UniqueConnection);
         requestAccountInfo({});
         requestAccountTx({});
         subscribe();
@@ -67,7 +64,7 @@ void WalletMain::onConnected()
 void WalletMain::onConnectionError(QAbstractSocket::SocketError psError)
 {
     logFailures("Handling a connection error",
-                [this, psError] { handleConnectionEnd(errorReaction(psError, connection.socket.errorString())); });
+                [this, psError] { handleConnectionEnd(errorReaction(psError, connection.socket().errorString())); });
 }
 
 void WalletMain::onDisconnected()
@@ -75,12 +72,12 @@ void WalletMain::onDisconnected()
     logFailures("Handling the end of the connection", [this] {
         if (!connection.claimServerClose())
             return;
-        QWebSocketProtocol::CloseCode const code = connection.socket.closeCode();
+        QWebSocketProtocol::CloseCode const code = connection.socket().closeCode();
         if (code == QWebSocketProtocol::CloseCodeTooMuchData)
             connection.logAboutServer(QStringLiteral("The connection was ended: the server sent more than the %1 bytes a "
                                                      "message may have (%2)")
                                           .arg(QString::number(largestServerMessage),
-                                               logExcerpt(connection.socket.closeReason())),
+                                               logExcerpt(connection.socket().closeReason())),
                                       QtWarningMsg);
         handleConnectionEnd(closeReaction(code));
     });

@@ -1,6 +1,7 @@
 #include "TestServers.h"
 #include "TestTls.h"
 #include "WalletFixture.h"
+#include "WindowProbe.h"
 #include "support/HeapInUse.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
@@ -8,6 +9,7 @@
 #include "wallet/WalletMain.h"
 #include "wallet/core/ServerConnection.h"
 
+#include <QAction>
 #include <QTimer>
 
 #include <cstddef>
@@ -44,7 +46,7 @@ TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBounded
     });
 }
 
-TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWalletComesBack)
+TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpRunAfterRunWithinOneAttemptsBoundAndTheWalletComesBack)
 {
     struct Case {
         char const* name;
@@ -56,6 +58,7 @@ TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWa
         // Qt would report it as a refusal, after which the wallet tries no more.
         {"a reason phrase of a MiB", HandshakeReply::LongReason},
     };
+    QString const tooLong = "The server's answer to the connection request was too long.";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         RawFrameServer server;
@@ -68,10 +71,23 @@ TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWa
         WalletMain window;
         QTimer watch;
         watchLargest(watch, largestHeap, heapInUse);
-        expectGivenUpFiveTimesThenBack(
-            window, [&] { return server.handshakes(); }, "The server's answer to the connection request was too long.",
-            behaves);
-        // The window, its socket and at most a MiB of each reply.
-        EXPECT_LT(largestHeap - before, std::size_t(32) << 20);
+        // Three runs of attempts, the later ones asked for with Reconnect: what Qt keeps of each
+        // attempt's handshake goes with it.
+        int earlier = 0;
+        for (int run = 1; run <= 2; ++run) {
+            if (run > 1)
+                child<QAction>(window, "actionReconnect")->trigger();
+            ASSERT_TRUE(waitUntil(
+                [&] { return server.handshakes() == earlier + 5 && statusTexts(window).value(2) == "Network status: " + tooLong; },
+                30000));
+            runEventsFor(300);
+            earlier = server.handshakes();
+        }
+        child<QAction>(window, "actionReconnect")->trigger();
+        expectGivenUpFiveTimesThenBack(window, [&] { return server.handshakes() - earlier; }, tooLong, behaves);
+        // The window, one attempt at a time with what Qt may keep of its reply, and the server's
+        // own writing as each socket drains, in the same heap. Were Qt to keep every attempt's
+        // headers, fifteen attempts would hold far more than this.
+        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -48,7 +49,7 @@ struct PendingRequest {
     qint64 sinceLedger = -1;
 };
 
-// The server connection's socket and bookkeeping: request ids, the requests waiting for a reply
+// The server connection's sockets and bookkeeping: request ids, the requests waiting for a reply
 // and the count of reconnections since the window was last online.
 class ServerConnection {
 public:
@@ -57,12 +58,26 @@ public:
     ServerConnection(ServerConnection const&) = delete;
     ServerConnection& operator=(ServerConnection const&) = delete;
 
-    // Opens the socket under its TransportWatch. A connection the watch gives up on is aborted
-    // and onGivenUp told why.
+    // Starts a connection attempt of its own: a new socket under a TransportWatch of its own,
+    // opened. The attempt before is over: its socket is aborted, reaches none of the handlers
+    // below any more, and is destroyed with all that Qt kept for it once none of its handlers
+    // runs. So what one attempt holds never outlasts it, however it ended. A connection the
+    // watch gives up on is aborted and onGivenUp told why.
     void open(QUrl const& url);
+
+    // What the latest attempt's socket tells: its connection, each text message once, its errors
+    // and its end. None is told from a socket that a later open() replaced.
+    std::function<void()> onConnected;
+    std::function<void(QString const&)> onTextMessage;
+    std::function<void(QAbstractSocket::SocketError)> onError;
+    std::function<void()> onDisconnected;
     // Handles a connection this object gave up as a lost one; it is called from the event loop,
     // never from inside the socket's handling of a read.
     std::function<void(ErrorReaction const&)> onGivenUp;
+
+    // The latest attempt's socket; before the first open(), one that was never opened.
+    QWebSocket& socket();
+    QWebSocket const& socket() const;
 
     // Writes a line about what a server sent to the log (a warning, or else a debug line), when
     // the log budget has room for it: every such line goes through here, so that a flood of
@@ -92,8 +107,8 @@ public:
     // new account's) takes the waiting one's place, so at most one waits.
     void subscribe(QJsonArray const& addresses);
 
-    // What the socket still has to write (TransportWatch::sendQueueBytes).
-    qint64 sendQueueBytes() const { return watch_.sendQueueBytes(); }
+    // What the latest attempt's socket still has to write (TransportWatch::sendQueueBytes).
+    qint64 sendQueueBytes() const;
 
     bool isConnected() const;
     void closeIfConnected();
@@ -124,10 +139,9 @@ public:
     // reset. The reconnection can itself fail at once and come back here from inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
 
-    // Requests stop going out once its queue of what is still to be written (sendQueueBytes())
-    // holds largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most,
-    // the connection is given up.
-    QWebSocket socket;
+    // Requests stop going out once the socket's queue of what is still to be written
+    // (sendQueueBytes()) holds largestSendQueue bytes; past largestSendQueueKept, with the pongs
+    // of one read at most, the connection is given up.
     int reconnectCount = 0;
     // Counts up from 1 across connections; past INT_MAX it starts at 1 again, skipping the ids
     // that still wait, so that no reply is taken for another request's.
@@ -138,8 +152,15 @@ public:
     std::map<int, PendingRequest> pendingRequests;
 
 private:
+    class Attempt;
+    Attempt* newAttempt();
+    // Runs one of the handlers above for what the attempt told, unless a later open() replaced
+    // it; an attempt replaced meanwhile goes once the last of its handlers is done.
+    template <typename Tell>
+    void tell(Attempt& attempt, Tell const& handler);
+    void retire(Attempt& attempt);
     int takeRequestId();
-    void giveUp(ErrorReaction const& reaction);
+    void giveUp(Attempt& attempt, ErrorReaction const& reaction);
     void requestAbout(RequestKind kind, QJsonArray const& addresses, QJsonObject (*members)(QString const&));
 
     // The highest ledger heard closing on this connection (-1 before the first): the wait of a
@@ -147,6 +168,9 @@ private:
     qint64 latestClosedLedger_ = -1;
     // False while a connection is open and nothing has yet answered for its end.
     bool endAccountedFor_ = true;
-    TransportWatch watch_;
     LogBudget logBudget_;
+    // The parent of every attempt, the latest and those replaced but not yet gone, so that none
+    // outlives this object.
+    QObject attempts_;
+    Attempt* attempt_;
 };

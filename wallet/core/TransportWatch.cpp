@@ -1,7 +1,6 @@
 #include "wallet/core/TransportWatch.h"
 
 #include <QAbstractSocket>
-#include <QList>
 #include <QSslSocket>
 #include <QUrl>
 #include <QWebSocket>
@@ -43,17 +42,10 @@ void TransportWatch::open(QUrl const& url)
 {
     socket_.open(url);
     // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
-    if (socket_.state() == QAbstractSocket::UnconnectedState) {
-        transport_ = nullptr;
+    if (socket_.state() == QAbstractSocket::UnconnectedState)
         return;
-    }
-    // The open made the socket a new transport, its newest child: the one before lingers among
-    // the older children until the event loop deletes it.
-    QList<QAbstractSocket*> const children =
-        socket_.findChildren<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
-    QAbstractSocket* const newest = children.isEmpty() ? nullptr : children.last();
-    transport_ = newest == transport_ ? nullptr : newest;
-    handshakeReadsTaken_ = 0;
+    // The open made the socket its transport, its one child of the kind.
+    transport_ = socket_.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
     handshakeTimer_.start(handshakeWait);
     // Without a transport of its own (a Qt that makes it elsewhere) the socket goes unwatched but
     // for the handshake's time.
@@ -65,20 +57,19 @@ void TransportWatch::open(QUrl const& url)
     // Queued as well, and connected after Qt's, this one runs right after Qt's for the same read,
     // when the pongs Qt wrote for the read's pings are in the queue and the handshake has taken
     // what it could of the buffer.
-    QAbstractSocket* const transport = transport_;
-    QObject::connect(transport, &QAbstractSocket::readyRead, &handshakeTimer_, [this, transport] { afterRead(transport); },
-                     Qt::QueuedConnection);
+    QObject::connect(transport_, &QAbstractSocket::readyRead, &handshakeTimer_, [this] { afterRead(); }, Qt::QueuedConnection);
 }
 
-void TransportWatch::afterRead(QAbstractSocket* transport)
+void TransportWatch::afterRead()
 {
-    if (transport != transport_)
+    if (!transport_)
         return;
     if (handshaking()) {
         // A buffer still full once Qt had its turn holds no whole line Qt could take: a line
         // longer than a reply's whole, which would never end. Each read adds at most a buffer's
-        // worth to what Qt holds of the headers.
-        if (transport->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ > handshakeReads)
+        // worth to what Qt holds of the headers, and Qt has had its turn at this read: a reply
+        // not whole after handshakeReads of them is given up before Qt takes another.
+        if (transport_->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ >= handshakeReads)
             giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
         return;
     }

@@ -55,14 +55,23 @@ constexpr qint64 largestServerFrame = largestServerMessage + 14;
 // fills its read buffer, headers without end the table it keeps them in, and a reason phrase of
 // any length stays in the socket's error text. While the handshake runs, the socket's read
 // buffer holds handshakeReadBuffer bytes, a reply may take handshakeReads reads (so at most
-// 1 MiB of it reaches Qt), and one not whole within TransportWatch::handshakeWait is given up.
-constexpr qint64 handshakeReadBuffer = 16 * 1024;
-constexpr int handshakeReads = 64;
+// 16 KiB of it reaches Qt, a line at most 4 KiB), and one not whole within
+// TransportWatch::handshakeWait is given up.
+constexpr qint64 handshakeReadBuffer = 4 * 1024;
+constexpr int handshakeReads = 4;
 
-// Holds a WebSocket to what a server can grow beneath the messages it sends: the messages and
-// frames the socket takes, the reply to the opening handshake, and what the socket has yet to
-// write over its transport (a TCP socket, or a TLS one for wss). A connection that grows past the
-// bounds above is given up on. The socket must outlive the watch.
+// Qt keeps every header line of the reply in a table of the socket's until the socket is
+// destroyed, whatever becomes of the connection, at up to some 31 times the line's bytes (a line
+// "a:b" of five bytes, the shortest it keeps, takes some 150). Held against Qt in a test. So an
+// attempt's socket keeps at most this much of a reply, which goes with the socket.
+constexpr qint64 qtHeaderBytesPerByteRead = 32;
+constexpr qint64 largestHandshakeKept = handshakeReads * handshakeReadBuffer * qtHeaderBytesPerByteRead;
+
+// Holds one connection attempt's WebSocket to what a server can grow beneath the messages it
+// sends: the messages and frames the socket takes, the reply to the opening handshake, and what
+// the socket has yet to write over its transport (a TCP socket, or a TLS one for wss). A
+// connection that grows past the bounds above is given up on. The socket must outlive the watch,
+// and both go once the attempt is over: what Qt keeps of a handshake goes only with its socket.
 class TransportWatch {
 public:
     // onGiveUp is told why a connection is given up on, from the event loop (never from inside the
@@ -71,12 +80,13 @@ public:
     TransportWatch(TransportWatch const&) = delete;
     TransportWatch& operator=(TransportWatch const&) = delete;
 
-    // Opens the socket and watches the connection it makes.
+    // Opens the socket and watches the connection it makes; once for a watch.
     void open(QUrl const& url);
 
     // A handshake not finished this long after open() is given up: a server answers it in well
-    // under a second, and the system's own connect time-out is minutes.
-    std::chrono::milliseconds handshakeWait{15000};
+    // under a second, a SOCKS proxy such as Tor may take a few seconds to build its way there,
+    // and the system's own connect time-out is minutes.
+    std::chrono::milliseconds handshakeWait{10000};
 
     // What the socket still has to write, the queue that largestSendQueue and largestSendQueueKept
     // hold. Over wss the socket's own count (bytesToWrite()) is only what its TLS transport has
@@ -91,14 +101,13 @@ private:
     // as long, as every one of those ends stops it.
     bool handshaking() const { return handshakeTimer_.isActive(); }
     // After Qt has handled each read of the transport.
-    void afterRead(QAbstractSocket* transport);
+    void afterRead();
     void endHandshake();
     void giveUp(ErrorReaction const& reaction);
 
     QWebSocket& socket_;
     std::function<void(ErrorReaction const&)> onGiveUp_;
-    // The transport of the latest open(); an earlier one lingers as the socket's child until
-    // the event loop deletes it.
+    // The socket's transport, once open() has made it.
     QPointer<QAbstractSocket> transport_;
     int handshakeReadsTaken_ = 0;
     // Also the context of the watch's connections to the socket and its transports, so that they

@@ -201,8 +201,7 @@ void RawFrameServer::accept()
                     replyWithoutEnd(socket, "HTTP/1.1 101 ", QByteArray(4096, 'x'));
                     break;
                 case HandshakeReply::EndlessHeaders:
-                    replyWithoutEnd(socket, "HTTP/1.1 101 Switching Protocols\r\n",
-                                    QByteArray("X-Padding: ") + QByteArray(64, 'p') + "\r\n");
+                    replyWithoutEnd(socket, "HTTP/1.1 101 Switching Protocols\r\n", "a:b\r\n");
                     break;
                 case HandshakeReply::RefusalsWithoutEnd:
                     replyWithoutEnd(socket, QByteArray(), "HTTP/1.1 404 Not Found\r\n\r\n");
