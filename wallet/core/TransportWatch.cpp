@@ -29,21 +29,34 @@ TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReact
         if (!handshaking())
             return;
         endHandshake();
+        endRelay();
         // A server's refusal of the handshake, a 404 say: Qt goes on reading the connection as
         // replies to it, and with each reply it finds in what follows reports the error again,
         // hundreds of times a read. Aborted, the socket reads no more; the error text stays.
         if (transport_ && transport_->state() == QAbstractSocket::ConnectedState)
             transport_->abort();
     });
-    QObject::connect(&socket_, &QWebSocket::disconnected, &handshakeTimer_, [this] { endHandshake(); });
+    QObject::connect(&socket_, &QWebSocket::disconnected, &handshakeTimer_, [this] {
+        if (handshaking())
+            endRelay();
+        endHandshake();
+    });
 }
 
 void TransportWatch::open(QUrl const& url)
 {
+    if (std::optional<QNetworkProxy> const proxy = ProxyRelay::httpProxyFor(url)) {
+        relay_ = std::make_unique<ProxyRelay>(*proxy, url.host(QUrl::EncodeUnicode),
+                                              static_cast<quint16>(url.port(url.scheme() == QLatin1String("wss") ? 443 : 80)),
+                                              [this](ErrorReaction const& reaction) { giveUp(reaction); });
+        socket_.setProxy(relay_->entry());
+    }
     socket_.open(url);
     // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
-    if (socket_.state() == QAbstractSocket::UnconnectedState)
+    if (socket_.state() == QAbstractSocket::UnconnectedState) {
+        endRelay();
         return;
+    }
     // The open made the socket its transport, its one child of the kind.
     transport_ = socket_.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
     handshakeTimer_.start(handshakeWait);
@@ -82,8 +95,16 @@ void TransportWatch::endHandshake()
     handshakeTimer_.stop();
 }
 
+void TransportWatch::endRelay()
+{
+    if (relay_)
+        relay_->close();
+}
+
 void TransportWatch::giveUp(ErrorReaction const& reaction)
 {
+    if (handshaking())
+        endRelay();
     endHandshake();
     onGiveUp_(reaction);
 }

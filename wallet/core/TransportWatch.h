@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wallet/core/ErrorReaction.h"
+#include "wallet/core/ProxyRelay.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QAbstractSocket;
 class QUrl;
@@ -80,7 +82,9 @@ public:
     TransportWatch(TransportWatch const&) = delete;
     TransportWatch& operator=(TransportWatch const&) = delete;
 
-    // Opens the socket and watches the connection it makes; once for a watch.
+    // Opens the socket and watches the connection it makes; once for a watch. Through an HTTP
+    // proxy (ProxyRelay::httpProxyFor), the socket goes through a ProxyRelay of the watch's
+    // own, which ends with the handshake when that fails and with the watch otherwise.
     void open(QUrl const& url);
 
     // A handshake not finished this long after open() is given up: a server answers it in well
@@ -103,6 +107,8 @@ private:
     // After Qt has handled each read of the transport.
     void afterRead();
     void endHandshake();
+    // The attempt is over before it was through: a relay still waiting for the proxy ends.
+    void endRelay();
     void giveUp(ErrorReaction const& reaction);
 
     QWebSocket& socket_;
@@ -110,6 +116,7 @@ private:
     // The socket's transport, once open() has made it.
     QPointer<QAbstractSocket> transport_;
     int handshakeReadsTaken_ = 0;
+    std::unique_ptr<ProxyRelay> relay_;
     // Also the context of the watch's connections to the socket and its transports, so that they
     // end with the watch.
     QTimer handshakeTimer_;
