@@ -38,6 +38,8 @@ void ProxyDouble::accept()
 {
     while (QTcpSocket* client = server_.nextPendingConnection()) {
         client->setParent(this);
+        // What it still held to write goes with it, however many connections come and go.
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QTcpSocket::readyRead, this, [this, client] {
             // The request stays unread in the socket until the whole of it is there.
             QByteArray const request = client->peek(longestRequest);

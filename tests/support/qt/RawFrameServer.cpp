@@ -217,6 +217,9 @@ void RawFrameServer::accept()
 
 void RawFrameServer::replyWithoutEnd(QTcpSocket* socket, QByteArray const& head, QByteArray const& unit)
 {
+    // No connection is made of it: the socket goes once the client leaves, with what it held to
+    // write, however many attempts come and go.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     writeWithoutEnd(socket, this, head, unit, endlessReplyWritten_, mostEndlessReply);
 }
 
