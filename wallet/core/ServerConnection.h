@@ -108,6 +108,8 @@ public:
     void subscribe(QJsonArray const& addresses);
 
     // What the latest attempt's socket still has to write (TransportWatch::sendQueueBytes).
+    // Requests stop going out once it holds largestSendQueue bytes; past largestSendQueueKept,
+    // with the pongs of one read at most, the connection is given up.
     qint64 sendQueueBytes() const;
 
     bool isConnected() const;
@@ -139,9 +141,6 @@ public:
     // reset. The reconnection can itself fail at once and come back here from inside.
     void afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect);
 
-    // Requests stop going out once the socket's queue of what is still to be written
-    // (sendQueueBytes()) holds largestSendQueue bytes; past largestSendQueueKept, with the pongs
-    // of one read at most, the connection is given up.
     int reconnectCount = 0;
     // Counts up from 1 across connections; past INT_MAX it starts at 1 again, skipping the ids
     // that still wait, so that no reply is taken for another request's.

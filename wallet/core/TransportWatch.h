@@ -64,8 +64,8 @@ constexpr int handshakeReads = 4;
 
 // Qt keeps every header line of the reply in a table of the socket's until the socket is
 // destroyed, whatever becomes of the connection, at up to some 31 times the line's bytes (a line
-// "a:b" of five bytes, the shortest it keeps, takes some 150). Held against Qt in a test. So an
-// attempt's socket keeps at most this much of a reply, which goes with the socket.
+// "a:b" of five bytes, the costliest for its size, takes some 150). Held against Qt in a test.
+// So an attempt's socket keeps at most this much of a reply, which goes with the socket.
 constexpr qint64 qtHeaderBytesPerByteRead = 32;
 constexpr qint64 largestHandshakeKept = handshakeReads * handshakeReadBuffer * qtHeaderBytesPerByteRead;
 
@@ -87,9 +87,9 @@ public:
     // own, which ends with the handshake when that fails and with the watch otherwise.
     void open(QUrl const& url);
 
-    // A handshake not finished this long after open() is given up: a server answers it in well
-    // under a second, a SOCKS proxy such as Tor may take a few seconds to build its way there,
-    // and the system's own connect time-out is minutes.
+    // A handshake not finished this long after open() is given up, the way through a proxy
+    // included: a server answers it in well under a second, a SOCKS proxy such as Tor may take a
+    // few seconds to build its way there, and the system's own connect time-out is minutes.
     std::chrono::milliseconds handshakeWait{10000};
 
     // What the socket still has to write, the queue that largestSendQueue and largestSendQueueKept
