@@ -36,23 +36,29 @@ void receive(benchmark::State& state, bool walletLimits, qint64 length, qint64 f
         };
         ServerConnection wallet;
         QWebSocket peer;
-        QWebSocket& socket = walletLimits ? wallet.socket : peer;
         QEventLoop loop;
-        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [&](QString const& text) {
+        auto const received = [&](QString const& text) {
             QJsonObject const message = QJsonDocument::fromJson(text.toUtf8()).object();
             benchmark::DoNotOptimize(wallet.route(message, text));
             loop.quit();
-        });
+        };
+        wallet.onDisconnected = [&] { loop.quit(); };
+        wallet.onTextMessage = received;
+        QObject::connect(&peer, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        QObject::connect(&peer, &QWebSocket::textMessageReceived, &loop, received);
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
         kox::test::resetPeak();
         qint64 const before = kox::test::statusKiB("VmRSS");
-        socket.open(server.url());
+        if (walletLimits)
+            wallet.open(server.url());
+        else
+            peer.open(server.url());
         loop.exec();
         state.counters["peak_MiB"] = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024.0;
         state.counters["sent_MiB"] = sending ? static_cast<double>(sending->payloadWritten()) / (1 << 20) : 0.0;
-        socket.abort();
+        wallet.socket().abort();
+        peer.abort();
     }
 }
 

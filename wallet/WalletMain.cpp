@@ -70,10 +70,12 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         ui->setupUi(this);
         updateStatus(false, QStringLiteral("Initialization is in progress"));
         setupView();
-        connect(&connection.socket, &QWebSocket::connected, this, &WalletMain::onConnected);
-        connect(&connection.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                &WalletMain::onConnectionError);
-        connect(&connection.socket, &QWebSocket::disconnected, this, &WalletMain::onDisconnected);
+        // Each connection attempt has a socket of its own: what the latest tells comes here, each
+        // message once, and nothing of an attempt that a later one replaced.
+        connection.onConnected = [this] { onConnected(); };
+        connection.onTextMessage = [this](QString const& text) { onTextMessageReceived(text); };
+        connection.onError = [this](QAbstractSocket::SocketError error) { onConnectionError(error); };
+        connection.onDisconnected = [this] { onDisconnected(); };
         connection.onGivenUp = [this](ErrorReaction const& reaction) {
             logFailures("Handling a connection given up", [this, &reaction] { handleConnectionEnd(reaction); });
         };
@@ -90,12 +92,7 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     QTimer::singleShot(250, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
-WalletMain::~WalletMain()
-{
-    // A socket destroyed in the middle of a connection attempt reports an error: it must not
-    // reach a window whose members are already gone.
-    QObject::disconnect(&connection.socket, nullptr, this, nullptr);
-}
+WalletMain::~WalletMain() = default;
 
 QString WalletMain::mainAddress() const
 {

@@ -144,7 +144,8 @@ private:
     QLabel balanceLabel;
     QLabel ledgerLabel;
     QLabel networkStatusLabel;
-    // The socket, the request ids, the pending requests and the reconnection counter.
+    // The connection attempts and their sockets, the request ids, the pending requests and the
+    // reconnection counter.
     ServerConnection connection;
     qint64 feeBase = 1;
     qint64 feeRef = 1;

@@ -55,9 +55,6 @@ void WalletMain::doReconnect()
 void WalletMain::onConnected()
 {
     logFailures("Starting the session", [this] {
-        // However often the connection comes back, each message is handled once.
-        connect(&connection.socket, &QWebSocket::textMessageReceived, this, &WalletMain::onTextMessageReceived,
-                Qt::UniqueConnection);
         requestAccountInfo({});
         requestAccountTx({});
         subscribe();
@@ -67,7 +64,7 @@ void WalletMain::onConnected()
 void WalletMain::onConnectionError(QAbstractSocket::SocketError psError)
 {
     logFailures("Handling a connection error",
-                [this, psError] { handleConnectionEnd(errorReaction(psError, connection.socket.errorString())); });
+                [this, psError] { handleConnectionEnd(errorReaction(psError, connection.socket().errorString())); });
 }
 
 void WalletMain::onDisconnected()
@@ -75,12 +72,12 @@ void WalletMain::onDisconnected()
     logFailures("Handling the end of the connection", [this] {
         if (!connection.claimServerClose())
             return;
-        QWebSocketProtocol::CloseCode const code = connection.socket.closeCode();
+        QWebSocketProtocol::CloseCode const code = connection.socket().closeCode();
         if (code == QWebSocketProtocol::CloseCodeTooMuchData)
             connection.logAboutServer(QStringLiteral("The connection was ended: the server sent more than the %1 bytes a "
                                                      "message may have (%2)")
                                           .arg(QString::number(largestServerMessage),
-                                               logExcerpt(connection.socket.closeReason())),
+                                               logExcerpt(connection.socket().closeReason())),
                                       QtWarningMsg);
         handleConnectionEnd(closeReaction(code));
     });
@@ -90,9 +87,9 @@ void WalletMain::handleConnectionEnd(ErrorReaction const& reaction)
 {
     int const lost = connection.forgetUnansweredSubmissions();
     updateStatus(false, reaction.statusText);
-    // The reconnection waits for the event loop: closed and opened again from inside its own
-    // error signal, a socket whose server has just closed it can lose the new attempt, which
-    // then neither connects nor fails, and the window says "Reconnecting" for ever.
+    // The reconnection waits for the event loop: here the attempt that ended is still inside its
+    // own signal, and the next one, opened from it, could fail at once and report its end inside
+    // this one's.
     connection.afterError(reaction, [this] { QTimer::singleShot(0, this, &WalletMain::doReconnect); });
     reportLostSubmissions(lost);
 }

@@ -5,7 +5,10 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 
+#include "support/qt/ProxyDouble.h"
 #include "tests/support/FileFaults.h"
+
+#include "LedgerServer.h"
 
 #include "wallet/ProxySettings.h"
 #include "wallet/WalletMain.h"
@@ -23,6 +26,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace kox::test;
 
@@ -277,4 +282,43 @@ TEST_F(ProxyCommand, AProxyTheFileDidNotTakeIsToldAndTheWalletGoesOnWithTheStore
         // The connection is made anew all the same, through the proxy in use.
         ASSERT_TRUE(waitUntil([&] { return server.connections() == connections + 1; }));
     }
+}
+
+TEST_F(ProxyCommand, AnHttpProxySetInTheSettingsCarriesTheWalletToTheLocalLedgerServer)
+{
+    auto ledger = std::make_unique<ledger::Ledger>();
+    QString failure;
+    ASSERT_TRUE(ledger->addAccount(a.address, 1234500000, 4, failure)) << failure.toStdString();
+    ledger::LedgerServer server(std::move(ledger), 200);
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    ProxyDouble proxy(static_cast<quint16>(server.url().port()));
+    useServer(server.url());
+    WalletMain window;
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1234.500000 KOX"; }));
+    EXPECT_TRUE(proxy.requests().isEmpty());
+
+    // From now on the server is named by a host that is not loopback, so that Qt takes the
+    // proxy, which looks nothing up and passes the connection to the local server.
+    useServerBehindProxy(QUrl("ws://kox-ledger.example/"));
+    {
+        ModalScript script({[&proxy](QWidget* dialog) {
+            fill(dialog, {"127.0.0.1", QString::number(proxy.proxy().port()), 2});
+            static_cast<QDialog*>(dialog)->accept();
+        }});
+        child<QAction>(window, "actionProxy")->trigger();
+    }
+    EXPECT_EQ(storedProxy(),
+              QJsonObject({{"proxyType", 3}, {"proxyAddress", "127.0.0.1"}, {"proxyPort", proxy.proxy().port()}}));
+    ASSERT_TRUE(waitUntil([&] { return proxy.passed() == 1 && statusTexts(window).value(0) == "Balance: 1234.500000 KOX"; }));
+    EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + "]");
+    // The wallet's relay asked the proxy, naming the server and nothing of the relay's own.
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests()[0], "CONNECT kox-ledger.example:80 HTTP/1.1\r\nHost: kox-ledger.example:80");
+    // The ledgers keep coming through it.
+    QString const seen = statusTexts(window).value(2);
+    EXPECT_TRUE(waitUntil([&] {
+        QString const status = statusTexts(window).value(2);
+        return status.startsWith("Network status: ledger ") && status != seen;
+    }));
+    EXPECT_EQ(proxy.passed(), 1);
 }

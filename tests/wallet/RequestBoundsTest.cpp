@@ -165,7 +165,7 @@ TEST_F(RequestBounds, AServerThatStopsReadingLeavesTheQueueBoundedAndAPaymentIsN
         // 4 MiB, over TLS even after the flood; kept small, the flood fills the wallet's queue
         // over either transport.
         auto* const transport =
-            window.serverConnection().socket.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+            window.serverConnection().socket().findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(transport, nullptr);
         transport->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QNetworkProxy>
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,53 @@ QUrl& currentServer()
     static QUrl server = noServer();
     return server;
 }
+
+bool isLoopbackHost(QString const& host)
+{
+    return host.compare("localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+bool proxiedOnLoopback()
+{
+    QNetworkProxy const proxy = QNetworkProxy::applicationProxy();
+    return (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy)
+           && isLoopbackHost(proxy.hostName());
+}
+
+// The server a connection made now goes to.
+QUrl serverNow()
+{
+    QUrl const server = currentServer();
+    if (isLoopbackUrl(server))
+        return server;
+    if (!proxiedOnLoopback()) {
+        ADD_FAILURE() << "a connection to " << server.toString().toStdString() << " without a proxy on loopback";
+        return noServer();
+    }
+    return server;
+}
 } // namespace
 
 bool isLoopbackUrl(QUrl const& url)
 {
     QString const host = url.host();
-    return url.isValid() && (url.scheme() == "ws" || url.scheme() == "wss")
-           && (host.compare("localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback());
+    return url.isValid() && (url.scheme() == "ws" || url.scheme() == "wss") && isLoopbackHost(host);
 }
 
 void useServer(QUrl const& url)
 {
     if (!isLoopbackUrl(url)) {
         ADD_FAILURE() << "not a loopback server: " << url.toString().toStdString();
+        currentServer() = noServer();
+        return;
+    }
+    currentServer() = url;
+}
+
+void useServerBehindProxy(QUrl const& url)
+{
+    if (!url.isValid() || (url.scheme() != "ws" && url.scheme() != "wss") || !url.host().endsWith(".example")) {
+        ADD_FAILURE() << "not a server under example: " << url.toString().toStdString();
         currentServer() = noServer();
         return;
     }
@@ -84,5 +119,5 @@ void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, st
 // The test programs' own server list: the wallet under test connects nowhere but here.
 QList<QUrl> defaultServers()
 {
-    return {kox::test::currentServer()};
+    return {kox::test::serverNow()};
 }

@@ -18,6 +18,13 @@ namespace kox::test {
 // where nothing listens, so no test ever reaches beyond this machine.
 void useServer(QUrl const& url);
 
+// A server named by a host that is not loopback, which Qt sends through the application's proxy:
+// only a name under "example", which no one serves, is taken. The wallet connects to it only
+// while the application's proxy is one on loopback (a ProxyDouble, which looks nothing up); a
+// connection at any other time goes to noServer() and fails the test, so that no name leaves
+// this machine.
+void useServerBehindProxy(QUrl const& url);
+
 // A loopback port where nothing listens: every connection is refused. The default.
 QUrl noServer();
 

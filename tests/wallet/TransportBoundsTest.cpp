@@ -1,13 +1,17 @@
 #include "TestServers.h"
 #include "TestTls.h"
 #include "WalletFixture.h"
+#include "WindowProbe.h"
 #include "support/HeapInUse.h"
 #include "support/qt/EventWait.h"
+#include "support/qt/ProxyDouble.h"
 #include "support/qt/RawFrameServer.h"
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/ServerConnection.h"
 
+#include <QAction>
+#include <QNetworkProxy>
 #include <QTimer>
 
 #include <cstddef>
@@ -16,7 +20,14 @@ using namespace kox::test;
 
 namespace {
 
-class TransportBounds : public OneAccountWalletTest {};
+class TransportBounds : public OneAccountWalletTest {
+protected:
+    void TearDown() override
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        OneAccountWalletTest::TearDown();
+    }
+};
 
 } // namespace
 
@@ -44,7 +55,7 @@ TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBounded
     });
 }
 
-TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWalletComesBack)
+TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpRunAfterRunWithinOneAttemptsBoundAndTheWalletComesBack)
 {
     struct Case {
         char const* name;
@@ -56,6 +67,7 @@ TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWa
         // Qt would report it as a refusal, after which the wallet tries no more.
         {"a reason phrase of a MiB", HandshakeReply::LongReason},
     };
+    QString const tooLong = "The server's answer to the connection request was too long.";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         RawFrameServer server;
@@ -66,12 +78,75 @@ TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpWithinItsBoundAndTheWa
         std::size_t const before = heapInUse();
         std::size_t largestHeap = before;
         WalletMain window;
+        window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
         QTimer watch;
         watchLargest(watch, largestHeap, heapInUse);
-        expectGivenUpFiveTimesThenBack(
-            window, [&] { return server.handshakes(); }, "The server's answer to the connection request was too long.",
-            behaves);
-        // The window, its socket and at most a MiB of each reply.
-        EXPECT_LT(largestHeap - before, std::size_t(32) << 20);
+        // Three runs of attempts, the later ones asked for with Reconnect: what Qt keeps of each
+        // attempt's handshake goes with it.
+        int earlier = 0;
+        for (int run = 1; run <= 2; ++run) {
+            if (run > 1)
+                child<QAction>(window, "actionReconnect")->trigger();
+            ASSERT_TRUE(waitUntil(
+                [&] { return server.handshakes() == earlier + 5 && statusTexts(window).value(2) == "Network status: " + tooLong; },
+                30000));
+            runEventsFor(300);
+            earlier = server.handshakes();
+        }
+        child<QAction>(window, "actionReconnect")->trigger();
+        expectGivenUpFiveTimesThenBack(window, [&] { return server.handshakes() - earlier; }, tooLong, behaves);
+        // The window, one attempt at a time with what Qt may keep of its reply, and the server's
+        // own writing as each socket drains, in the same heap. Were Qt to keep every attempt's
+        // headers, fifteen attempts would hold far more than this.
+        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
+    }
+}
+
+TEST_F(TransportBounds, AProxyWhoseAnswerToConnectNeverEndsIsGivenUpRunAfterRunWithinItsBoundAndTheWalletComesBack)
+{
+    struct Case {
+        char const* name;
+        ConnectAnswer answer;
+    };
+    Case const cases[] = {
+        {"a header line without end", ConnectAnswer::HeaderLineWithoutEnd},
+        {"header lines without end", ConnectAnswer::HeadersWithoutEnd},
+    };
+    QString const tooLong = "The proxy's answer to the connection request was too long.";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawFrameServer server;
+        server.onConnection = [](RawFrameConnection& connection, int) { connection.sendText(nextLedger); };
+        ProxyDouble proxy(static_cast<quint16>(server.url().port()));
+        bool behaves = false;
+        proxy.answer = [&](int) { return behaves ? ConnectAnswer::Pass : c.answer; };
+        QNetworkProxy::setApplicationProxy(proxy.proxy());
+        // A host that is not loopback, so that Qt takes the proxy; the proxy looks nothing up.
+        useServerBehindProxy(QUrl("wss://kox-ledger.example/"));
+        auto const attempts = [&] { return static_cast<int>(proxy.requests().size()); };
+        std::size_t const before = heapInUse();
+        std::size_t largestHeap = before;
+        {
+            WalletMain window;
+            window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
+            QTimer watch;
+            watchLargest(watch, largestHeap, heapInUse);
+            ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == "Network status: " + tooLong; },
+                                  30000));
+            runEventsFor(300);
+            int const earlier = attempts();
+            // Back through the proxy once it passes the connection on: over ws, as the test
+            // server does not hold the named host's certificate.
+            useServerBehindProxy(QUrl("ws://kox-ledger.example/"));
+            child<QAction>(window, "actionReconnect")->trigger();
+            expectGivenUpFiveTimesThenBack(window, [&] { return attempts() - earlier; }, tooLong, behaves);
+            EXPECT_EQ(proxy.passed(), 1);
+        }
+        for (QByteArray const& request : proxy.requests())
+            EXPECT_TRUE(request.startsWith("CONNECT kox-ledger.example:")) << request.toStdString();
+        // The window, the relay's read of each answer and its buffers, and the proxy's own
+        // writing as the socket drains, in the same heap. Qt, reading such an answer itself, kept
+        // some 40 MB a second of it for as long as the attempt lasted.
+        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
     }
 }

@@ -27,8 +27,25 @@ QUrl pickServer(QList<QUrl> const& servers)
     return servers.at(index);
 }
 
-ServerConnection::ServerConnection()
-    : socket(QString(), QWebSocketProtocol::Version13), watch_(socket, [this](ErrorReaction const& reaction) { giveUp(reaction); })
+// One connection attempt: a socket of its own under a watch of its own, from the open() that
+// made it until the next one replaces it.
+class ServerConnection::Attempt : public QObject {
+public:
+    Attempt(QObject& parent, std::function<void(Attempt&, ErrorReaction const&)> const& onGiveUp)
+        : QObject(&parent),
+          socket(QString(), QWebSocketProtocol::Version13),
+          watch(socket, [this, onGiveUp](ErrorReaction const& reaction) { onGiveUp(*this, reaction); })
+    {
+    }
+
+    QWebSocket socket;
+    TransportWatch watch;
+    // The handlers running for what it told, and whether a later open() replaced it.
+    int handling = 0;
+    bool replaced = false;
+};
+
+ServerConnection::ServerConnection() : attempt_(newAttempt())
 {
     delayedReconnect_.setSingleShot(true);
     QObject::connect(&delayedReconnect_, &QTimer::timeout, [this] {
@@ -40,19 +57,76 @@ ServerConnection::ServerConnection()
     replyDeadline_.setSingleShot(true);
     replyDeadline_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&replyDeadline_, &QTimer::timeout, [this] { expireOverdueRequests(); });
-    QObject::connect(&socket, &QWebSocket::connected, [this] {
-        endAccountedFor_ = false;
-        connectedFor_.start();
-        // No reply to a request of an earlier connection can come over this one. The
-        // submissions among them were reported when that connection ended.
-        pendingRequests.clear();
-    });
 }
 
 ServerConnection::~ServerConnection()
 {
-    // The socket outlives the members below, and may report its end as it goes.
-    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+    // The socket may report its end as it goes, when the members it would reach are gone.
+    retire(*attempt_);
+}
+
+ServerConnection::Attempt* ServerConnection::newAttempt()
+{
+    auto* const attempt =
+        new Attempt(attempts_, [this](Attempt& given, ErrorReaction const& reaction) { giveUp(given, reaction); });
+    // Made after the watch's own connections, so these run after the watch has had its say.
+    QWebSocket* const socket = &attempt->socket;
+    QObject::connect(socket, &QWebSocket::connected, attempt, [this, attempt] {
+        tell(*attempt, [this] {
+            endAccountedFor_ = false;
+            connectedFor_.start();
+            // No reply to a request of an earlier connection can come over this one. The
+            // submissions among them were reported when that connection ended.
+            pendingRequests.clear();
+            if (onConnected)
+                onConnected();
+        });
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, attempt, [this, attempt](QString const& text) {
+        tell(*attempt, [this, &text] {
+            if (onTextMessage)
+                onTextMessage(text);
+        });
+    });
+    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), attempt,
+                     [this, attempt](QAbstractSocket::SocketError error) {
+                         tell(*attempt, [this, error] {
+                             if (onError)
+                                 onError(error);
+                         });
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, attempt, [this, attempt] {
+        tell(*attempt, [this] {
+            if (onDisconnected)
+                onDisconnected();
+        });
+    });
+    return attempt;
+}
+
+template <typename Tell>
+void ServerConnection::tell(Attempt& attempt, Tell const& handler)
+{
+    if (attempt.replaced)
+        return;
+    ++attempt.handling;
+    handler();
+    // Deleted from the event loop: this runs inside one of the socket's signals. A handler may
+    // have run an event loop of its own (a message box) in which a later open() replaced it.
+    if (--attempt.handling == 0 && attempt.replaced)
+        attempt.deleteLater();
+}
+
+void ServerConnection::retire(Attempt& attempt)
+{
+    attempt.replaced = true;
+    QObject::disconnect(&attempt.socket, nullptr, nullptr, nullptr);
+    // What the socket still had to write (the closing handshake of a connection the window
+    // closed) goes out as far as the system takes it at once; then the connection ends.
+    attempt.socket.flush();
+    attempt.socket.abort();
+    if (attempt.handling == 0)
+        attempt.deleteLater();
 }
 
 void ServerConnection::open(QUrl const& url)
@@ -60,19 +134,40 @@ void ServerConnection::open(QUrl const& url)
     delayedReconnect_.stop();
     reconnectWhenDue_ = nullptr;
     connectedFor_.invalidate();
-    watch_.open(url);
+    retire(*attempt_);
+    // The end of the attempt replaced is answered for here: its socket tells no one.
+    endAccountedFor_ = true;
+    attempt_ = newAttempt();
+    attempt_->watch.open(url);
 }
 
-void ServerConnection::giveUp(ErrorReaction const& reaction)
+QWebSocket& ServerConnection::socket()
 {
-    // The disconnection the abort reports is this end, answered for here.
-    endAccountedFor_ = true;
-    socket.abort();
-    // Every bound the watch holds is the wallet's own.
-    ErrorReaction ownEnd = reaction;
-    ownEnd.onOwnBound = true;
-    if (onGivenUp)
-        onGivenUp(ownEnd);
+    return attempt_->socket;
+}
+
+QWebSocket const& ServerConnection::socket() const
+{
+    return attempt_->socket;
+}
+
+qint64 ServerConnection::sendQueueBytes() const
+{
+    return attempt_->watch.sendQueueBytes();
+}
+
+void ServerConnection::giveUp(Attempt& attempt, ErrorReaction const& reaction)
+{
+    tell(attempt, [this, &attempt, &reaction] {
+        // The disconnection the abort reports is this end, answered for here.
+        endAccountedFor_ = true;
+        attempt.socket.abort();
+        // Every bound the watch holds is the wallet's own.
+        ErrorReaction ownEnd = reaction;
+        ownEnd.onOwnBound = true;
+        if (onGivenUp)
+            onGivenUp(ownEnd);
+    });
 }
 
 int ServerConnection::takeRequestId()
@@ -94,7 +189,7 @@ ServerConnection::Sent ServerConnection::send(RequestKind kind, QJsonObject cons
     pendingRequests[id] = {kind, subject, 0, QDeadlineTimer(requestReplyWait)};
     if (!replyDeadline_.isActive() || replyDeadline_.remainingTime() > requestReplyWait.count())
         replyDeadline_.start(requestReplyWait);
-    return {id, socket.sendTextMessage(requestText(id, kind, members)) > 0};
+    return {id, socket().sendTextMessage(requestText(id, kind, members)) > 0};
 }
 
 void ServerConnection::requestAbout(RequestKind kind, QJsonArray const& addresses,
@@ -197,7 +292,7 @@ void ServerConnection::startReplyDeadline()
 
 bool ServerConnection::isConnected() const
 {
-    return socket.state() == QAbstractSocket::ConnectedState;
+    return socket().state() == QAbstractSocket::ConnectedState;
 }
 
 void ServerConnection::closeIfConnected()
@@ -205,7 +300,7 @@ void ServerConnection::closeIfConnected()
     if (!isConnected())
         return;
     endAccountedFor_ = true;
-    socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    socket().close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 MessageRoute ServerConnection::route(QJsonObject const& message, QString const& text)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -56,7 +57,7 @@ struct PendingRequest {
     QDeadlineTimer answerBy = QDeadlineTimer(QDeadlineTimer::Forever);
 };
 
-// The server connection's socket and bookkeeping: request ids, the requests waiting for a reply
+// The server connection's sockets and bookkeeping: request ids, the requests waiting for a reply
 // and the count of reconnections since the last connection that proved itself.
 class ServerConnection {
 public:
@@ -65,13 +66,28 @@ public:
     ServerConnection(ServerConnection const&) = delete;
     ServerConnection& operator=(ServerConnection const&) = delete;
 
-    // Opens the socket under its TransportWatch. A connection the watch gives up on is aborted
-    // and onGivenUp told why, as one ended on the wallet's own bound. A reconnection still
-    // waiting on its delay (afterError) is dropped: this attempt takes its place.
+    // Starts a connection attempt of its own: a new socket under a TransportWatch of its own,
+    // opened. The attempt before is over: its socket is aborted, reaches none of the handlers
+    // below any more, and is destroyed with all that Qt kept for it once none of its handlers
+    // runs. So what one attempt holds never outlasts it, however it ended. A connection the
+    // watch gives up on is aborted and onGivenUp told why, as one ended on the wallet's own
+    // bound. A reconnection still waiting on its delay (afterError) is dropped: this attempt
+    // takes its place.
     void open(QUrl const& url);
+
+    // What the latest attempt's socket tells: its connection, each text message once, its errors
+    // and its end. None is told from a socket that a later open() replaced.
+    std::function<void()> onConnected;
+    std::function<void(QString const&)> onTextMessage;
+    std::function<void(QAbstractSocket::SocketError)> onError;
+    std::function<void()> onDisconnected;
     // Handles a connection this object gave up as a lost one; it is called from the event loop,
     // never from inside the socket's handling of a read.
     std::function<void(ErrorReaction const&)> onGivenUp;
+
+    // The latest attempt's socket; before the first open(), one that was never opened.
+    QWebSocket& socket();
+    QWebSocket const& socket() const;
 
     // Writes a line about what a server sent to the log (a warning, or else a debug line), when
     // the log budget has room for it: every such line goes through here, so that a flood of
@@ -100,8 +116,10 @@ public:
     // new account's) takes the waiting one's place, so at most one waits.
     void subscribe(QJsonArray const& addresses);
 
-    // What the socket still has to write (TransportWatch::sendQueueBytes).
-    qint64 sendQueueBytes() const { return watch_.sendQueueBytes(); }
+    // What the latest attempt's socket still has to write (TransportWatch::sendQueueBytes).
+    // Requests stop going out once it holds largestSendQueue bytes; past largestSendQueueKept,
+    // with the pongs of one read at most, the connection is given up.
+    qint64 sendQueueBytes() const;
 
     bool isConnected() const;
     void closeIfConnected();
@@ -160,10 +178,6 @@ public:
     // connections until the user asks for more or one proves itself.
     std::chrono::milliseconds ownBoundReconnectDelay{2000};
 
-    // Requests stop going out once its queue of what is still to be written (sendQueueBytes())
-    // holds largestSendQueue bytes; past largestSendQueueKept, with the pongs of one read at most,
-    // the connection is given up.
-    QWebSocket socket;
     int reconnectCount = 0;
     // Counts up from 1 across connections; past INT_MAX it starts at 1 again, skipping the ids
     // that still wait, so that no reply is taken for another request's.
@@ -175,8 +189,15 @@ public:
     std::map<int, PendingRequest> pendingRequests;
 
 private:
+    class Attempt;
+    Attempt* newAttempt();
+    // Runs one of the handlers above for what the attempt told, unless a later open() replaced
+    // it; an attempt replaced meanwhile goes once the last of its handlers is done.
+    template <typename Tell>
+    void tell(Attempt& attempt, Tell const& handler);
+    void retire(Attempt& attempt);
     int takeRequestId();
-    void giveUp(ErrorReaction const& reaction);
+    void giveUp(Attempt& attempt, ErrorReaction const& reaction);
     void requestAbout(RequestKind kind, QJsonArray const& addresses, QJsonObject (*members)(QString const&));
 
     // Takes the requests that are over out of the table; answers how many were submissions.
@@ -194,6 +215,9 @@ private:
     std::function<void()> reconnectWhenDue_;
     // Runs while a request waits, until the earliest requestReplyWait ends.
     QTimer replyDeadline_;
-    TransportWatch watch_;
     LogBudget logBudget_;
+    // The parent of every attempt, the latest and those replaced but not yet gone, so that none
+    // outlives this object.
+    QObject attempts_;
+    Attempt* attempt_;
 };

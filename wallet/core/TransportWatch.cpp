@@ -1,7 +1,6 @@
 #include "wallet/core/TransportWatch.h"
 
 #include <QAbstractSocket>
-#include <QList>
 #include <QSslSocket>
 #include <QUrl>
 #include <QWebSocket>
@@ -30,30 +29,36 @@ TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReact
         if (!handshaking())
             return;
         endHandshake();
+        endRelay();
         // A server's refusal of the handshake, a 404 say: Qt goes on reading the connection as
         // replies to it, and with each reply it finds in what follows reports the error again,
         // hundreds of times a read. Aborted, the socket reads no more; the error text stays.
         if (transport_ && transport_->state() == QAbstractSocket::ConnectedState)
             transport_->abort();
     });
-    QObject::connect(&socket_, &QWebSocket::disconnected, &handshakeTimer_, [this] { endHandshake(); });
+    QObject::connect(&socket_, &QWebSocket::disconnected, &handshakeTimer_, [this] {
+        if (handshaking())
+            endRelay();
+        endHandshake();
+    });
 }
 
 void TransportWatch::open(QUrl const& url)
 {
+    if (std::optional<QNetworkProxy> const proxy = ProxyRelay::httpProxyFor(url)) {
+        relay_ = std::make_unique<ProxyRelay>(*proxy, url.host(QUrl::EncodeUnicode),
+                                              static_cast<quint16>(url.port(url.scheme() == QLatin1String("wss") ? 443 : 80)),
+                                              [this](ErrorReaction const& reaction) { giveUp(reaction); });
+        socket_.setProxy(relay_->entry());
+    }
     socket_.open(url);
     // A URL the socket cannot open fails at once, its error already reported: nothing to watch.
     if (socket_.state() == QAbstractSocket::UnconnectedState) {
-        transport_ = nullptr;
+        endRelay();
         return;
     }
-    // The open made the socket a new transport, its newest child: the one before lingers among
-    // the older children until the event loop deletes it.
-    QList<QAbstractSocket*> const children =
-        socket_.findChildren<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
-    QAbstractSocket* const newest = children.isEmpty() ? nullptr : children.last();
-    transport_ = newest == transport_ ? nullptr : newest;
-    handshakeReadsTaken_ = 0;
+    // The open made the socket its transport, its one child of the kind.
+    transport_ = socket_.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
     handshakeTimer_.start(handshakeWait);
     // Without a transport of its own (a Qt that makes it elsewhere) the socket goes unwatched but
     // for the handshake's time.
@@ -65,20 +70,19 @@ void TransportWatch::open(QUrl const& url)
     // Queued as well, and connected after Qt's, this one runs right after Qt's for the same read,
     // when the pongs Qt wrote for the read's pings are in the queue and the handshake has taken
     // what it could of the buffer.
-    QAbstractSocket* const transport = transport_;
-    QObject::connect(transport, &QAbstractSocket::readyRead, &handshakeTimer_, [this, transport] { afterRead(transport); },
-                     Qt::QueuedConnection);
+    QObject::connect(transport_, &QAbstractSocket::readyRead, &handshakeTimer_, [this] { afterRead(); }, Qt::QueuedConnection);
 }
 
-void TransportWatch::afterRead(QAbstractSocket* transport)
+void TransportWatch::afterRead()
 {
-    if (transport != transport_)
+    if (!transport_)
         return;
     if (handshaking()) {
         // A buffer still full once Qt had its turn holds no whole line Qt could take: a line
         // longer than a reply's whole, which would never end. Each read adds at most a buffer's
-        // worth to what Qt holds of the headers.
-        if (transport->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ > handshakeReads)
+        // worth to what Qt holds of the headers, and Qt has had its turn at this read: a reply
+        // not whole after handshakeReads of them is given up before Qt takes another.
+        if (transport_->bytesAvailable() >= handshakeReadBuffer || ++handshakeReadsTaken_ >= handshakeReads)
             giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
         return;
     }
@@ -91,8 +95,16 @@ void TransportWatch::endHandshake()
     handshakeTimer_.stop();
 }
 
+void TransportWatch::endRelay()
+{
+    if (relay_)
+        relay_->close();
+}
+
 void TransportWatch::giveUp(ErrorReaction const& reaction)
 {
+    if (handshaking())
+        endRelay();
     endHandshake();
     onGiveUp_(reaction);
 }

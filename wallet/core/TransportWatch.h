@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wallet/core/ErrorReaction.h"
+#include "wallet/core/ProxyRelay.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QAbstractSocket;
 class QUrl;
@@ -21,10 +23,11 @@ class QWebSocket;
 // a frame when those units and the frame's bytes pass the limit): a message of three-byte
 // characters sent in small frames is taken up to 8 Mi such characters, 24 MiB of UTF-8 (16 MiB
 // as the socket's text). So a message holds at most 8 Mi UTF-16 units and 24 MiB of UTF-8.
-// The largest reply an account brings is its account_tx reply, its whole history. The local
-// ledger server writes about 940 bytes an entry (a native payment with its metadata, measured
-// over a history of 2,000 payments: a reply of 1.9 MB). Eight MiB holds a reply of some 8,900
-// such payments, years of a person's use, and is a small part of what the wallet may use.
+// The largest reply an account brings is its account_tx reply, the newest page of its history,
+// as ledger servers page it. The local ledger server's page holds at most 200 entries and 2 MiB
+// of them; an entry is about 940 bytes (a native payment with its metadata), so a page is some
+// 190 KB. Eight MiB holds such a page many times over, and is a small part of what the wallet
+// may use.
 constexpr qint64 largestServerMessage = 8 * 1024 * 1024;
 
 // The most the socket may still have to write when a request is to go out. A request is a few
@@ -55,14 +58,23 @@ constexpr qint64 largestServerFrame = largestServerMessage + 14;
 // fills its read buffer, headers without end the table it keeps them in, and a reason phrase of
 // any length stays in the socket's error text. While the handshake runs, the socket's read
 // buffer holds handshakeReadBuffer bytes, a reply may take handshakeReads reads (so at most
-// 1 MiB of it reaches Qt), and one not whole within TransportWatch::handshakeWait is given up.
-constexpr qint64 handshakeReadBuffer = 16 * 1024;
-constexpr int handshakeReads = 64;
+// 16 KiB of it reaches Qt, a line at most 4 KiB), and one not whole within
+// TransportWatch::handshakeWait is given up.
+constexpr qint64 handshakeReadBuffer = 4 * 1024;
+constexpr int handshakeReads = 4;
 
-// Holds a WebSocket to what a server can grow beneath the messages it sends: the messages and
-// frames the socket takes, the reply to the opening handshake, and what the socket has yet to
-// write over its transport (a TCP socket, or a TLS one for wss). A connection that grows past the
-// bounds above is given up on. The socket must outlive the watch.
+// Qt keeps every header line of the reply in a table of the socket's until the socket is
+// destroyed, whatever becomes of the connection, at up to some 31 times the line's bytes (a line
+// "a:b" of five bytes, the costliest for its size, takes some 150). Held against Qt in a test.
+// So an attempt's socket keeps at most this much of a reply, which goes with the socket.
+constexpr qint64 qtHeaderBytesPerByteRead = 32;
+constexpr qint64 largestHandshakeKept = handshakeReads * handshakeReadBuffer * qtHeaderBytesPerByteRead;
+
+// Holds one connection attempt's WebSocket to what a server can grow beneath the messages it
+// sends: the messages and frames the socket takes, the reply to the opening handshake, and what
+// the socket has yet to write over its transport (a TCP socket, or a TLS one for wss). A
+// connection that grows past the bounds above is given up on. The socket must outlive the watch,
+// and both go once the attempt is over: what Qt keeps of a handshake goes only with its socket.
 class TransportWatch {
 public:
     // onGiveUp is told why a connection is given up on, from the event loop (never from inside the
@@ -71,12 +83,15 @@ public:
     TransportWatch(TransportWatch const&) = delete;
     TransportWatch& operator=(TransportWatch const&) = delete;
 
-    // Opens the socket and watches the connection it makes.
+    // Opens the socket and watches the connection it makes; once for a watch. Through an HTTP
+    // proxy (ProxyRelay::httpProxyFor), the socket goes through a ProxyRelay of the watch's
+    // own, which ends with the handshake when that fails and with the watch otherwise.
     void open(QUrl const& url);
 
-    // A handshake not finished this long after open() is given up: a server answers it in well
-    // under a second, and the system's own connect time-out is minutes.
-    std::chrono::milliseconds handshakeWait{15000};
+    // A handshake not finished this long after open() is given up, the way through a proxy
+    // included: a server answers it in well under a second, a SOCKS proxy such as Tor may take a
+    // few seconds to build its way there, and the system's own connect time-out is minutes.
+    std::chrono::milliseconds handshakeWait{10000};
 
     // What the socket still has to write, the queue that largestSendQueue and largestSendQueueKept
     // hold. Over wss the socket's own count (bytesToWrite()) is only what its TLS transport has
@@ -91,16 +106,18 @@ private:
     // as long, as every one of those ends stops it.
     bool handshaking() const { return handshakeTimer_.isActive(); }
     // After Qt has handled each read of the transport.
-    void afterRead(QAbstractSocket* transport);
+    void afterRead();
     void endHandshake();
+    // The attempt is over before it was through: a relay still waiting for the proxy ends.
+    void endRelay();
     void giveUp(ErrorReaction const& reaction);
 
     QWebSocket& socket_;
     std::function<void(ErrorReaction const&)> onGiveUp_;
-    // The transport of the latest open(); an earlier one lingers as the socket's child until
-    // the event loop deletes it.
+    // The socket's transport, once open() has made it.
     QPointer<QAbstractSocket> transport_;
     int handshakeReadsTaken_ = 0;
+    std::unique_ptr<ProxyRelay> relay_;
     // Also the context of the watch's connections to the socket and its transports, so that they
     // end with the watch.
     QTimer handshakeTimer_;

@@ -1,5 +1,6 @@
 #include "support/qt/RawFrameServer.h"
 
+#include "support/qt/Drain.h"
 #include "support/qt/FrameHeader.h"
 
 #include <QCryptographicHash>
@@ -14,9 +15,6 @@ namespace kox::test {
 
 namespace {
 
-// Bytes waiting in the socket before more of a payload is made.
-constexpr qint64 queuedEnough = 1 << 20;
-constexpr qint64 fillerChunk = 256 * 1024;
 constexpr qint64 pingsAPiece = 64 * 1024;
 constexpr qint64 pingsATrickle = 4 * 1024;
 constexpr qint64 mostEndlessReply = qint64(256) << 20;
@@ -47,24 +45,6 @@ protected:
 private:
     QSslConfiguration tls_;
 };
-
-// What the socket still holds to write. A TLS socket counts in bytesToWrite only what it has yet
-// to encrypt; once encrypted, the bytes wait in a buffer of its own.
-qint64 stillToWrite(QTcpSocket const& socket)
-{
-    auto const* tls = qobject_cast<QSslSocket const*>(&socket);
-    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
-}
-
-// Calls fill each time the socket has written some of what it holds; a TLS socket reports the
-// bytes it encrypted and those it sent apart.
-template <typename Fill>
-void whenDrained(QTcpSocket* socket, QObject* context, Fill const& fill)
-{
-    QObject::connect(socket, &QTcpSocket::bytesWritten, context, fill);
-    if (auto* tls = qobject_cast<QSslSocket*>(socket))
-        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, context, fill);
-}
 
 } // namespace
 
@@ -204,8 +184,7 @@ void RawFrameServer::accept()
                     replyWithoutEnd(socket, "HTTP/1.1 101 ", QByteArray(4096, 'x'));
                     break;
                 case HandshakeReply::EndlessHeaders:
-                    replyWithoutEnd(socket, "HTTP/1.1 101 Switching Protocols\r\n",
-                                    QByteArray("X-Padding: ") + QByteArray(64, 'p') + "\r\n");
+                    replyWithoutEnd(socket, "HTTP/1.1 101 Switching Protocols\r\n", "a:b\r\n");
                     break;
                 case HandshakeReply::RefusalsWithoutEnd:
                     replyWithoutEnd(socket, QByteArray(), "HTTP/1.1 404 Not Found\r\n\r\n");
@@ -221,17 +200,10 @@ void RawFrameServer::accept()
 
 void RawFrameServer::replyWithoutEnd(QTcpSocket* socket, QByteArray const& head, QByteArray const& unit)
 {
-    QByteArray const chunk = unit.repeated(std::max(1, static_cast<int>(fillerChunk / unit.size())));
-    auto const pump = [this, socket, chunk] {
-        while (socket->state() == QAbstractSocket::ConnectedState && stillToWrite(*socket) < queuedEnough
-               && endlessReplyWritten_ < mostEndlessReply) {
-            socket->write(chunk);
-            endlessReplyWritten_ += chunk.size();
-        }
-    };
-    whenDrained(socket, this, pump);
-    socket->write(head);
-    pump();
+    // No connection is made of it: the socket goes once the client leaves, with what it held to
+    // write, however many attempts come and go.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    writeWithoutEnd(socket, this, head, unit, endlessReplyWritten_, mostEndlessReply);
 }
 
 void RawFrameServer::handshake(QTcpSocket* socket, QByteArray const& request)

@@ -68,7 +68,8 @@ enum class HandshakeReply {
     Silence,
     // "HTTP/1.1 101 " and then characters without a line's end.
     StatusWithoutEnd,
-    // The status line of an accepted handshake, then header lines without end.
+    // The status line of an accepted handshake, then header lines without end: "a:b", the
+    // shortest line Qt keeps a header of its own for, and so the most it holds for a byte read.
     EndlessHeaders,
     // A 404 whose reason phrase is a MiB long.
     LongReason,

@@ -1,17 +1,23 @@
 #include "TestTls.h"
 #include "support/HeapInUse.h"
+#include "support/qt/Drain.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
 
 #include "wallet/core/TransportWatch.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 using namespace kox::test;
@@ -31,7 +37,90 @@ struct Watched {
                          }};
 };
 
+// A server on a free loopback port that answers each opening handshake with the same text, all
+// at once, and then says no more.
+class FixedReplyServer {
+public:
+    explicit FixedReplyServer(QByteArray reply) : reply_(std::move(reply))
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                    if (!client->peek(client->bytesAvailable()).contains("\r\n\r\n"))
+                        return;
+                    client->readAll();
+                    client->write(reply_);
+                    written_ = true;
+                });
+            }
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort())); }
+    bool written() const { return written_; }
+
+private:
+    QTcpServer server_;
+    QByteArray const reply_;
+    bool written_ = false;
+};
+
+// What Qt's own socket, without a watch, holds once it has taken the whole of a handshake reply
+// that does not end: the heap that the socket's open grew by.
+std::size_t keptByQt(QByteArray const& reply)
+{
+    FixedReplyServer server(reply);
+    QWebSocket socket;
+    std::size_t const before = heapInUse();
+    socket.open(server.url());
+    auto* const transport = socket.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(transport, nullptr);
+    if (!transport)
+        return 0;
+    // Once Qt has taken every line the reply holds, what is left in the buffer is no line.
+    EXPECT_TRUE(waitUntil([&] { return server.written() && transport->bytesAvailable() == 0; }));
+    runEventsFor(100);
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectingState);
+    std::size_t const kept = heapInUse() - before;
+    socket.abort();
+    return kept;
+}
+
 } // namespace
+
+TEST(TransportWatch, WhatQtKeepsOfTheHandshakeRepliesThatReachItIsWithinTheBound)
+{
+    // Header lines Qt keeps an entry for, each as short as it may be, or lines that only grow the
+    // last entry; all that the watch lets reach Qt of them, past the status line.
+    qint64 const reaching = handshakeReads * handshakeReadBuffer;
+    auto const repeated = [reaching](QByteArray const& line) {
+        return line.repeated(static_cast<int>(reaching / line.size()));
+    };
+    QByteArray numberedNames;
+    for (int n = 0; numberedNames.size() + 16 < reaching; ++n)
+        numberedNames += QByteArray::number(n, 36) + ":b\r\n";
+    struct Case {
+        char const* name;
+        QByteArray lines;
+    };
+    Case const cases[] = {
+        {"a:b", repeated("a:b\r\n")},
+        {"an empty value", repeated("a:\r\n")},
+        {"lines ended by LF alone", repeated("a:b\n")},
+        {"names of their own", numberedNames},
+        {"long lines", repeated("X-Padding: " + QByteArray(64, 'p') + "\r\n")},
+        {"continuation lines", "a:b\r\n" + QByteArray(" x\r\n").repeated(static_cast<int>(reaching / 4 - 2))},
+    };
+    // What the socket holds anyway for a reply that says no more than its status line.
+    std::size_t const socketAlone = keptByQt("HTTP/1.1 101 Switching Protocols\r\n");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.lines.size(), reaching);
+        std::size_t const kept = keptByQt("HTTP/1.1 101 Switching Protocols\r\n" + c.lines);
+        EXPECT_LE(kept - std::min(kept, socketAlone), std::size_t(largestHandshakeKept));
+    }
+}
 
 TEST(TransportWatch, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesItsBound)
 {
@@ -83,8 +172,8 @@ TEST(TransportWatch, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
         char const* name;
         HandshakeReply reply;
         char const* status;
-        // Long for the replies that only the read bound may give up: on a loaded machine under a
-        // sanitizer, reading a MiB in 64 reads can take longer than a short wait.
+        // Long for the replies that only the read bound may give up, which it does within a few
+        // reads whatever the machine's load.
         std::chrono::milliseconds wait;
     };
     std::chrono::milliseconds const readsOnly(30000);
@@ -98,30 +187,35 @@ TEST(TransportWatch, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        RawFrameServer server;
-        server.handshakeReply = [&c](int) { return c.reply; };
-        Watched watched;
-        watched.watch.handshakeWait = c.wait;
-        int errors = 0;
-        QObject::connect(&watched.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
-                         [&errors] { ++errors; });
-        std::size_t const before = heapInUse();
-        std::size_t largestHeap = before;
-        QTimer watch;
-        watchLargest(watch, largestHeap, heapInUse);
-        watched.watch.open(server.url());
-        ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
-        runEventsFor(700);
+        overWsAndWss([&c, tooLong](RawFrameServer& server) {
+            server.handshakeReply = [&c](int) { return c.reply; };
+            Watched watched;
+            watched.watch.handshakeWait = c.wait;
+            int errors = 0;
+            QObject::connect(&watched.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                             [&errors] { ++errors; });
+            std::size_t const before = heapInUse();
+            std::size_t largestHeap = before;
+            QTimer watch;
+            watchLargest(watch, largestHeap, heapInUse);
+            watched.watch.open(server.url());
+            ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
+            runEventsFor(700);
 
-        ASSERT_EQ(watched.givenUp.size(), 1u);
-        EXPECT_EQ(watched.givenUp[0].statusText.toStdString(), c.status);
-        EXPECT_TRUE(watched.givenUp[0].reconnects);
-        EXPECT_EQ(errors, 0);
-        EXPECT_EQ(watched.socket.state(), QAbstractSocket::UnconnectedState);
-        EXPECT_EQ(server.connections(), 0);
-        // At most a MiB of the reply reached Qt, which keeps header lines at some five times their
-        // size (5.4 MB measured).
-        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
+            ASSERT_EQ(watched.givenUp.size(), 1u);
+            EXPECT_EQ(watched.givenUp[0].statusText.toStdString(), c.status);
+            EXPECT_TRUE(watched.givenUp[0].reconnects);
+            EXPECT_EQ(errors, 0);
+            EXPECT_EQ(watched.socket.state(), QAbstractSocket::UnconnectedState);
+            EXPECT_EQ(server.connections(), 0);
+            // What Qt may keep of the reply, the socket with its transport and TLS (some 250
+            // KiB), and the server's own writing as the socket drains, in the same heap: over wss
+            // once as text and up to twice again as what TLS has encrypted.
+            qint64 const serverWriting = (server.url().scheme() == "wss" ? 3 : 1) * (queuedEnough + fillerChunk);
+            if (c.status == tooLong) {
+                EXPECT_LT(largestHeap - before, std::size_t(largestHandshakeKept + (256 << 10) + serverWriting));
+            }
+        });
     }
 }
 
