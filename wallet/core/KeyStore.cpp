@@ -10,6 +10,7 @@
 #include "json/MemberNames.h"
 #include "protocol/Tokens.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -102,6 +103,30 @@ QString KeyStore::address(std::size_t index) const
     return addressOf(records_.at(index));
 }
 
+namespace {
+
+// A lock file is made first and its owner's name written into it after. One that names no owner
+// was left by a wallet killed, or a machine that lost power, in between: no owner will ever come
+// back to remove it, and Qt takes it for a live lock for good. One younger than this may still
+// be being written by a wallet starting right now.
+constexpr qint64 unwrittenLockAgeMs = 10000;
+
+// Removes such a lock file, unless a live process holds it (Qt's removal fails then).
+bool removedOwnerlessLock(QLockFile& lock, QString const& lockName)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application))
+        return false;
+    QFileInfo const file(lockName);
+    if (!file.exists() || qAbs(file.lastModified().msecsTo(QDateTime::currentDateTime())) < unwrittenLockAgeMs)
+        return false;
+    return lock.removeStaleLockFile();
+}
+
+} // namespace
+
 OperationResult KeyStore::lock(QString const& path)
 {
     // The saves write the file behind a link: the lock lies beside that file, so that a second
@@ -113,7 +138,12 @@ OperationResult KeyStore::lock(QString const& path)
     // Only a lock whose owner is gone is stale, however old it is.
     lock->setStaleLockTime(0);
     errno = 0;
-    if (!lock->tryLock(0)) {
+    bool locked = lock->tryLock(0);
+    if (!locked && lock->error() == QLockFile::LockFailedError && removedOwnerlessLock(*lock, lockName)) {
+        errno = 0;
+        locked = lock->tryLock(0);
+    }
+    if (!locked) {
         // The lock names no cause, but a lock file it could not make or write leaves the error
         // of that call: what the person must free or fix.
         int const cause = errno;

@@ -7,11 +7,15 @@
 
 #include "wallet/core/KeyStore.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+
+#include <sys/file.h>
 
 #include <deque>
 #include <functional>
@@ -48,6 +52,55 @@ std::string const untypable = "new pass phrase again: This pass phrase holds a l
                               "phrase without one.";
 
 } // namespace
+
+TEST_F(KeyStoreOnItsOwn, ALockFileThatNamesNoOwnerIsTakenOverOnlyOnceItIsOldAndNoOneHoldsIt)
+{
+    // What a wallet killed, or a machine that lost power, between making its lock file and
+    // writing its name into it leaves behind.
+    struct Case {
+        char const* name;
+        QByteArray content;
+        qint64 ageSeconds;
+        bool heldOpen;
+        bool takenOver;
+    };
+    Case const cases[] = {
+        {"empty, an hour old", "", 3600, false, true},
+        {"cut in its first line, an hour old", "12", 3600, false, true},
+        {"empty, just made: a wallet may be writing it", "", 0, false, false},
+        {"empty and old, but a live process holds it", "", 3600, true, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), plainStore({k1}, 0));
+        QString const lockName = path() + ".lock";
+        QFile lockFile(lockName);
+        ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lockFile.write(c.content);
+        lockFile.flush();
+        ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                                         QFileDevice::FileModificationTime));
+        if (c.heldOpen)
+            ASSERT_EQ(flock(lockFile.handle(), LOCK_EX | LOCK_NB), 0);
+        else
+            lockFile.close();
+        ScriptedPrompts prompts;
+        QString newAddress;
+        {
+            KeyStore store(prompts, location());
+            OperationResult const loaded = store.load(newAddress);
+            if (c.takenOver) {
+                ASSERT_EQ(loaded, OperationResult::none);
+                EXPECT_EQ(store.address(0), k1.address);
+            } else {
+                EXPECT_EQ(loaded.text, "Another KOX Wallet is already using your wallet file " + path() +
+                                           ". Close it before starting the wallet again.");
+            }
+        }
+        lockFile.close();
+        QFile::remove(lockName);
+    }
+}
 
 TEST_F(KeyStoreOnItsOwn, KeepsItsFileLockAndLeftoversWhereItIsToldAndNothingInDocuments)
 {
