@@ -10,14 +10,15 @@ namespace ledger {
 // The most of a client's opening handshake the flood reads: a request is a few hundred bytes, and
 // one with no end within this much is dropped.
 constexpr qint64 largestUpgradeRequest = 8 * 1024;
-// The most of the flood that waits in the socket: more is written only as the client reads.
+// Below this much of the flood waiting in the socket, another piece of some 16 KiB is written:
+// more goes out only as the client reads, and less than this and a piece waits.
 constexpr qint64 handshakeFloodWindow = 64 * 1024;
 
 // Answers one connection's opening handshake itself, before a WebSocket server would: with
 // "HTTP/1.1 101 Switching Protocols" and then header lines "a:b" without end, as fast as the
 // client reads them, and throws away whatever else the client sends. Whatever the client does,
-// it holds at most largestUpgradeRequest bytes of what it reads and handshakeFloodWindow of what
-// it writes. It takes the socket and goes once the connection ends.
+// it holds at most largestUpgradeRequest bytes of what it reads and handshakeFloodWindow and a
+// piece of what it writes. It takes the socket and goes once the connection ends.
 class HandshakeFlood : public QObject {
 public:
     HandshakeFlood(QTcpSocket* socket, QObject* parent);

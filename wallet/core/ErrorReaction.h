@@ -12,7 +12,9 @@ struct ErrorReaction {
     bool reconnects = false;
     // The wallet ended the connection on a bound of its own: the server sent a message larger
     // than the wallet takes, answered the handshake at too great a length or too slowly, or
-    // stopped reading. The same server would only meet the same bound again at once.
+    // stopped reading; or the wallet's way through the user's HTTP proxy failed (ProxyRelay: an
+    // answer too long, a refusal, a proxy not reached). The same server or proxy would only meet
+    // the same end again at once.
     bool onOwnBound = false;
 };
 

@@ -71,9 +71,9 @@ public:
     OperationResult switchMainAccount(std::size_t index);
 
     // Encrypts a plain store under a new pass phrase, asked twice and refused, each time, when it
-    // could not be typed again (SecretEntry.h): every key is wrapped and the
-    // file replaced, its old plain bytes wiped, or nothing changes at all. Answers the message
-    // to show, success included, or OperationResult::password when the user cancelled.
+    // could not be typed again (SecretEntry.h): every key is wrapped and the file replaced, its
+    // old plain bytes wiped, or nothing changes at all. Answers the message to show, success
+    // included, or OperationResult::password when the user cancelled.
     OperationResult encrypt();
 
     // Makes the main account's secret key usable: at once for a plain record, else once the

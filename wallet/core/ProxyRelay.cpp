@@ -79,12 +79,16 @@ QNetworkProxy ProxyRelay::entry() const
 
 std::optional<QNetworkProxy> ProxyRelay::httpProxyFor(QUrl const& url)
 {
-    QNetworkProxyQuery const query(url.host(), url.port(url.scheme() == QLatin1String("wss") ? 443 : 80), QString(),
-                                   QNetworkProxyQuery::TcpSocket);
+    QNetworkProxyQuery const query(url.host(), portOf(url), QString(), QNetworkProxyQuery::TcpSocket);
     QList<QNetworkProxy> const proxies = QNetworkProxyFactory::proxyForQuery(query);
     if (proxies.isEmpty() || proxies.first().type() != QNetworkProxy::HttpProxy)
         return std::nullopt;
     return proxies.first();
+}
+
+quint16 ProxyRelay::portOf(QUrl const& url)
+{
+    return static_cast<quint16>(url.port(url.scheme() == QLatin1String("wss") ? 443 : 80));
 }
 
 void ProxyRelay::close()

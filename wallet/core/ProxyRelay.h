@@ -55,6 +55,9 @@ public:
     // which Qt does not take for a loopback host.
     static std::optional<QNetworkProxy> httpProxyFor(QUrl const& url);
 
+    // The port a connection to a ws or wss URL reaches: the URL's own, or the scheme's.
+    static quint16 portOf(QUrl const& url);
+
 private:
     void accept();
     void readRequest(QTcpSocket* candidate);

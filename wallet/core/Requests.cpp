@@ -24,7 +24,8 @@ QJsonObject accountInfoMembers(QString const& address)
 
 QJsonObject accountTxMembers(QString const& address)
 {
-    // The whole history, newest first.
+    // Over every ledger the server holds, newest first: the reply is the newest page of the
+    // history, as many transactions as the server sends at once.
     return {{QStringLiteral("account"), address},
             {QStringLiteral("ledger_index_min"), -1},
             {QStringLiteral("ledger_index_max"), -1},

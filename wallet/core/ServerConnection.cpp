@@ -162,7 +162,7 @@ void ServerConnection::giveUp(Attempt& attempt, ErrorReaction const& reaction)
         // The disconnection the abort reports is this end, answered for here.
         endAccountedFor_ = true;
         attempt.socket.abort();
-        // Every bound the watch holds is the wallet's own.
+        // Every bound the watch holds is the wallet's own, and so is the relay through the proxy.
         ErrorReaction ownEnd = reaction;
         ownEnd.onOwnBound = true;
         if (onGivenUp)

@@ -10,9 +10,9 @@
 // KOXSettings.json in the Documents folder, open for reading and writing for the whole run. Every
 // write replaces the file whole, so that a crash or a full disk leaves the old settings or the
 // new ones, never a truncated file; it waits its turn with the saves of any other wallet that
-// reaches the same file (SaveLock), and reads the file anew before it changes it. A file that cannot be opened, a save that fails, or one that
-// the disk did not confirm, is logged; a file that could not be opened is tried again at the
-// next read or write.
+// reaches the same file (SaveLock), and reads the file anew before it changes it. A file that
+// cannot be opened, a save that fails, or one that the disk did not confirm, is logged; a file
+// that could not be opened is tried again at the next read or write.
 class SettingsFile : public QFile {
 public:
     enum Mode { Defaults = 1, SaveProxy = 2, LoadProxy = 3 };

@@ -46,8 +46,7 @@ TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReact
 void TransportWatch::open(QUrl const& url)
 {
     if (std::optional<QNetworkProxy> const proxy = ProxyRelay::httpProxyFor(url)) {
-        relay_ = std::make_unique<ProxyRelay>(*proxy, url.host(QUrl::EncodeUnicode),
-                                              static_cast<quint16>(url.port(url.scheme() == QLatin1String("wss") ? 443 : 80)),
+        relay_ = std::make_unique<ProxyRelay>(*proxy, url.host(QUrl::EncodeUnicode), ProxyRelay::portOf(url),
                                               [this](ErrorReaction const& reaction) { giveUp(reaction); });
         socket_.setProxy(relay_->entry());
     }

@@ -576,8 +576,9 @@ TEST(ServerConnection, AfterTheWalletsOwnBoundAReconnectionWaitsLongerWithEachAt
         connection.afterError(tooLarge, [&] { ++reconnections; });
         // Never at once, from inside the end.
         EXPECT_EQ(reconnections, attempt - 1) << attempt;
-        if (attempt <= 4)
+        if (attempt <= 4) {
             ASSERT_TRUE(waitUntil([&] { return reconnections == attempt; })) << attempt;
+        }
     }
     runEventsFor(300);
     EXPECT_EQ(reconnections, 4);
@@ -609,8 +610,9 @@ TEST(ServerConnection, OnlyAConnectionThatLastedStartsANewRunWithItsEnd)
     for (Case const& c : cases) {
         ServerConnection connection;
         connection.provedAfter = c.provedAfter;
-        if (c.connects)
+        if (c.connects) {
             ASSERT_TRUE(opened(connection, server.url())) << c.name;
+        }
         connection.reconnectCount = 3;
         connection.afterError(closed, [] {});
         EXPECT_EQ(connection.reconnectCount, c.counterAfter) << c.name;
