@@ -178,8 +178,8 @@ OperationResult KeyStore::load(QString& newAddress)
     clearLeftovers(path);
 
     // What is read is the file the lock covers, even if the link was changed meanwhile.
-    // Read as bytes, past no buffer of the file's own: the bound counts the file's bytes, and
-    // JSON takes the carriage return of a line end as a blank.
+    // Read as bytes, and unbuffered, so that the block wiped below is the only copy: the bound
+    // counts the file's bytes, and JSON takes the carriage return of a line end as a blank.
     QFile file(lockedFile_);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         // Only a store that is not there at all means a first run: one that is there but cannot

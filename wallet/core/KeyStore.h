@@ -50,10 +50,10 @@ public:
     // write, so that every link to one file meets one lock), clears what an interrupted save left
     // beside it, and reads it: the current form, or the older single-account form, converted
     // and saved at once; a file larger than largestKeyStoreFile is refused. With no file at all
-    // it is a first run, which imports a key or makes a new one. Answers OperationResult::none, OperationResult::callRequestHandlers after a first
-    // run (newAddress then holds its account), OperationResult::password when the pass phrase
-    // of an older encrypted store was not given, or the failure to show. After a failure
-    // nothing is ever saved over the file.
+    // it is a first run, which imports a key or makes a new one. Answers OperationResult::none,
+    // OperationResult::callRequestHandlers after a first run (newAddress then holds its account),
+    // OperationResult::password when the pass phrase of an older encrypted store was not given,
+    // or the failure to show. After a failure nothing is ever saved over the file.
     OperationResult load(QString& newAddress);
 
     // Writes the whole store. The old file stays whole until the new one has replaced it, and
