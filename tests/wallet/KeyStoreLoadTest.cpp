@@ -5,6 +5,7 @@
 #include "tests/support/FileFaults.h"
 
 #include "wallet/WalletMain.h"
+#include "wallet/core/KeyStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,6 +95,9 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         return QString(R"({"account_id": "%1", "encrypted_private_key": "%2", "salt": "%3", "iterations": %4})")
             .arg(a1, ciphertext, saltHex, count);
     };
+    QString const whole = QString(R"({"main_account": 0, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1);
+    QString const tooLarge = "Unable to read your wallet file " + documentsPath("keyStore.json") +
+                             ": it is larger than a wallet file can be (16 MiB).";
     QString const order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
     QString const offCurve = "02" + QString(64, 'F');
 
@@ -179,9 +183,11 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         {withCount("1e300"), wallet, badMetadata},
         {withCount("null"), wallet, badMetadata},
         {withCount("true"), wallet, badMetadata},
+        // A whole store that only its size refuses: one blank past the bound.
+        {whole.leftJustified(static_cast<int>(largestKeyStoreFile) + 1, ' '), wallet, tooLarge},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.document.toStdString());
+        SCOPED_TRACE(c.document.left(400).toStdString());
         WalletTest::SetUp();
         writeStore(c.document.toUtf8());
         Start const start = startExpectingQuit();

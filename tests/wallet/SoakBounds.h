@@ -35,10 +35,4 @@ inline int soakSeconds(int inTheSuite)
     return asked ? std::atoi(asked) : inTheSuite;
 }
 
-// How far the process's peak resident size rose above where it stood (resident KiB), in MiB.
-inline double peakMiBAbove(qint64 residentKiB)
-{
-    return static_cast<double>(statusKiB("VmHWM") - residentKiB) / 1024;
-}
-
 } // namespace kox::test

@@ -178,8 +178,10 @@ OperationResult KeyStore::load(QString& newAddress)
     clearLeftovers(path);
 
     // What is read is the file the lock covers, even if the link was changed meanwhile.
+    // Read as bytes, and unbuffered, so that the block wiped below is the only copy: the bound
+    // counts the file's bytes, and JSON takes the carriage return of a line end as a blank.
     QFile file(lockedFile_);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         // Only a store that is not there at all means a first run: one that is there but cannot
         // be read must never be replaced by a new key.
         QFileInfo const info(path);
@@ -187,12 +189,16 @@ OperationResult KeyStore::load(QString& newAddress)
             return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
         return firstRun(newAddress);
     }
-    QByteArray text = file.readAll();
+    QByteArray text = readWithin(file, largestKeyStoreFile);
     bool const readFailed = file.error() != QFileDevice::NoError;
-    std::optional<QJsonObject> const parsed = readJsonObject(text);
+    bool const tooLarge = text.size() > largestKeyStoreFile;
+    std::optional<QJsonObject> const parsed = readFailed || tooLarge ? std::nullopt : readJsonObject(text);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (readFailed)
         return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+    if (tooLarge)
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it is larger than a wallet file can be (%2 MiB).")
+                               .arg(path, QString::number(largestKeyStoreFile / (1024 * 1024))));
     if (!parsed)
         return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(path, QLatin1String(Json::refusalReason)));
     QJsonObject const& document = *parsed;

@@ -19,6 +19,12 @@
 
 class QLockFile;
 
+// The largest key store file the wallet reads. An encrypted record takes about 1.2 KB and a plain
+// one about 150 bytes, so this holds well over ten thousand accounts; each account also costs the
+// wallet up to some 110 MB of history, so a real store is never within sight of it. A larger file
+// is refused unread, however large it is or whatever it links to.
+constexpr qint64 largestKeyStoreFile = 16 * 1024 * 1024;
+
 // The wallet's accounts and their keys as keyStore.json holds them: the records in order, the
 // main account, the encryption block of an encrypted store, and the lock that keeps a second
 // wallet off the file. Every change is saved at once, and a change the file did not take is
@@ -43,11 +49,11 @@ public:
     // Locks the file for as long as the store lives (the file behind a link, which the saves
     // write, so that every link to one file meets one lock), clears what an interrupted save left
     // beside it, and reads it: the current form, or the older single-account form, converted
-    // and saved at once. With no file at all it is a first run, which imports a key or makes a
-    // new one. Answers OperationResult::none, OperationResult::callRequestHandlers after a first
-    // run (newAddress then holds its account), OperationResult::password when the pass phrase
-    // of an older encrypted store was not given, or the failure to show. After a failure
-    // nothing is ever saved over the file.
+    // and saved at once; a file larger than largestKeyStoreFile is refused. With no file at all
+    // it is a first run, which imports a key or makes a new one. Answers OperationResult::none,
+    // OperationResult::callRequestHandlers after a first run (newAddress then holds its account),
+    // OperationResult::password when the pass phrase of an older encrypted store was not given,
+    // or the failure to show. After a failure nothing is ever saved over the file.
     OperationResult load(QString& newAddress);
 
     // Writes the whole store. The old file stays whole until the new one has replaced it, and

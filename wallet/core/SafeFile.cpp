@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -232,6 +233,24 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
             replaced.unwipedCopy = oldContent;
     }
     return replaced;
+}
+
+QByteArray readWithin(QIODevice& device, qint64 largest)
+{
+    QByteArray bytes;
+    // A reserved block keeps its place when it shrinks to what was read; one that is not may be
+    // moved, and its old place freed with the bytes in it.
+    bytes.reserve(static_cast<int>(largest + 1));
+    bytes.resize(static_cast<int>(largest + 1));
+    qint64 read = 0;
+    while (read < bytes.size()) {
+        qint64 const piece = device.read(bytes.data() + read, bytes.size() - read);
+        if (piece <= 0)
+            break;
+        read += piece;
+    }
+    bytes.resize(static_cast<int>(read));
+    return bytes;
 }
 
 QString systemErrorText(int error)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 // What a replacement of a file's content did.
 struct FileReplacement {
     // The new content has taken the file's name: whatever else the replacement reports, the old
@@ -49,6 +51,14 @@ FileReplacement replaceFileContent(QString const& path, QByteArray const& conten
 // Answers the names that are still there: an entry that could not be wiped or removed, such as
 // a folder that is not empty, or old bytes in a folder that cannot be synced.
 QStringList clearInterruptedSave(QString const& path);
+
+// What the device holds from where it stands, read as bytes up to largest + 1 of them (largest
+// below 2 GiB): an answer longer than largest says it holds more, however much more that is (a
+// device such as /dev/zero has no end), and nothing past that is read. The bytes are read into
+// one block that is never moved, so that wiping the answer leaves no copy of them but what the
+// device buffers itself (none, opened Unbuffered). A device that fails mid-way answers what it
+// gave before, with its error set.
+QByteArray readWithin(QIODevice& device, qint64 largest);
 
 // The system's words for an error, such as "No space left on device".
 QString systemErrorText(int error);

@@ -69,7 +69,9 @@ SettingsFile::SettingsFile() : QFile(documentsFilePath(QStringLiteral("KOXSettin
 bool SettingsFile::reopen()
 {
     close();
-    return open(QIODevice::ReadWrite | QIODevice::Text);
+    // Read as bytes: the bound counts the file's bytes, and JSON takes the carriage return of a
+    // line end as a blank.
+    return open(QIODevice::ReadWrite);
 }
 
 std::optional<QJsonObject> SettingsFile::readDocument()
@@ -78,8 +80,17 @@ std::optional<QJsonObject> SettingsFile::readDocument()
     // fault may have passed, and a save must not be dropped without a word.
     if (!isOpen() && !reopen())
         return QJsonObject();
-    seek(0);
-    std::optional<QJsonObject> document = readJsonObject(readAll());
+    // A pipe or a device has no start to go back to.
+    if (!isSequential())
+        seek(0);
+    QByteArray const text = readWithin(*this, largestSettingsFile);
+    if (text.size() > largestSettingsFile) {
+        qWarning().noquote() << "The settings file" << fileName()
+                             << QStringLiteral("is larger than a settings file can be (%1 MiB), so it is not read")
+                                    .arg(largestSettingsFile / (1024 * 1024));
+        return std::nullopt;
+    }
+    std::optional<QJsonObject> document = readJsonObject(text);
     if (!document)
         qWarning().noquote() << "The settings file" << fileName() << QLatin1String(Json::refusalReason) + QLatin1String(", so it is not read");
     return document;

@@ -7,6 +7,11 @@
 
 #include <optional>
 
+// The largest settings file the wallet reads. It keeps a proxy and whatever other members the
+// file holds, a few hundred bytes; a larger file is neither read nor saved over, however large it
+// is or whatever it links to.
+constexpr qint64 largestSettingsFile = 1024 * 1024;
+
 // KOXSettings.json in the Documents folder, open for reading and writing for the whole run. Every
 // write replaces the file whole, so that a crash or a full disk leaves the old settings or the
 // new ones, never a truncated file; it waits its turn with the saves of any other wallet that
@@ -32,7 +37,8 @@ public:
 private:
     // Opens the file anew, on whatever now holds its name.
     bool reopen();
-    // None when the file's text is refused (JsonText.h).
+    // None when the file's text is refused (JsonText.h), or the file is larger than
+    // largestSettingsFile.
     std::optional<QJsonObject> readDocument();
     // The document, kept as what the file holds when it could be read.
     std::optional<QJsonObject> readStored();

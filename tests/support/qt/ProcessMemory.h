@@ -1,7 +1,7 @@
 #pragma once
 
-// The process's resident memory from /proc/self, for the benchmarks and soaks that report how far
-// a run made it grow.
+// The process's resident memory from /proc/self, for the benchmarks, soaks and tests that bound how
+// far a run made it grow.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -27,6 +27,12 @@ inline void resetPeak()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// How far the process's peak resident size rose above where it stood (resident KiB), in MiB.
+inline double peakMiBAbove(qint64 residentKiB)
+{
+    return static_cast<double>(statusKiB("VmHWM") - residentKiB) / 1024;
 }
 
 } // namespace kox::test

@@ -5,6 +5,9 @@
 #include "StoreContent.h"
 #include "WalletFixture.h"
 
+#include "tests/support/MachineSkip.h"
+#include "tests/support/qt/ProcessMemory.h"
+
 #include "wallet/core/KeyStore.h"
 
 #include <QDateTime>
@@ -353,6 +356,66 @@ TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
     EXPECT_EQ(store.records().size(), 1u);
     EXPECT_EQ(fileContent(other), plainStore({k2}, 0));
     EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+}
+
+TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoundAndLeftAsItIs)
+{
+    // Whole stores that only their size tells apart, and a link to a file without end, which the
+    // wallet reads no further than the bound: the process grows by megabytes, not gigabytes.
+    QByteArray const store = plainStore({k1}, 0);
+    QString const endless = "/dev/zero";
+    struct Case {
+        char const* what;
+        QByteArray content; // empty: the file is a link to the endless file
+        bool opens;
+    };
+    Case const cases[] = {
+        {"a store padded with blanks up to the bound", store.leftJustified(largestKeyStoreFile, ' '), true},
+        {"a store padded with blanks one byte past it", store.leftJustified(largestKeyStoreFile + 1, ' '), false},
+        {"a link to /dev/zero", {}, false},
+    };
+    constexpr double mostGrowthMiB = 256;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        if (!c.content.isEmpty()) {
+            writeFile(path(), c.content);
+        } else if (!QFileInfo(QFileInfo(endless).path()).isWritable()) {
+            // Its lock lies beside it: a wallet that cannot make one there stops before it reads.
+            KOX_SKIP_ON_THIS_MACHINE("a store linked to " << endless.toStdString() << " cannot be locked by this user");
+        } else {
+            ASSERT_TRUE(QFile::link(endless, path()));
+        }
+        ScriptedPrompts prompts;
+        QString newAddress;
+        resetPeak();
+        qint64 const resident = statusKiB("VmRSS");
+        {
+            KeyStore store(prompts, location());
+            OperationResult const loaded = store.load(newAddress);
+            EXPECT_LT(peakMiBAbove(resident), mostGrowthMiB);
+            if (c.opens) {
+                ASSERT_EQ(loaded, OperationResult::none);
+                EXPECT_EQ(store.address(0), k1.address);
+            } else {
+                EXPECT_EQ(loaded.title, "Wallet");
+                EXPECT_EQ(loaded.text, "Unable to read your wallet file " + path() +
+                                           ": it is larger than a wallet file can be (16 MiB).");
+                EXPECT_EQ(loaded.severity, Severity::critical);
+                EXPECT_TRUE(store.records().empty());
+                EXPECT_NE(store.save(false), OperationResult::none);
+            }
+            // Never taken for a first run.
+            EXPECT_TRUE(prompts.asked.empty());
+        }
+        if (c.content.isEmpty()) {
+            EXPECT_EQ(QFileInfo(path()).symLinkTarget(), endless);
+            EXPECT_FALSE(QFileInfo::exists(endless + ".lock"));
+        } else {
+            EXPECT_EQ(fileContent(path()), c.content);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    }
 }
 
 TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhenASaveReplacesIt)

@@ -2,6 +2,7 @@
 #include "WalletFixture.h"
 
 #include "tests/support/FileFaults.h"
+#include "tests/support/qt/ProcessMemory.h"
 
 #include "wallet/core/SafeFile.h"
 #include "wallet/core/SettingsFile.h"
@@ -17,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <string>
@@ -49,10 +55,75 @@ protected:
     static void store(QByteArray const& text) { writeFile(settingsPath(), text); }
 };
 
+// A named pipe that gives zeros without end to every reader that opens it, one after another,
+// from a process of its own for as long as it lives.
+class EndlessPipe {
+public:
+    explicit EndlessPipe(QString const& path) : path_(path)
+    {
+        QByteArray const name = QFile::encodeName(path);
+        if (mkfifo(name.constData(), 0600) != 0) {
+            ADD_FAILURE() << "no pipe at " << path.toStdString();
+            return;
+        }
+        feeder_ = fork();
+        if (feeder_ != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        signal(SIGPIPE, SIG_IGN);
+        char const zeros[64 * 1024] = {};
+        // Once the name is no pipe (a save put a file in its place), it is not written to.
+        for (;;) {
+            int const pipe = open(name.constData(), O_WRONLY);
+            struct stat status;
+            if (pipe < 0 || fstat(pipe, &status) != 0 || !S_ISFIFO(status.st_mode))
+                _exit(0);
+            while (write(pipe, zeros, sizeof zeros) > 0) {
+            }
+            close(pipe);
+        }
+    }
+    ~EndlessPipe()
+    {
+        if (feeder_ <= 0)
+            return;
+        kill(feeder_, SIGKILL);
+        waitpid(feeder_, nullptr, 0);
+    }
+    EndlessPipe(EndlessPipe const&) = delete;
+    EndlessPipe& operator=(EndlessPipe const&) = delete;
+
+    QString const& path() const { return path_; }
+    bool stillAPipe() const
+    {
+        struct stat status;
+        return lstat(QFile::encodeName(path_).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+    }
+
+private:
+    QString path_;
+    pid_t feeder_ = -1;
+};
+
 QNetworkProxy proxyOf(QNetworkProxy::ProxyType type, QString const& host, quint16 port)
 {
     QNetworkProxy proxy(type, host, port);
     return proxy;
+}
+
+// Starts on the file as it is, installs its proxy and saves another, for a file that takes
+// neither: the proxy in use stays none. Answers the lines logged once the file was opened.
+QStringList linesOfARefusedReadAndSave()
+{
+    SettingsFile settings;
+    QtLogCapture log;
+    settings.read(SettingsFile::LoadProxy);
+    EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
+    settings.write(SettingsFile::SaveProxy);
+    // The proxy the file did not take is not used: as at a start, none is.
+    EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
+    return log.lines();
 }
 
 } // namespace
@@ -187,21 +258,57 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
         SCOPED_TRACE(text.toStdString());
         QNetworkProxy::setApplicationProxy(QNetworkProxy());
         store(text);
-        SettingsFile settings;
-        QtLogCapture log;
-        settings.read(SettingsFile::LoadProxy);
-        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
-        QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
-        settings.write(SettingsFile::SaveProxy);
+        QStringList const lines = linesOfARefusedReadAndSave();
         EXPECT_EQ(fileContent(settingsPath()), text);
-        // The proxy the file did not take is not used: as at a start, none is.
-        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
-        QStringList const lines = log.lines();
         ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains("names a member twice in one object")) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains("nests deeper than 1024 levels, so it is not read")) << lines[0].toStdString();
         EXPECT_TRUE(lines[2].contains("Unable to save the settings file")) << lines[2].toStdString();
         EXPECT_TRUE(lines[2].contains("without losing what it holds"));
+    }
+}
+
+TEST_F(Settings, AFilePastTheBoundIsNeitherReadNorSavedOver)
+{
+    // A whole document that only its size refuses, and a file without end that a link leads to,
+    // which the wallet reads no further than the bound: the process grows by megabytes, not
+    // gigabytes. The file without end is a pipe, not /dev/zero: a save goes to the file behind a
+    // link, and a wallet that took the zeros for a document would, run as root, replace
+    // /dev/zero itself.
+    QByteArray const document = R"({"Dummy": 0, "Proxy": {"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 9050}})";
+    QTemporaryDir elsewhere;
+    EndlessPipe const endless(elsewhere.filePath("zeros"));
+    struct Case {
+        char const* what;
+        QByteArray text; // empty: the file is a link to the file without end
+    };
+    Case const cases[] = {
+        {"a document padded with blanks one byte past the bound", document.leftJustified(largestSettingsFile + 1, ' ')},
+        {"a link to a file without end", {}},
+    };
+    QString const refusal = "The settings file " + settingsPath() + " is larger than a settings file can be (1 MiB), so it is not read";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settingsPath());
+        if (c.text.isEmpty())
+            ASSERT_TRUE(QFile::link(endless.path(), settingsPath()));
+        else
+            store(c.text);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        resetPeak();
+        qint64 const resident = statusKiB("VmRSS");
+        QStringList const lines = linesOfARefusedReadAndSave();
+        EXPECT_LT(peakMiBAbove(resident), 256);
+        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0], refusal);
+        EXPECT_EQ(lines[1], refusal);
+        EXPECT_EQ(lines[2], "Unable to save the settings file " + settingsPath() + " without losing what it holds");
+        if (c.text.isEmpty())
+            EXPECT_EQ(QFileInfo(settingsPath()).symLinkTarget(), endless.path());
+        else
+            EXPECT_EQ(fileContent(settingsPath()), c.text);
+        EXPECT_TRUE(endless.stillAPipe());
+        EXPECT_FALSE(QFileInfo::exists(settingsPath() + ".saving") || QFileInfo::exists(endless.path() + ".saving"));
     }
 }
 
