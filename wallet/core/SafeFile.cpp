@@ -200,6 +200,14 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
     QString const newContent = newContentName(path);
     bool const wipe = wipeOldContent && QFileInfo::exists(path);
     FileReplacement replaced;
+    // A save only ever replaces a file's content. What the name leads to otherwise, a device such
+    // as /dev/null or a pipe, say, is not the user's file: renamed over, it would be gone for
+    // every program (run as root, a device of the system's).
+    struct stat behind;
+    if (lstat(QFile::encodeName(path).constData(), &behind) == 0 && !S_ISREG(behind.st_mode)) {
+        replaced.error = S_ISDIR(behind.st_mode) ? EISDIR : EINVAL;
+        return replaced;
+    }
     // A wiping save needs the second name free; any other save still clears what an earlier
     // one left, but does not fail for it. The new file's name must be free for every save.
     int leftoverError = 0;

@@ -1,11 +1,11 @@
 // The key store on its own, with scripted answers instead of dialogs: what it asks of a person,
 // and the file it keeps, wherever that is.
 
+#include "EndlessPipe.h"
 #include "ScriptedPrompts.h"
 #include "StoreContent.h"
 #include "WalletFixture.h"
 
-#include "tests/support/MachineSkip.h"
 #include "tests/support/qt/ProcessMemory.h"
 
 #include "wallet/core/KeyStore.h"
@@ -361,9 +361,11 @@ TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
 TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoundAndLeftAsItIs)
 {
     // Whole stores that only their size tells apart, and a link to a file without end, which the
-    // wallet reads no further than the bound: the process grows by megabytes, not gigabytes.
+    // wallet reads no further than the bound: the process grows by megabytes, not gigabytes. The
+    // file without end is a pipe of the test's own, as /dev/zero would take a lock beside it.
     QByteArray const store = plainStore({k1}, 0);
-    QString const endless = "/dev/zero";
+    QTemporaryDir elsewhere;
+    EndlessPipe const endless(elsewhere.filePath("zeros"));
     struct Case {
         char const* what;
         QByteArray content; // empty: the file is a link to the endless file
@@ -372,20 +374,16 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
     Case const cases[] = {
         {"a store padded with blanks up to the bound", store.leftJustified(largestKeyStoreFile, ' '), true},
         {"a store padded with blanks one byte past it", store.leftJustified(largestKeyStoreFile + 1, ' '), false},
-        {"a link to /dev/zero", {}, false},
+        {"a link to a file without end", {}, false},
     };
     constexpr double mostGrowthMiB = 256;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path());
-        if (!c.content.isEmpty()) {
+        if (!c.content.isEmpty())
             writeFile(path(), c.content);
-        } else if (!QFileInfo(QFileInfo(endless).path()).isWritable()) {
-            // Its lock lies beside it: a wallet that cannot make one there stops before it reads.
-            KOX_SKIP_ON_THIS_MACHINE("a store linked to " << endless.toStdString() << " cannot be locked by this user");
-        } else {
-            ASSERT_TRUE(QFile::link(endless, path()));
-        }
+        else
+            ASSERT_TRUE(QFile::link(endless.path(), path()));
         ScriptedPrompts prompts;
         QString newAddress;
         resetPeak();
@@ -409,8 +407,9 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
             EXPECT_TRUE(prompts.asked.empty());
         }
         if (c.content.isEmpty()) {
-            EXPECT_EQ(QFileInfo(path()).symLinkTarget(), endless);
-            EXPECT_FALSE(QFileInfo::exists(endless + ".lock"));
+            EXPECT_EQ(QFileInfo(path()).symLinkTarget(), endless.path());
+            EXPECT_TRUE(endless.stillAPipe());
+            EXPECT_FALSE(QFileInfo::exists(endless.path() + ".lock"));
         } else {
             EXPECT_EQ(fileContent(path()), c.content);
         }

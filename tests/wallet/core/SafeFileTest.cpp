@@ -166,6 +166,43 @@ TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
     }
 }
 
+TEST_F(SafeFile, WhatIsNoRegularFileIsNeverReplacedWhereverItIsReachedFrom)
+{
+    // Such as /dev/null behind a settings file's link: renamed over, the device would be gone.
+    struct Case {
+        char const* what;
+        mode_t kind;
+        bool throughALink;
+        int error;
+    };
+    Case const cases[] = {
+        {"a pipe", S_IFIFO, false, EINVAL},
+        {"a pipe behind a link", S_IFIFO, true, EINVAL},
+        {"a folder", S_IFDIR, false, EISDIR},
+        {"a folder behind a link", S_IFDIR, true, EISDIR},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir place;
+        QString const target = place.filePath("target");
+        QByteArray const name = QFile::encodeName(target);
+        ASSERT_EQ(c.kind == S_IFIFO ? mkfifo(name.constData(), 0600) : mkdir(name.constData(), 0700), 0);
+        QString const saved = c.throughALink ? place.filePath("link") : target;
+        if (c.throughALink)
+            ASSERT_TRUE(QFile::link(target, saved));
+        for (bool const wipe : {false, true}) {
+            FileReplacement const replaced = replaceFileContent(saved, "{}\n", wipe);
+            EXPECT_FALSE(replaced.replaced);
+            EXPECT_EQ(replaced.error, c.error);
+            struct stat status;
+            ASSERT_EQ(lstat(name.constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & S_IFMT, c.kind);
+            EXPECT_EQ(QDir(place.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                      c.throughALink ? 2 : 1);
+        }
+    }
+}
+
 TEST_F(SafeFile, LeftoverThatIsNoRegularFileIsRemovedWithoutBeingWrittenTo)
 {
     // A folder or a pipe under a leftover name is nothing a save made: it only takes the name,

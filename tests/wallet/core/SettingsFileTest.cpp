@@ -1,3 +1,4 @@
+#include "EndlessPipe.h"
 #include "QtLogCapture.h"
 #include "WalletFixture.h"
 
@@ -53,56 +54,6 @@ protected:
     void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy()); }
 
     static void store(QByteArray const& text) { writeFile(settingsPath(), text); }
-};
-
-// A named pipe that gives zeros without end to every reader that opens it, one after another,
-// from a process of its own for as long as it lives.
-class EndlessPipe {
-public:
-    explicit EndlessPipe(QString const& path) : path_(path)
-    {
-        QByteArray const name = QFile::encodeName(path);
-        if (mkfifo(name.constData(), 0600) != 0) {
-            ADD_FAILURE() << "no pipe at " << path.toStdString();
-            return;
-        }
-        feeder_ = fork();
-        if (feeder_ != 0)
-            return;
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        signal(SIGPIPE, SIG_IGN);
-        char const zeros[64 * 1024] = {};
-        // Once the name is no pipe (a save put a file in its place), it is not written to.
-        for (;;) {
-            int const pipe = open(name.constData(), O_WRONLY);
-            struct stat status;
-            if (pipe < 0 || fstat(pipe, &status) != 0 || !S_ISFIFO(status.st_mode))
-                _exit(0);
-            while (write(pipe, zeros, sizeof zeros) > 0) {
-            }
-            close(pipe);
-        }
-    }
-    ~EndlessPipe()
-    {
-        if (feeder_ <= 0)
-            return;
-        kill(feeder_, SIGKILL);
-        waitpid(feeder_, nullptr, 0);
-    }
-    EndlessPipe(EndlessPipe const&) = delete;
-    EndlessPipe& operator=(EndlessPipe const&) = delete;
-
-    QString const& path() const { return path_; }
-    bool stillAPipe() const
-    {
-        struct stat status;
-        return lstat(QFile::encodeName(path_).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
-    }
-
-private:
-    QString path_;
-    pid_t feeder_ = -1;
 };
 
 QNetworkProxy proxyOf(QNetworkProxy::ProxyType type, QString const& host, quint16 port)
