@@ -491,6 +491,18 @@ TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
     EXPECT_EQ(server->ledger().account(b.address)->balance, 51500000);
     EXPECT_EQ(server->ledger().account(a.address)->sequence, 2u);
     EXPECT_TRUE(mainKeyIsZero());
+
+    // Preview asks for it as Send does, before the preview shows; a wrong one asks again.
+    ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(*window, "previewButton")->isEnabled(); }));
+    fill(b.address, "2");
+    ModalScript previewing({ModalScript::passPhrase("wrong"), ModalScript::passPhrase("pass phrase"), ModalScript::reject()});
+    child<QPushButton>(*window, "previewButton")->click();
+    ASSERT_EQ(previewing.seen().size(), 3u);
+    EXPECT_EQ(previewing.seen()[0].className, "EnterPassword");
+    EXPECT_EQ(previewing.seen()[1].className, "EnterPassword");
+    EXPECT_EQ(previewing.seen()[2].className, "TransactionPreview");
+    EXPECT_TRUE(mainKeyIsZero());
+    EXPECT_EQ(server->requestsReceived("submit"), 1);
 }
 
 namespace {
