@@ -79,6 +79,8 @@ private:
     // again (and reads it again, when unread). Once dropped it is neither answered nor sent to.
     struct Client {
         Subscription subscription;
+        // At most largestWaitingRequests of text, counted in waitingBytes: past it the client is
+        // dropped.
         std::deque<QString> waiting;
         qint64 waitingBytes = 0;
         int floodLeft = 0;
