@@ -7,7 +7,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <iterator>
+#include <vector>
 
 namespace ledger {
 
@@ -23,6 +23,11 @@ QJsonObject ledgerClosed(Ledger const& ledger)
     QJsonObject message = ledger.ledgerFigures();
     message.insert(QStringLiteral("type"), QStringLiteral("ledgerClosed"));
     return message;
+}
+
+QString addressOf(ondine::AccountIdentifier const& account)
+{
+    return QString::fromStdString(ondine::accountToText(account));
 }
 
 } // namespace
@@ -227,14 +232,12 @@ void LedgerServer::flood(QWebSocket* client)
     if (found == clients_.end() || found->second.floodLeft == 0)
         return;
     Client& state = found->second;
-    std::set<QString> const& accounts = state.subscription.accounts;
+    std::vector<ondine::AccountIdentifier> const& accounts = state.subscription.accounts;
     while (state.floodLeft > 0 && client->bytesToWrite() < floodQueue) {
         // The client's accounts in turn, so that each one's state is in doubt.
-        auto account = accounts.begin();
-        if (!accounts.empty())
-            std::advance(account, state.floodSent % static_cast<int>(accounts.size()));
-        client->sendTextMessage(
-            Hostility::failedTransaction(accounts.empty() ? QString() : *account, ledger_->closedIndex(), state.floodSent));
+        QString const account =
+            accounts.empty() ? QString() : addressOf(accounts[static_cast<std::size_t>(state.floodSent) % accounts.size()]);
+        client->sendTextMessage(Hostility::failedTransaction(account, ledger_->closedIndex(), state.floodSent));
         ++state.floodSent;
         --state.floodLeft;
     }
@@ -253,15 +256,22 @@ void LedgerServer::countQuietLedger(QWebSocket* client, Client& state)
 void LedgerServer::closeLedger()
 {
     std::vector<QJsonObject> const transactions = ledger_->close(ledgerTimeNow());
+    // The accounts each transaction touches, read once for all the clients.
+    std::vector<std::vector<ondine::AccountIdentifier>> touched;
+    for (QJsonObject const& message : transactions) {
+        QJsonObject const tx = message.value(QLatin1String("transaction")).toObject();
+        std::vector<ondine::AccountIdentifier>& accounts = touched.emplace_back();
+        for (char const* member : {"Account", "Destination"})
+            if (auto const account = ondine::accountFromText(tx.value(QLatin1String(member)).toString().toStdString()))
+                accounts.push_back(*account);
+    }
     // Each client hears of the transactions of the accounts it follows, then of the ledger.
     for (auto const& [client, state] : clients_) {
         Subscription const& subscription = state.subscription;
-        for (QJsonObject const& message : transactions) {
-            QJsonObject const tx = message.value(QLatin1String("transaction")).toObject();
-            if (subscription.accounts.count(tx.value(QLatin1String("Account")).toString()) != 0
-                || subscription.accounts.count(tx.value(QLatin1String("Destination")).toString()) != 0)
-                send(client, message);
-        }
+        for (std::size_t n = 0; n < transactions.size(); ++n)
+            if (std::any_of(touched[n].begin(), touched[n].end(),
+                            [&](ondine::AccountIdentifier const& account) { return subscription.follows(account); }))
+                send(client, transactions[n]);
     }
     QJsonObject const message = ledgerClosed(*ledger_);
     for (auto& [client, state] : clients_) {
@@ -280,9 +290,9 @@ void LedgerServer::closeLedger()
 
 void LedgerServer::sendIndexJumpNews(QWebSocket* client, Client& state)
 {
-    for (QString const& account : state.subscription.accounts)
+    for (ondine::AccountIdentifier const& account : state.subscription.accounts)
         if (keepsUp(client, state))
-            client->sendTextMessage(Hostility::failedTransaction(account, ledger_->closedIndex(), indexJumpNews_++));
+            client->sendTextMessage(Hostility::failedTransaction(addressOf(account), ledger_->closedIndex(), indexJumpNews_++));
 }
 
 } // namespace ledger
