@@ -7,8 +7,8 @@ class QTcpSocket;
 
 namespace ledger {
 
-// The most of a client's opening handshake the flood reads: a request is a few hundred bytes, and
-// one with no end within this much is dropped.
+// The most of a client's opening handshake the server reads itself (the flood, a refusal): a
+// request is a few hundred bytes, and one with no end within this much is dropped.
 constexpr qint64 largestUpgradeRequest = 8 * 1024;
 // Below this much of the flood waiting in the socket, another piece of some 16 KiB is written:
 // more goes out only as the client reads, and less than this and a piece waits.

@@ -32,9 +32,9 @@ QString addressOf(ondine::AccountIdentifier const& account)
 
 } // namespace
 
-LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
+LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs, int clientBound)
     : ledger_(std::move(ledger)), server_(QStringLiteral("kox-ledger-server"), QWebSocketServer::NonSecureMode),
-      connections_(server_)
+      connections_(server_, clientBound)
 {
     connect(&server_, &QWebSocketServer::newConnection, this, &LedgerServer::accept);
     connect(&closing_, &QTimer::timeout, this, &LedgerServer::closeLedger);

@@ -1,5 +1,8 @@
 #include "PausableConnections.h"
 
+#include "Refusal.h"
+
+#include <QPointer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -8,9 +11,35 @@
 #include <functional>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ledger {
 
 namespace {
+
+// What a connection held is freed in many small blocks among those of the connections that stay,
+// and the allocator keeps them for the process unless told: so what a client made the server hold
+// would stay with the server after the client left.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Counts a connection as held for as long as its socket lives. A child of the socket goes with it;
+// a signal of the socket would not do, as the WebSocket server disconnects them all when it
+// takes the socket.
+class Held : public QObject {
+public:
+    Held(QTcpSocket* socket, std::function<void()> gone) : QObject(socket), gone_(std::move(gone)) {}
+    ~Held() override { gone_(); }
+
+private:
+    std::function<void()> gone_;
+};
 
 // The most each side of a relay holds of what it carries: it reads one side only as far as the
 // other has written out, so a client that floods a paused server fills its own queue, not the
@@ -103,8 +132,12 @@ private:
     std::function<void(Relay*)> gone_;
 };
 
-PausableConnections::PausableConnections(QWebSocketServer& server) : server_(server)
+PausableConnections::PausableConnections(QWebSocketServer& server, int mostConnections)
+    : server_(server), mostConnections_(mostConnections)
 {
+    returningFreedMemory_.setSingleShot(true);
+    returningFreedMemory_.setInterval(0);
+    connect(&returningFreedMemory_, &QTimer::timeout, this, [] { returnFreedMemory(); });
     connect(&listener_, &QTcpServer::newConnection, this, &PausableConnections::accept);
     connect(&inner_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = inner_.nextPendingConnection())
@@ -143,6 +176,7 @@ QUrl PausableConnections::url() const
 void PausableConnections::close()
 {
     listener_.close();
+    qDeleteAll(refusals_.children());
     for (Relay* relay : relays_)
         relay->abort();
 }
@@ -161,9 +195,37 @@ void PausableConnections::handOver(QTcpSocket* socket)
     server_.handleConnection(socket);
 }
 
+void PausableConnections::gone()
+{
+    --held_;
+    // Once the rest of the connection has gone too.
+    if (!returningFreedMemory_.isActive())
+        returningFreedMemory_.start();
+}
+
+void PausableConnections::refuse(QTcpSocket* socket)
+{
+    QObjectList const waiting = refusals_.children();
+    if (waiting.size() >= mostRefusals)
+        delete waiting.first();
+    socket->setParent(nullptr);
+    new Refusal(socket, QByteArrayLiteral("The server serves at most ") + QByteArray::number(mostConnections_)
+                            + " clients at once; try again later",
+                &refusals_);
+}
+
 void PausableConnections::accept()
 {
     while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        if (held_ >= mostConnections_) {
+            refuse(socket);
+            continue;
+        }
+        ++held_;
+        new Held(socket, [owner = QPointer<PausableConnections>(this)] {
+            if (owner)
+                owner->gone();
+        });
         if (takeOver) {
             socket->setParent(nullptr);
             takeOver(socket);
