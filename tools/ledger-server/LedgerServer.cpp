@@ -105,6 +105,9 @@ void LedgerServer::accept()
 {
     while (QWebSocket* client = server_.nextPendingConnection()) {
         client->setParent(this);
+        // A frame's header says how long it is: one past the bound ends the connection there,
+        // before its payload is read and kept.
+        client->setMaxAllowedIncomingFrameSize(largestRequest);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
         Client& state = clients_[client] = Client();
         state.number = opened();
