@@ -14,6 +14,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#endif
 
 namespace ledger {
 
@@ -26,6 +29,25 @@ void returnFreedMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+// The system keeps this much of what a client sent that the server has not read yet (and as much
+// again for its bookkeeping), and the client waits to send more: so what a client's messages put
+// in the server's memory before the server handles them comes a little at a time. The server's
+// WebSocket reads what waits on each client's socket as it comes and handles the messages later;
+// with the system's own buffers, which grow to megabytes on loopback, 300 clients that sent at
+// once had some 70 MB read and waiting. A wallet's request is a few hundred bytes.
+constexpr int unreadBytesKept = 16 * 1024;
+
+// Set on a listener, the bound holds for every connection it accepts.
+void limitUnreadBytes(QTcpServer const& listener)
+{
+#if defined(Q_OS_UNIX)
+    int const size = unreadBytesKept;
+    ::setsockopt(static_cast<int>(listener.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+#else
+    Q_UNUSED(listener);
 #endif
 }
 
@@ -154,14 +176,19 @@ PausableConnections::~PausableConnections()
 
 bool PausableConnections::listen(quint16 port, QString& failure)
 {
-    if (!inner_.isListening() && !inner_.listen(QHostAddress::LocalHost)) {
-        failure = inner_.errorString();
+    if (!inner_.isListening()) {
+        if (!inner_.listen(QHostAddress::LocalHost)) {
+            failure = inner_.errorString();
+            return false;
+        }
+        limitUnreadBytes(inner_);
+    }
+    if (!listener_.listen(QHostAddress::LocalHost, port)) {
+        failure = listener_.errorString();
         return false;
     }
-    if (listener_.listen(QHostAddress::LocalHost, port))
-        return true;
-    failure = listener_.errorString();
-    return false;
+    limitUnreadBytes(listener_);
+    return true;
 }
 
 QUrl PausableConnections::url() const
