@@ -7,10 +7,13 @@
 
 #include "tests/support/GoldenPayment.h"
 
+#include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -119,3 +122,25 @@ TEST_P(ClientBound, RefusalsWaitingForTheirRequestAreBoundedTheLongestWaitingGoi
 
 INSTANTIATE_TEST_SUITE_P(LedgerServer, ClientBound, ::testing::Values(false, true),
                          [](::testing::TestParamInfo<bool> const& info) { return info.param ? "Carried" : "HandedOver"; });
+
+// Started with a limit of open files lower than its bound of carried connections takes, the server
+// program raises it, as far as the system lets it.
+TEST(ClientBoundProgram, MakesRoomInItsLimitOfOpenFilesForItsBoundOfCarriedConnections)
+{
+    QProcess server;
+    server.start("/bin/sh", {"-c", "ulimit -Sn 256 && exec \"$0\" --port 0", KOX_LEDGER_SERVER_PROGRAM});
+    ASSERT_TRUE(server.waitForReadyRead(30000)) << server.errorString().toStdString();
+    ASSERT_TRUE(server.readLine().startsWith("Listening on"));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(server.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QList<QByteArray> figures;
+    for (QByteArray const& line : limits.readAll().split('\n'))
+        if (line.startsWith("Max open files"))
+            figures = line.mid(static_cast<int>(sizeof "Max open files") - 1).simplified().split(' ');
+    ASSERT_GE(figures.size(), 2);
+    qint64 const soft = figures[0].toLongLong();
+    qint64 const hard = figures[1] == "unlimited" ? std::numeric_limits<qint64>::max() : figures[1].toLongLong();
+    EXPECT_GE(soft, std::min<qint64>(hard, 3 * ledger::mostClients + ledger::mostRefusals)) << soft << " of " << hard;
+    server.kill();
+    server.waitForFinished(30000);
+}

@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 #if defined(Q_OS_UNIX)
+#include <sys/resource.h>
 #include <sys/socket.h>
 #endif
 
@@ -153,6 +154,19 @@ private:
     bool reading_ = true;
     std::function<void(Relay*)> gone_;
 };
+
+void makeRoomForConnections()
+{
+#if defined(Q_OS_UNIX)
+    // The program's own: its listeners, its output, Qt's.
+    rlim_t const needed = 3 * mostClients + mostRefusals + 64;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < needed) {
+        files.rlim_cur = std::min(needed, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+#endif
+}
 
 PausableConnections::PausableConnections(QWebSocketServer& server, int mostConnections)
     : server_(server), mostConnections_(mostConnections)

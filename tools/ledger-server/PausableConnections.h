@@ -21,13 +21,20 @@ class Relay;
 // them: one more is refused at its handshake (HTTP 503, with the reason). A wallet opens one and
 // a test a few; this is room for hundreds of wallets on one machine, and each connection costs
 // the server some 20 KB when idle and at most some 20 KB of accounts it follows, with its bounded
-// queues on top. A plain connection takes one file descriptor, a carried one three, so the
-// server's own and the refused ones fit in the usual limit of 1024 open files when none is carried.
+// queues on top. A plain connection takes one file descriptor, a carried one three
+// (makeRoomForConnections).
 constexpr int mostClients = 500;
 // The most refused connections waiting for their upgrade request, to be answered: one more
 // drops the one that waited longest, so connections past the bound hold at most this many
 // sockets, however many come and however long each stays silent.
 constexpr int mostRefusals = 16;
+
+// Raises the process's limit of open files, within what the system allows it, to what the bound of
+// connections takes when each is carried (three descriptors: the client's, the carrying's and the
+// WebSocket server's), with the refused ones and the server's own: the usual limit of 1024 would
+// otherwise run out first, and a listener that runs out of descriptors stops taking connections
+// for good. For the program that serves, before it listens.
+void makeRoomForConnections();
 
 // A WebSocket server's listener that holds at most a bound of connections at once, and whose
 // clients the server can stop reading. A QWebSocket reads whatever arrives and cannot be told to

@@ -132,6 +132,7 @@ int main(int argc, char** argv)
             return refuse(QStringLiteral("--hostile must be a number"));
         server.setHostility(std::make_unique<ledger::Hostility>(hostileSeed));
     }
+    ledger::makeRoomForConnections();
     if (!server.listen(static_cast<quint16>(port), failure))
         return refuse(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(failure));
     // Scripts and tests read the address from the first line.
