@@ -71,17 +71,25 @@ QByteArray const olderText = "{\"older\": \"bytes an interrupted save left\"}\n"
 // interrupted wiping save left under their second name.
 enum class Start { noFile, oldFile, leftover };
 
-void prepare(QString const& folder, Start start)
+// What becomes of the old file's bytes and of the older ones.
+struct Planted {
+    std::optional<BytesWatch> old;
+    std::optional<BytesWatch> older;
+};
+
+Planted prepare(QString const& folder, Start start)
 {
     QString const path = folder + "/keyStore.json";
+    Planted planted;
     if (start == Start::noFile)
-        return;
+        return planted;
     writeFile(path, oldText);
-    addHardLink(path, folder + "/old-bytes");
+    planted.old.emplace(path);
     if (start == Start::leftover) {
         writeFile(path + ".wipe", olderText);
-        addHardLink(path + ".wipe", folder + "/older-bytes");
+        planted.older.emplace(path + ".wipe");
     }
+    return planted;
 }
 
 } // namespace
@@ -109,7 +117,7 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
                          " " + steps[i].path);
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
-            prepare(folder.path(), c.start);
+            Planted const planted = prepare(folder.path(), c.start);
             FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
@@ -129,18 +137,12 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
             // The next save goes through and clears whatever the failure left.
             ASSERT_TRUE(replaceFileContent(path, nextText, c.wipe));
             EXPECT_EQ(fileContent(path), nextText);
-            QStringList expected{"keyStore.json"};
-            if (c.start != Start::noFile)
-                expected << "old-bytes";
-            if (c.start == Start::leftover)
-                expected << "older-bytes";
-            expected.sort();
-            EXPECT_EQ(entriesOf(folder.path()), expected);
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
             if (c.start == Start::leftover) {
-                EXPECT_EQ(fileContent(folder.filePath("older-bytes")), QByteArray(olderText.size(), '0'));
+                EXPECT_TRUE(planted.older->wiped(olderText.size()));
             }
-            if (c.wipe) {
-                EXPECT_EQ(fileContent(folder.filePath("old-bytes")), QByteArray(oldText.size(), '0'));
+            if (c.wipe && planted.old) {
+                EXPECT_TRUE(planted.old->wiped(oldText.size()));
             }
         }
     }
@@ -161,7 +163,7 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             SCOPED_TRACE((wipe ? "wiping save, " : "plain save, ") + std::to_string(budget) + " bytes free");
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
-            prepare(folder.path(), Start::oldFile);
+            Planted const planted = prepare(folder.path(), Start::oldFile);
             FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
@@ -178,9 +180,9 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             }
 
             ASSERT_TRUE(replaceFileContent(path, nextText, wipe));
-            EXPECT_EQ(entriesOf(folder.path()), QStringList({"keyStore.json", "old-bytes"}));
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
             if (wipe) {
-                EXPECT_EQ(fileContent(folder.filePath("old-bytes")), QByteArray(oldText.size(), '0'));
+                EXPECT_TRUE(planted.old->wiped(oldText.size()));
             }
         }
     }
@@ -283,7 +285,7 @@ protected:
     {
         WalletTest::SetUp();
         writeStore(plainStore({testKey(1)}, 0));
-        addHardLink(store, oldBytes);
+        oldBytes.emplace(store);
         plainSize = fileContent(store).size();
     }
 
@@ -322,7 +324,7 @@ protected:
         return script.seen();
     }
 
-    bool oldBytesWiped() const { return fileContent(oldBytes) == QByteArray(plainSize, '0'); }
+    bool oldBytesWiped() const { return oldBytes->wiped(plainSize); }
     QStringList leftovers() const
     {
         return QDir(documents).entryList({"keyStore.json.wipe", "keyStore.json.saving"},
@@ -331,7 +333,7 @@ protected:
 
     QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString const store = documentsPath("keyStore.json");
-    QString const oldBytes = documentsPath("old-bytes");
+    std::optional<BytesWatch> oldBytes;
     int plainSize = 0;
 };
 
@@ -399,8 +401,8 @@ TEST_F(PlainCopyWipe, ALeftoverTheStartCannotClearIsToldAndGoesAtTheStartAfter)
         auto const plantLeftover = [&] {
             plantPlainStore();
             writeFile(store + suffix, plainStore({testKey(2)}, 0));
-            addHardLink(store + suffix, oldBytes);
-            plainSize = fileContent(oldBytes).size();
+            oldBytes.emplace(store + suffix);
+            plainSize = oldBytes->content().size();
         };
         plantLeftover();
         std::vector<FileFaults::Call> calls;

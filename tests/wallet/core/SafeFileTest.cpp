@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,11 @@ TEST_F(SafeFile, ReplacingAWidelyReadableFileMakesItOwnerOnly)
 TEST_F(SafeFile, OldBytesAreWipedOnlyWhenAskedAndOnlyAfterTheNewFileIsIn)
 {
     for (bool wipe : {false, true}) {
-        QString const observer = folder.filePath(wipe ? "observer-wiped" : "observer-kept");
         writeFile(path, "secret old content");
-        addHardLink(path, observer);
+        BytesWatch const old(path);
         ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
         EXPECT_EQ(fileContent(path), "new content");
-        EXPECT_EQ(fileContent(observer), wipe ? QByteArray(18, '0') : QByteArray("secret old content")) << wipe;
+        EXPECT_EQ(old.content(), wipe ? QByteArray(18, '0') : QByteArray("secret old content")) << wipe;
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".wipe").size(), 0) << wipe;
     }
 }
@@ -86,11 +86,9 @@ TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
         {"older bytes and the file gone", olderBytesAndNoFile, false},
     };
     QString const leftover = path + ".wipe";
-    QString const observer = folder.filePath("observer");
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
-        QFile::remove(observer);
         if (c.leftover == currentFile) {
             writeFile(path, "current");
             addHardLink(path, leftover);
@@ -99,13 +97,13 @@ TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
                 writeFile(path, "current");
             writeFile(leftover, "older secret");
         }
-        addHardLink(leftover, observer);
+        BytesWatch const observer(leftover);
         ASSERT_TRUE(replaceFileContent(path, "next", c.wipe));
         EXPECT_EQ(fileContent(path), "next");
         EXPECT_FALSE(QFileInfo::exists(leftover));
         QByteArray const keptBytes = c.leftover == currentFile ? "current" : "older secret";
         bool const wiped = c.leftover != currentFile || c.wipe;
-        EXPECT_EQ(fileContent(observer), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
+        EXPECT_EQ(observer.content(), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
     }
 }
 
@@ -125,19 +123,17 @@ TEST_F(SafeFile, StoreReachedThroughALinkKeepsItsNewContent)
     // the link stays, and the wipe reaches the old bytes, never the new ones.
     QString const target = folder.filePath("elsewhere/store.json");
     ASSERT_TRUE(QDir().mkpath(folder.filePath("elsewhere")));
-    QString const observer = folder.filePath("elsewhere/observer");
     for (bool wipe : {false, true}) {
         SCOPED_TRACE(wipe ? "wiping" : "not wiping");
         QFile::remove(path);
-        QFile::remove(observer);
         writeFile(target, "old secret");
-        addHardLink(target, observer);
+        BytesWatch const observer(target);
         ASSERT_TRUE(QFile::link(target, path));
         ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
         EXPECT_TRUE(QFileInfo(path).isSymLink());
         EXPECT_EQ(fileContent(path), "new content");
         EXPECT_EQ(fileContent(target), "new content");
-        EXPECT_EQ(fileContent(observer), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
+        EXPECT_EQ(observer.content(), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
         EXPECT_EQ(QDir(folder.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
     }
@@ -151,18 +147,17 @@ TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
         SCOPED_TRACE(asLink ? "a link" : "a file");
         writeFile(path, "current");
         QString const unfinished = path + ".saving";
-        QString const observer = folder.filePath("observer");
-        QFile::remove(observer);
-        writeFile(observer, "secret copy");
+        QString const linked = folder.filePath("linked");
+        QFile::remove(linked);
+        writeFile(asLink ? linked : unfinished, "secret copy");
         if (asLink)
-            ASSERT_TRUE(QFile::link(observer, unfinished));
-        else
-            addHardLink(observer, unfinished);
+            ASSERT_TRUE(QFile::link(linked, unfinished));
+        BytesWatch const observer(unfinished);
 
         ASSERT_TRUE(replaceFileContent(path, "next", false));
         EXPECT_EQ(fileContent(path), "next");
         EXPECT_FALSE(QFileInfo::exists(unfinished) || QFileInfo(unfinished).isSymLink());
-        EXPECT_EQ(fileContent(observer), asLink ? QByteArray("secret copy") : QByteArray(11, '0'));
+        EXPECT_EQ(observer.content(), asLink ? QByteArray("secret copy") : QByteArray(11, '0'));
     }
 }
 
@@ -253,14 +248,14 @@ TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAnd
         {"the folder's sync fails", FileFaults::Step::Sync, EIO, false},
         {"the folder's file system syncs no folder", FileFaults::Step::Sync, EINVAL, true},
     };
-    QString const observer = folder.filePath("observer");
     QString const leftover = path + ".wipe";
     QByteArray const zeros(10, '0');
+    std::optional<BytesWatch> observer;
     auto const plant = [&] {
         QFile::remove(path);
         QFile::remove(leftover);
         writeFile(path, "old secret");
-        addHardLink(path, observer);
+        observer.emplace(path);
     };
     // The index of the first call of the step on the folder in what the call makes; after the
     // file's rename, if it makes one.
@@ -297,16 +292,16 @@ TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAnd
             // bytes: they are kept, and named.
             bool const held = wipe && !c.confirmed;
             EXPECT_EQ(replacement.unwipedCopy, held ? leftover : QString());
-            EXPECT_EQ(fileContent(observer), wipe && c.confirmed ? zeros : QByteArray("old secret"));
+            EXPECT_EQ(observer->content(), wipe && c.confirmed ? zeros : QByteArray("old secret"));
             if (!held)
                 continue;
 
             // What clears leftovers at a start keeps them too, and names them, while the folder
             // still does not sync; it wipes them once it does.
             auto const leaveOldBytes = [&] {
-                QFile::remove(observer);
+                QFile::remove(leftover);
                 writeFile(leftover, "old secret");
-                addHardLink(leftover, observer);
+                observer.emplace(leftover);
             };
             leaveOldBytes();
             std::size_t const clearing = folderCall(c.step, [&] { clearInterruptedSave(path); });
@@ -314,11 +309,11 @@ TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAnd
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.failCall(clearing, c.error);
-                EXPECT_EQ(clearInterruptedSave(path), QStringList{leftover});
+                EXPECT_EQ(clearInterruptedSave(path).left, QStringList{leftover});
             }
-            EXPECT_EQ(fileContent(observer), "old secret");
-            EXPECT_EQ(clearInterruptedSave(path), QStringList());
-            EXPECT_EQ(fileContent(observer), zeros);
+            EXPECT_EQ(observer->content(), "old secret");
+            EXPECT_EQ(clearInterruptedSave(path).left, QStringList());
+            EXPECT_EQ(observer->content(), zeros);
             EXPECT_FALSE(QFileInfo::exists(leftover));
             EXPECT_EQ(fileContent(path), "new content");
         }

@@ -2,7 +2,9 @@
 //   save_writer key-store <path>   saves key stores over the file, alternating plain and wiping
 //                                  saves, and reports each save that returned true;
 //   save_writer settings           saves a proxy into the settings file of the Documents folder,
-//                                  and reports each save that logged no failure.
+//                                  and reports each save that logged no failure;
+//   save_writer lock <path>        opens the key store there as the wallet does, answers "locked"
+//                                  or why not, and holds it until it is killed.
 // For each line "<first generation> <kill during the first save: 0 or 1> <seed>" on the
 // standard input it forks a writer that saves generation after generation; it kills the writer
 // at a random moment, within one save's time, and answers with the last generation reported
@@ -11,6 +13,7 @@
 
 #include "Generations.h"
 
+#include "wallet/core/KeyStore.h"
 #include "wallet/core/SafeFile.h"
 #include "wallet/core/SettingsFile.h"
 
@@ -23,6 +26,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -66,6 +71,29 @@ void watchLog(QtMsgType type, QMessageLogContext const&, QString const&)
     }
 }
 
+// Asks no one anything: every question is cancelled.
+class NoOne : public KeyStorePrompts {
+public:
+    bool askPassPhrase(SecureString&) override { return false; }
+    bool askNewPassPhrase(SecureString&, SecureString&, PassPhraseCheck const&) override { return false; }
+    std::optional<OperationResult> askKeyToImport(KeyAttempt const&) override { return OperationResult::password; }
+    void tell(OperationResult const&) override {}
+    void whileBusy(QString const&, std::function<void()> const& work) override { work(); }
+};
+
+[[noreturn]] void holdStore(QString const& path)
+{
+    NoOne prompts;
+    KeyStore store(prompts, [&] { return path; });
+    QString newAddress;
+    OperationResult const loaded = store.load(newAddress);
+    std::string const line = loaded == OperationResult::none ? std::string("locked\n") : loaded.text.toStdString() + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 std::string readLine(int from, std::string& pending)
 {
     char buffer[256];
@@ -92,6 +120,8 @@ int lastGeneration(std::string const& reports)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "lock")
+        holdStore(QString::fromLocal8Bit(argv[2]));
     bool const keyStores = argc == 3 && std::string(argv[1]) == "key-store";
     if (!keyStores && !(argc == 2 && std::string(argv[1]) == "settings"))
         return 2;
