@@ -22,6 +22,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -290,12 +293,14 @@ protected:
     }
 
     // The encrypt action with the pass phrase given twice, the call at failing of those it makes
-    // in the Documents folder made to fail; calls gets them all.
+    // in the Documents folder made to fail; calls gets them all. Each warning told is answered.
     std::vector<SeenModal> encrypt(std::optional<std::size_t> failing = std::nullopt, FileFaults::Step failingStep = {},
-                                   std::vector<FileFaults::Call>* calls = nullptr)
+                                   std::vector<FileFaults::Call>* calls = nullptr, int warnings = 0)
     {
         ModalScript script({ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"),
                             ModalScript::press(QMessageBox::Ok)});
+        for (int i = 0; i < warnings; ++i)
+            script.add(ModalScript::press(QMessageBox::Ok));
         WalletMain window;
         FileFaults faults(documents.toStdString());
         if (failing)
@@ -434,6 +439,59 @@ TEST_F(PlainCopyWipe, ALeftoverTheStartCannotClearIsToldAndGoesAtTheStartAfter)
             EXPECT_TRUE(oldBytesWiped());
             EXPECT_EQ(leftovers(), QStringList());
         }
+    }
+}
+
+TEST_F(PlainCopyWipe, ABackupMadeWithLnKeepsThePlainStoreItHoldsAndTheUserIsToldOnce)
+{
+    // A second name of the file is someone's copy, a backup or another home's store: a save
+    // never wipes what it leads to, and says where it is, once.
+    struct Case {
+        char const* what;
+        std::function<std::vector<SeenModal>()> act;
+        QString done;
+    };
+    auto const generate = [this] {
+        ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                            ModalScript::press(QMessageBox::Ok), ModalScript::press(QMessageBox::Yes),
+                            ModalScript::press(QMessageBox::Ok)});
+        WalletMain window;
+        child<QAction>(window, "actionGenerateNew")->trigger();
+        child<QAction>(window, "actionGenerateNew")->trigger();
+        return script.seen();
+    };
+    Case const cases[] = {
+        {"Generate new, twice", generate, "has been generated and saved successfully."},
+        {"Encrypt wallet", [this] { return encrypt(std::nullopt, {}, nullptr, 1); }, "Your wallet file was successfully encrypted."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        plantPlainStore();
+        QByteArray const plain = readStore();
+        QString const backup = documentsPath("backup.json");
+        addHardLink(store, backup);
+        struct stat linked;
+        ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &linked), 0);
+        QString const inode = QString::number(linked.st_ino);
+        QString const top = mountPointOf(store);
+
+        std::vector<SeenModal> const seen = c.act();
+        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](SeenModal const& box) { return box.scripted; }));
+        std::vector<SeenModal> told;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(told), [](SeenModal const& box) { return box.title == "Wallet"; });
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(told[0].text, "The version of your wallet file " + store + " that was just replaced holds your keys "
+                                "unencrypted, and another name leads to it as well (a hard link, such as a backup made "
+                                "with ln or cp -l, or another home's wallet file), so the wallet left it whole: it "
+                                "wipes only what no other name leads to. That copy is the file of inode " + inode +
+                                " on the disk at " + top + "; find it with: find " + top + " -xdev -inum " + inode +
+                                ". Keep it as safe as your keys, or delete it once you no longer need it.");
+        EXPECT_TRUE(seen.back().text.endsWith(c.done)) << seen.back().text.toStdString();
+        EXPECT_EQ(fileContent(backup), plain);
+        EXPECT_NE(readStore(), plain);
+        EXPECT_EQ(leftovers(), QStringList());
+        QFile::remove(backup);
     }
 }
 

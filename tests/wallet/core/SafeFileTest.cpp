@@ -61,6 +61,52 @@ TEST_F(SafeFile, OldBytesAreWipedOnlyWhenAskedAndOnlyAfterTheNewFileIsIn)
     }
 }
 
+TEST_F(SafeFile, WhatOtherNamesLeadToIsNeverWipedAndItsInodeIsNamed)
+{
+    // Another name for the bytes (a backup made with ln, another home's store) is someone's copy:
+    // neither a wiping save nor the clearing at a start overwrites it.
+    struct Case {
+        char const* what;
+        char const* linked;   // the name the copy shares its bytes with: the file, or a leftover
+        bool byClearing;
+    };
+    Case const cases[] = {
+        {"the file a wiping save replaces", "", false},
+        {"older bytes an interrupted save left, at a save", ".wipe", false},
+        {"older bytes an interrupted save left, at a start", ".wipe", true},
+        {"the new file of an interrupted save, at a save", ".saving", false},
+        {"the new file of an interrupted save, at a start", ".saving", true},
+    };
+    QString const copy = folder.filePath("copy");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(copy);
+        writeFile(path, "old secret");
+        QString const linked = path + c.linked;
+        if (linked != path)
+            writeFile(linked, "left secret");
+        addHardLink(linked, copy);
+        QByteArray const kept = fileContent(copy);
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
+        QList<quint64> const inode{static_cast<quint64>(status.st_ino)};
+        if (c.byClearing) {
+            SaveLeftovers const found = clearInterruptedSave(path);
+            EXPECT_EQ(found.left, QStringList());
+            EXPECT_EQ(found.linkedCopies, inode);
+            EXPECT_EQ(fileContent(path), "old secret");
+        } else {
+            FileReplacement const replaced = replaceFileContent(path, "new content", true);
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(replaced.linkedCopies, inode);
+            EXPECT_EQ(replaced.unwipedCopy, QString());
+            EXPECT_EQ(fileContent(path), "new content");
+        }
+        EXPECT_EQ(fileContent(copy), kept);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"copy", "store.json"}));
+    }
+}
+
 TEST_F(SafeFile, WipingWithNoOldFileJustWrites)
 {
     ASSERT_TRUE(replaceFileContent(path, "first", true));
