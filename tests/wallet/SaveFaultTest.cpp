@@ -1,5 +1,6 @@
 #include "KillingWriter.h"
 #include "ModalScript.h"
+#include "ScriptedPrompts.h"
 #include "StoreContent.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
@@ -9,6 +10,7 @@
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -495,6 +498,65 @@ TEST_F(PlainCopyWipe, ABackupMadeWithLnKeepsThePlainStoreItHoldsAndTheUserIsTold
     }
 }
 
+TEST_F(PlainCopyWipe, WhereNoHardLinkCanBeMadeTheOlderFormConvertsAndGenerateNewThenEncryptGiveThreeAccountsUnderThePhrase)
+{
+    // A wallet kept on a USB stick formatted FAT, where link() fails with EPERM every time: a
+    // store of the older single-account form, converted at the start; two new accounts; the
+    // encryption. Every version that held plain keys is wiped once a save replaced it.
+    WalletTest::SetUp();
+    TestKey const k1 = testKey(1);
+    QByteArray const older =
+        QJsonDocument(QJsonObject{{"account_id", k1.address}, {"private_key", QString::fromStdString(k1.secretHex)}}).toJson();
+    writeStore(older);
+    std::vector<std::pair<BytesWatch, int>> versions;
+    auto const keep = [&] { versions.emplace_back(BytesWatch(store), static_cast<int>(readStore().size())); };
+    keep();
+    std::vector<std::string> secrets;
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failEvery(FileFaults::Step::Link, EPERM);
+        ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                            ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                            ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"),
+                            ModalScript::press(QMessageBox::Ok)});
+        WalletMain window;
+        ASSERT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+        keep();
+        for (int i = 0; i < 2; ++i) {
+            child<QAction>(window, "actionGenerateNew")->trigger();
+            keep();
+        }
+        for (QJsonValue const record : readStoreObject().value("accounts").toArray())
+            secrets.push_back(record.toObject().value("private_key").toString().toStdString());
+        child<QAction>(window, "actionEncrypt_wallet")->trigger();
+        EXPECT_TRUE(faults.struck());
+        std::vector<SeenModal> const seen = script.seen();
+        ASSERT_EQ(seen.size(), 7u);
+        EXPECT_EQ(seen[1].title, "Success");
+        EXPECT_EQ(seen[3].title, "Success");
+        EXPECT_EQ(seen[6].text, "Your wallet file was successfully encrypted.");
+    }
+    ASSERT_EQ(secrets.size(), 3u);
+    EXPECT_EQ(secrets[0], k1.secretHex);
+
+    ScriptedPrompts prompts;
+    KeyStore opened(prompts, [this] { return store; });
+    QString newAddress;
+    ASSERT_EQ(opened.load(newAddress), OperationResult::none);
+    ASSERT_TRUE(opened.encrypted());
+    ASSERT_EQ(opened.records().size(), 3u);
+    MasterKeyLock const lock{opened.encryption().encryptedMasterKey, opened.encryption().salt, opened.encryption().iterations};
+    for (std::size_t i = 0; i < 3; ++i) {
+        AccountRecord record = opened.records()[i];
+        EXPECT_FALSE(record.encryptedSecretKey.empty());
+        ASSERT_TRUE(unlockRecord(lock, SecureString("pass phrase"), record)) << i;
+        EXPECT_EQ(ondine::secretKeyToHex(record.secretKey), secrets[i]);
+    }
+    for (auto const& [bytes, size] : versions)
+        EXPECT_TRUE(bytes.wiped(size));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 TEST_F(PlainCopyWipe, ALinkOrFolderAtALeftoverNameIsRemovedAtStartNeverFollowed)
 {
     QTemporaryDir elsewhere;
@@ -546,19 +608,37 @@ TEST_F(PlainCopyWipe, ALinkOrFolderAtALeftoverNameIsRemovedAtStartNeverFollowed)
 
 TEST(SaveKills, WriterKilledAtRandomPointsLeavesAWholeStoreNoOlderThanReported)
 {
-    QTemporaryDir folder;
-    QString const path = folder.filePath("keyStore.json");
-    ASSERT_TRUE(replaceFileContent(path, generationText(0), false));
-    // A few hundred kills, fewer on a machine whose disk syncs slowly.
-    KillRun const run = killRepeatedly({"key-store", path.toStdString()}, killBudget(300, 100, 20), path, 0, generationText,
-                                       [&](int generation) {
-                                           std::vector<AccountRecord> records;
-                                           EXPECT_EQ(loadStore(generationText(generation), records), OperationResult::none);
-                                       });
-    ASSERT_FALSE(HasFailure());
-    std::printf("%d kills survived: %d with the next generation in place but not yet reported, %zu files left beside\n",
-                run.kills, run.inProgress, run.leftovers.size());
-    // Whatever the kills left beside the store, the next save wipes.
-    ASSERT_TRUE(replaceFileContent(path, generationText(run.current + 1), true));
-    EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
+    // Where no hard link can be made, the old content is overwritten in place before the rename:
+    // a kill in between leaves zeros under the name, and the start that follows puts the whole
+    // new file in place.
+    for (bool const withoutLinks : {false, true}) {
+        SCOPED_TRACE(withoutLinks ? "no hard links" : "hard links");
+        QTemporaryDir folder;
+        QString const path = folder.filePath("keyStore.json");
+        ASSERT_TRUE(replaceFileContent(path, generationText(0), false));
+        std::vector<std::string> arguments{"key-store", path.toStdString()};
+        if (withoutLinks)
+            arguments.push_back("without-links");
+        // The starts that found the name on zeros.
+        int finished = 0;
+        auto const start = [&] {
+            finished += fileContent(path).startsWith('0') ? 1 : 0;
+            EXPECT_EQ(clearInterruptedSave(path).left, QStringList());
+        };
+        // A few hundred kills, fewer on a machine whose disk syncs slowly.
+        KillRun const run = killRepeatedly(
+            arguments, killBudget(300, 100, 20), path, 0, generationText,
+            [&](int generation) {
+                std::vector<AccountRecord> records;
+                EXPECT_EQ(loadStore(generationText(generation), records), OperationResult::none);
+            },
+            withoutLinks ? std::function<void()>(start) : std::function<void()>());
+        ASSERT_FALSE(HasFailure());
+        std::printf("%d kills survived: %d with the next generation in place but not yet reported, %zu files left "
+                    "beside, %d overwrites in place finished at the next start\n",
+                    run.kills, run.inProgress, run.leftovers.size(), finished);
+        // Whatever the kills left beside the store, the next save wipes.
+        ASSERT_TRUE(replaceFileContent(path, generationText(run.current + 1), true));
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
+    }
 }

@@ -145,6 +145,26 @@ TEST_F(KeyStoreOnItsOwn, KeepsItsFileLockAndLeftoversWhereItIsToldAndNothingInDo
     EXPECT_EQ(after.load(newAddress), OperationResult::none);
 }
 
+TEST_F(KeyStoreOnItsOwn, AStartAfterASaveCutShortOnADiskWithoutHardLinksOpensTheWholeNewStore)
+{
+    // The save had overwritten the old plain store in place, and was killed before its rename:
+    // the new store is whole beside the zeros, and it is what the start reads, locks and keeps.
+    writeFile(path(), QByteArray(plainStore({k1}, 0).size(), '0'));
+    writeFile(path() + ".saving", plainStore({k1, k2}, 1));
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    QString newAddress;
+    ASSERT_EQ(store.load(newAddress), OperationResult::none);
+    EXPECT_TRUE(prompts.told.empty());
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(store.records().size(), 2u);
+    EXPECT_EQ(store.mainAccount(), 1u);
+    EXPECT_EQ(fileContent(path()), plainStore({k1, k2}, 1));
+    EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    EXPECT_TRUE(lockHeldOn(path()));
+    EXPECT_EQ(KeyStore(prompts, location()).load(newAddress).text, heldText(path()));
+}
+
 TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBusy)
 {
     QByteArray const olderEncrypted = legacyEncryptedStore(k1, "old", 20);

@@ -2,6 +2,7 @@
 
 #include "tests/support/FileFaults.h"
 
+#include "wallet/core/FileLock.h"
 #include "wallet/core/SafeFile.h"
 
 #include <QDir>
@@ -105,6 +106,122 @@ TEST_F(SafeFile, WhatOtherNamesLeadToIsNeverWipedAndItsInodeIsNamed)
         EXPECT_EQ(fileContent(copy), kept);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"copy", "store.json"}));
     }
+}
+
+TEST_F(SafeFile, WhereNoHardLinkCanBeMadeTheOldBytesAreOverwrittenInPlaceOnceTheNewFileIsOnDisk)
+{
+    // FAT and exFAT make no hard links; a file with a great many names takes no more. The old
+    // bytes are then overwritten where they are, but only after the new file and its name are
+    // on disk, and before the new file takes the name: a save cut short in between leaves the
+    // whole new file beside the zeros. Any other failure of the link fails the save.
+    struct Case {
+        int error;
+        bool saves;
+    };
+    Case const cases[] = {{EPERM, true}, {EOPNOTSUPP, true}, {EMLINK, true}, {EIO, false}, {ENOSPC, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(errorName(c.error));
+        writeFile(path, "old secret");
+        BytesWatch const old(path);
+        FileReplacement replaced;
+        std::vector<FileFaults::Call> calls;
+        {
+            FileFaults faults(folder.path().toStdString());
+            faults.failEvery(FileFaults::Step::Link, c.error);
+            replaced = replaceFileContent(path, "new content", true);
+            calls = faults.calls();
+            EXPECT_TRUE(faults.struck());
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.json"});
+        if (!c.saves) {
+            EXPECT_FALSE(replaced.replaced);
+            EXPECT_EQ(replaced.error, c.error);
+            EXPECT_EQ(fileContent(path), "old secret");
+            EXPECT_EQ(old.content(), "old secret");
+            continue;
+        }
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(fileContent(path), "new content");
+        EXPECT_TRUE(old.wiped(10));
+        EXPECT_EQ(replaced.unwipedCopy, QString());
+        // The order on disk: the new file synced, the folder synced, the zeros, the rename.
+        auto const isOn = [](FileFaults::Call const& call, QString const& place) {
+            return QFileInfo(QString::fromStdString(call.path)).canonicalFilePath() == QFileInfo(place).canonicalFilePath();
+        };
+        auto const first = [&](FileFaults::Step step, QString const& place, std::size_t from) {
+            for (std::size_t i = from; i < calls.size(); ++i)
+                if (calls[i].step == step && isOn(calls[i], place))
+                    return i;
+            ADD_FAILURE() << "no " << stepName(step) << " of " << place.toStdString();
+            return calls.size();
+        };
+        std::size_t const newFileSynced = first(FileFaults::Step::Sync, path + ".saving", 0);
+        std::size_t const folderSynced = first(FileFaults::Step::Sync, folder.path(), newFileSynced);
+        std::size_t const firstZeros = first(FileFaults::Step::Write, path, 0);
+        std::size_t const zerosSynced = first(FileFaults::Step::Sync, path, firstZeros);
+        std::size_t const renamed = first(FileFaults::Step::Rename, path, 0);
+        EXPECT_LT(folderSynced, firstZeros) << "the new file and its name are on disk before the first zero";
+        EXPECT_LT(zerosSynced, renamed);
+    }
+}
+
+TEST_F(SafeFile, AnOverwriteInPlaceCutShortBeforeItsRenameIsFinishedAndItsNewFilePutInPlace)
+{
+    // What a save where no hard link can be made leaves when a crash or a kill cuts it short:
+    // the name on zeros, all or the first of them, beside the whole new file. The new file is
+    // the store: the next save or start puts it in place, never wipes it, and the lock goes to
+    // it; the rest of the old bytes are zeros first.
+    QByteArray const old = "{\"old\": \"secret old content\"}\n";
+    struct Case {
+        char const* what;
+        int zeros;   // how many of the old bytes are zeros already
+        bool bySave;
+    };
+    Case const cases[] = {
+        {"all zeros, at a start", static_cast<int>(old.size()), false},
+        {"the first zeros only, at a start", 5, false},
+        {"the first zero only, at a save", 1, true},
+        {"all zeros, at a save", static_cast<int>(old.size()), true},
+    };
+    QString const unfinished = path + ".saving";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, QByteArray(c.zeros, '0') + old.mid(c.zeros));
+        writeFile(unfinished, "{\"new\": \"the whole new content\"}\n");
+        BytesWatch const oldBytes(path);
+        FileLock lock;
+        ASSERT_EQ(lock.lock(path).outcome, FileLock::Outcome::locked);
+        if (c.bySave) {
+            FileReplacement const replaced = replaceFileContent(path, "{\"next\": 1}\n", false, &lock);
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(fileContent(path), "{\"next\": 1}\n");
+        } else {
+            SaveLeftovers const found = clearInterruptedSave(path, &lock);
+            EXPECT_EQ(found.left, QStringList());
+            EXPECT_EQ(found.unfinished, QString());
+            EXPECT_EQ(fileContent(path), "{\"new\": \"the whole new content\"}\n");
+        }
+        EXPECT_TRUE(oldBytes.wiped(old.size()));
+        EXPECT_FALSE(QFileInfo::exists(unfinished));
+        EXPECT_TRUE(lock.covers(path));
+        EXPECT_TRUE(lockHeldOn(path));
+    }
+
+    // A new file that cannot be put in place is the only whole content: it stays as it is, and is
+    // named, never wiped.
+    writeFile(path, QByteArray(old.size(), '0'));
+    writeFile(unfinished, "{\"new\": \"the whole new content\"}\n");
+    SaveLeftovers found;
+    {
+        FileFaults faults(folder.path().toStdString());
+        faults.failEvery(FileFaults::Step::Rename, EIO);
+        found = clearInterruptedSave(path);
+        EXPECT_FALSE(replaceFileContent(path, "{\"next\": 1}\n", false));
+    }
+    EXPECT_EQ(found.unfinished, unfinished);
+    EXPECT_EQ(fileContent(unfinished), "{\"new\": \"the whole new content\"}\n");
+    EXPECT_EQ(clearInterruptedSave(path).unfinished, QString());
+    EXPECT_EQ(fileContent(path), "{\"new\": \"the whole new content\"}\n");
 }
 
 TEST_F(SafeFile, WipingWithNoOldFileJustWrites)

@@ -1,6 +1,8 @@
 // Kills writers in the middle of their saves, for the tests of crash-safe saves:
-//   save_writer key-store <path>   saves key stores over the file, alternating plain and wiping
-//                                  saves, and reports each save that returned true;
+//   save_writer key-store <path> [without-links]
+//                                  saves key stores over the file, alternating plain and wiping
+//                                  saves, and reports each save that returned true; without-links,
+//                                  as on a file system that makes no hard links (link() fails);
 //   save_writer settings           saves a proxy into the settings file of the Documents folder,
 //                                  and reports each save that logged no failure;
 //   save_writer lock <path>        opens the key store there as the wallet does, answers "locked"
@@ -13,10 +15,13 @@
 
 #include "Generations.h"
 
+#include "tests/support/FileFaults.h"
+
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/SafeFile.h"
 #include "wallet/core/SettingsFile.h"
 
+#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QString>
 
@@ -24,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -41,8 +47,13 @@ void report(int to, int generation)
         _exit(1);
 }
 
-[[noreturn]] void saveKeyStoresWithoutEnd(QString const& path, int generation, int to)
+[[noreturn]] void saveKeyStoresWithoutEnd(QString const& path, bool withoutLinks, int generation, int to)
 {
+    std::optional<kox::test::FileFaults> faults;
+    if (withoutLinks) {
+        faults.emplace(QFileInfo(path).absolutePath().toStdString());
+        faults->failEvery(kox::test::FileFaults::Step::Link, EPERM);
+    }
     for (;; ++generation) {
         if (!replaceFileContent(path, kox::test::generationText(generation), generation % 2 == 1))
             _exit(1);
@@ -122,7 +133,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "lock")
         holdStore(QString::fromLocal8Bit(argv[2]));
-    bool const keyStores = argc == 3 && std::string(argv[1]) == "key-store";
+    bool const keyStores = (argc == 3 || argc == 4) && std::string(argv[1]) == "key-store";
+    bool const withoutLinks = keyStores && argc == 4 && std::string(argv[3]) == "without-links";
     if (!keyStores && !(argc == 2 && std::string(argv[1]) == "settings"))
         return 2;
     QString const path = keyStores ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -142,7 +154,7 @@ int main(int argc, char** argv)
         if (writer == 0) {
             ::close(ends[0]);
             if (keyStores)
-                saveKeyStoresWithoutEnd(path, first, ends[1]);
+                saveKeyStoresWithoutEnd(path, withoutLinks, first, ends[1]);
             saveSettingsWithoutEnd(first, ends[1]);
         }
         ::close(ends[1]);
