@@ -16,6 +16,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -409,6 +413,43 @@ TEST_F(KeyStoreLoad, AStoreThatCannotBeLockedOrReadSaysWhyAndTheProgramEnds)
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
     }
+}
+
+TEST_F(KeyStoreLoad, AHomeWhoseNameIsNotUtf8ReachesTheStoreInIt)
+{
+    // A home named on a Latin-1 system: its name holds a byte that is no UTF-8. The wallet opens
+    // the store there, makes no folder beside it, and shows the byte as \xF6 in a message.
+    QTemporaryDir base;
+    QByteArray const home = QFile::encodeName(base.path()) + "/h\xF6me";
+    QByteArray const documents = home + "/Documents";
+    QByteArray const storeName = documents + "/keyStore.json";
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(documents.constData(), 0700), 0);
+    QByteArray const store = plainStore({k1}, 0);
+    int const written = ::open(storeName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(written, 0);
+    ASSERT_EQ(::write(written, store.constData(), static_cast<std::size_t>(store.size())), store.size());
+    ::close(written);
+
+    QByteArray const ownHome = qgetenv("HOME");
+    qputenv("HOME", home);
+    {
+        ModalScript script;
+        WalletMain window;
+        EXPECT_TRUE(script.seen().empty());
+        EXPECT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+        EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + k1.address + ", offline]");
+        EXPECT_TRUE(lockHeldOn(QFile::decodeName(storeName)));
+    }
+    ASSERT_EQ(::unlink(storeName.constData()), 0);
+    ASSERT_EQ(::mkfifo(storeName.constData(), 0600), 0);
+    Start const refused = startExpectingQuit();
+    qputenv("HOME", ownHome);
+
+    ASSERT_EQ(refused.seen.size(), 1u);
+    EXPECT_EQ(refused.seen[0].text, "Unable to read your wallet file " + base.path() + "/h\\xF6me/Documents/keyStore.json: "
+                                    "it is a pipe, not a file.");
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
 }
 
 TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)

@@ -1,6 +1,7 @@
 #include "wallet/core/KeyStore.h"
 
 #include "wallet/core/Documents.h"
+#include "wallet/core/FileNames.h"
 #include "wallet/core/JsonText.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
@@ -107,7 +108,7 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
     // The lock lies on the file itself, whatever name leads to it. The saves write the file
     // behind a link: its name is the one a save may replace.
     QString const file = fileBehind(path);
-    QString const named = file == path ? path : QStringLiteral("%1 (the link to %2)").arg(path, file);
+    QString const named = file == path ? shownFileName(path) : QStringLiteral("%1 (the link to %2)").arg(shownFileName(path), shownFileName(file));
     FileLock::Attempt const attempt = lock_.lock(path);
     lockedFile_ = file;
     switch (attempt.outcome) {
@@ -133,7 +134,7 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
                                           "of this computer.")
                                .arg(named, systemErrorText(attempt.error)));
     }
-    return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, systemErrorText(attempt.error)));
+    return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), systemErrorText(attempt.error)));
 }
 
 void KeyStore::clearLeftovers(QString const& path)
@@ -145,12 +146,12 @@ void KeyStore::clearLeftovers(QString const& path)
         prompts_.tell({QStringLiteral("An earlier save of your wallet file %1 was cut short after it had overwritten the "
                                       "old version, and the new version, whole in %2, could not be put in its place. "
                                       "Rename %2 to %1 yourself, then start the wallet again.")
-                           .arg(fileBehind(path), found.unfinished),
+                           .arg(shownFileName(fileBehind(path)), shownFileName(found.unfinished)),
                        QStringLiteral("Wallet"), Severity::warning});
     for (QString const& leftover : found.left)
         prompts_.tell({QStringLiteral("An earlier save left a copy of your wallet file that could not be wiped or removed: %1. "
                                       "It may hold your keys unencrypted; remove it yourself.")
-                           .arg(leftover),
+                           .arg(shownFileName(leftover)),
                        QStringLiteral("Wallet"), Severity::warning});
     tellLinkedCopies(path, found.linkedCopies, false);
 }
@@ -165,13 +166,13 @@ void KeyStore::tellLinkedCopies(QString const& path, QList<quint64> const& inode
         told << inode;
         QString const what = plain ? QStringLiteral("The version of your wallet file %1 that was just replaced holds your keys unencrypted")
                                    : QStringLiteral("An earlier save of your wallet file %1 left a copy that may hold your keys unencrypted");
-        prompts_.tell({what.arg(path) +
+        prompts_.tell({what.arg(shownFileName(path)) +
                            QStringLiteral(", and another name leads to it as well (a hard link, such as a backup made with "
                                           "ln or cp -l, or another home's wallet file), so the wallet left it whole: it wipes "
                                           "only what no other name leads to. That copy is the file of inode %1 on the disk "
                                           "at %2; find it with: find %2 -xdev -inum %1. Keep it as safe as your keys, or "
                                           "delete it once you no longer need it.")
-                               .arg(QString::number(inode), top),
+                               .arg(QString::number(inode), shownFileName(top)),
                        QStringLiteral("Wallet"), Severity::warning});
     }
 }
@@ -195,19 +196,19 @@ OperationResult KeyStore::load(QString& newAddress)
     QFile file;
     if (::lseek(lock_.descriptor(), 0, SEEK_SET) != 0 ||
         !file.open(lock_.descriptor(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, systemErrorText(errno)));
+        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), systemErrorText(errno)));
     QByteArray text = readWithin(file, largestKeyStoreFile);
     bool const readFailed = file.error() != QFileDevice::NoError;
     bool const tooLarge = text.size() > largestKeyStoreFile;
     std::optional<QJsonObject> const parsed = readFailed || tooLarge ? std::nullopt : readJsonObject(text);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (readFailed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), file.errorString()));
     if (tooLarge)
         return walletError(QStringLiteral("Unable to read your wallet file %1: it is larger than a wallet file can be (%2 MiB).")
-                               .arg(path, QString::number(largestKeyStoreFile / (1024 * 1024))));
+                               .arg(shownFileName(path), QString::number(largestKeyStoreFile / (1024 * 1024))));
     if (!parsed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(path, QLatin1String(Json::refusalReason)));
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(shownFileName(path), QLatin1String(Json::refusalReason)));
     QJsonObject const& document = *parsed;
 
     KeyStoreEncryption encryption;
@@ -321,19 +322,19 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     // After a refused load the store holds part of the file at best: writing it would destroy
     // the accounts that were not read.
     if (!loaded_)
-        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + path);
+        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + shownFileName(path));
     // The lock covers the file this wallet opened alone: another one may be some other wallet's.
     if (QString const file = fileBehind(path); file != lockedFile_)
         return walletError(QStringLiteral("Your wallet file %1 now leads to %2, not to the file %3 that this wallet "
                                           "opened, so nothing is saved. Close the wallet and start it again.")
-                               .arg(path, file, lockedFile_));
+                               .arg(shownFileName(path), shownFileName(file), shownFileName(lockedFile_)));
     // A lock keeps only wallets off the file: another program may have put a file of its own
     // under the name, which this wallet never read.
     bool const making = !lock_.held();
     if (!making && !lock_.covers(path))
         return walletError(QStringLiteral("Your wallet file %1 was replaced by another program since this wallet opened it, "
                                           "so nothing is saved over it. Close the wallet and start it again.")
-                               .arg(path));
+                               .arg(shownFileName(path)));
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
     // Old plain keys are wiped whatever replaces them: a version left on the disk unwiped would
     // outlive the encryption of the store.
@@ -344,15 +345,15 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
         if (making && replaced.error == EEXIST && QFile::exists(path))
             return walletError(QStringLiteral("Another KOX Wallet made your wallet file %1 while this one was starting, so this "
                                               "one saves nothing over it. Close this wallet: the other one uses the file.")
-                                   .arg(path));
-        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(path, systemErrorText(replaced.error)));
+                                   .arg(shownFileName(path)));
+        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(shownFileName(path), systemErrorText(replaced.error)));
     }
     fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.
     if (!replaced.saved)
         prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
                                       "written (%2): the change may not survive a power cut.")
-                           .arg(path, systemErrorText(replaced.error)),
+                           .arg(shownFileName(path), systemErrorText(replaced.error)),
                        QStringLiteral("Wallet"), Severity::warning});
     tellLinkedCopies(path, replaced.linkedCopies, true);
     // Plain keys that stay in the new file are no worse than those the old blocks may keep.
@@ -360,7 +361,7 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
         prompts_.tell({QStringLiteral("Your wallet file %1 was saved, but the disk did not confirm that the version it "
                                       "replaced, which held your keys unencrypted, was overwritten: parts of it may remain "
                                       "in the disk's free space, which no program can reach to wipe.")
-                           .arg(path),
+                           .arg(shownFileName(path)),
                        QStringLiteral("Wallet"), Severity::warning});
     if (unwipedCopy != nullptr)
         *unwipedCopy = replaced.unwipedCopy;
@@ -482,7 +483,7 @@ OperationResult KeyStore::encrypt()
         return {QStringLiteral("Your wallet file is encrypted, but its old plain copy could not be wiped and remains "
                                "at %1. It holds your keys unencrypted: the wallet tries to wipe it again at its next "
                                "start.")
-                    .arg(unwipedCopy),
+                    .arg(shownFileName(unwipedCopy)),
                 QStringLiteral("Warning"), Severity::warning};
     return {QStringLiteral("Your wallet file was successfully encrypted."), QStringLiteral("Information"),
             Severity::information};
