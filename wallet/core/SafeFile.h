@@ -27,7 +27,8 @@ struct FileReplacement {
     bool unwipedBlocks = false;
     // Old content, or what an interrupted save left, that was to be wiped but that other names
     // lead to as well (hard links: a backup made with ln, another home's store): it is no save's
-    // alone to wipe, and is left whole. The inode of each.
+    // alone to wipe, and is left whole. The inode of each: at most three, the old content and the
+    // two names an interrupted save may have left.
     QList<quint64> linkedCopies;
     // Why the content was not replaced, or not saved: the error the system gave the step that
     // failed (errno); 0 when it was saved.
