@@ -165,6 +165,51 @@ TEST_F(KeyStoreOnItsOwn, AStartAfterASaveCutShortOnADiskWithoutHardLinksOpensThe
     EXPECT_EQ(KeyStore(prompts, location()).load(newAddress).text, heldText(path()));
 }
 
+namespace {
+
+// Prompts that do something else first, each time a key to import is asked for, as a person may
+// start a second wallet while the first one's dialog is open.
+class PromptsAfter : public ScriptedPrompts {
+public:
+    explicit PromptsAfter(std::function<void()> first) : first_(std::move(first)) {}
+    std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) override
+    {
+        first_();
+        return ScriptedPrompts::askKeyToImport(attempt);
+    }
+
+private:
+    std::function<void()> first_;
+};
+
+} // namespace
+
+TEST_F(KeyStoreOnItsOwn, OfTwoFirstRunsAtOnceTheOneThatSavesSecondSavesNothingOverTheOther)
+{
+    // Two wallets started at once on a home with no store: both ask for a key, and the one that
+    // answers second must not replace the store, and the key, that the first reported saved.
+    for (bool const imports : {false, true}) {
+        SCOPED_TRACE(imports ? "the second imports a key" : "the second makes a new key");
+        QFile::remove(path());
+        ScriptedPrompts firstPrompts;
+        firstPrompts.keyTexts = {k1.wif.toStdString()};
+        KeyStore first(firstPrompts, location());
+        QString firstAddress;
+        PromptsAfter secondPrompts([&] { ASSERT_EQ(first.load(firstAddress), OperationResult::callRequestHandlers); });
+        if (imports)
+            secondPrompts.keyTexts = {k2.wif.toStdString()};
+        KeyStore second(secondPrompts, location());
+        QString secondAddress;
+        OperationResult const refused = second.load(secondAddress);
+        EXPECT_EQ(refused.text, "Another KOX Wallet made your wallet file " + path() + " while this one was starting, so "
+                                "this one saves nothing over it. Close this wallet: the other one uses the file.");
+        EXPECT_EQ(refused.severity, Severity::critical);
+        EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+        EXPECT_TRUE(lockHeldOn(path()));
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    }
+}
+
 TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBusy)
 {
     QByteArray const olderEncrypted = legacyEncryptedStore(k1, "old", 20);
