@@ -108,7 +108,8 @@ QString heldText(QString const& named)
 {
     return "Another KOX Wallet is already using your wallet file " + named + ": it holds the file's lock. Close that "
            "wallet, then start this one again. A lock ends with the program that holds it, so if no KOX Wallet runs on "
-           "this computer, the file is open in one of another user, container or computer that reaches it: close that one.";
+           "this computer, one runs for another user, in a container or on another computer that reaches the file: close "
+           "that one.";
 }
 
 QString documentsPath(QString const& fileName)

@@ -120,8 +120,8 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
     case FileLock::Outcome::heldElsewhere:
         return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1: it holds the file's lock. "
                                           "Close that wallet, then start this one again. A lock ends with the program that "
-                                          "holds it, so if no KOX Wallet runs on this computer, the file is open in one of "
-                                          "another user, container or computer that reaches it: close that one.")
+                                          "holds it, so if no KOX Wallet runs on this computer, one runs for another user, "
+                                          "in a container or on another computer that reaches the file: close that one.")
                                .arg(named));
     case FileLock::Outcome::notAFile:
         return walletError(QStringLiteral("Unable to read your wallet file %1: it is %2, not a file.").arg(named, kindOfFileText(attempt.kind)));
