@@ -142,6 +142,8 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         {encryptedRecord("AABB", p1 + "00"), wallet, badEncryptedKey},
         {encryptedRecord("", p1), wallet, badEncryptedKey},
         {encryptedRecord("ABC", p1), wallet, badEncryptedKey},
+        // As a plain record's key, an encrypted record's public key must be its account's.
+        {encryptedRecord("AABB", QString::fromStdString(k2.publicHex)), wallet, keyMismatch},
         // The main account must index the accounts.
         {QString(R"({"main_account": 1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
         {QString(R"({"main_account": -1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
