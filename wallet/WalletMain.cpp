@@ -112,7 +112,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->previewButton->setEnabled(online);
     setTabEnabledIfChanged(*ui->tabWidget, 1, online);
     setTabEnabledIfChanged(*ui->tabWidget, 2, online);
-    ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef));
+    ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef.drops()));
 
     balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(store.mainAccount()).balance, false, nativeCurrency));
     ledgerLabel.setText(QStringLiteral("Current ledger: ") + QString::number(ledgerIndex));
@@ -124,7 +124,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));
     ui->baseFeeValue->setText(amountText(feeBase, false, nativeCurrency));
-    ui->feeRefValue->setText(amountText(feeRef, false, nativeCurrency));
+    ui->feeRefValue->setText(amountText(feeRef.drops(), false, nativeCurrency));
     ui->baseReserveValue->setText(amountText(reserveBase, false, nativeCurrency));
 }
 

@@ -73,12 +73,12 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
     std::optional<qint64> fee = dropsOf(typedFee);
     bool const feeOfTheNetwork = fee && *fee == 0;
     if (feeOfTheNetwork)
-        fee = standing.feeRef;
+        fee = standing.feeRef.drops();
 
     if (!form.invoiceId.isEmpty() && !isInvoiceId(form.invoiceId))
         return refusal("Warning", QStringLiteral("Invoice ID must be either empty or provide 256-bit hex encoded value."),
                        Severity::warning);
-    if (feeOfTheNetwork && standing.feeRef > highestUntypedFee)
+    if (feeOfTheNetwork && standing.feeRef.drops() > highestUntypedFee)
         return refusal("Payment",
                        QStringLiteral("The network's reference fee is unusually high: type the fee you agree to pay."),
                        Severity::warning);
@@ -94,6 +94,8 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
     order.destinationTag = destinationTag;
     order.amount = *amount;
     order.fee = *fee;
-    order.feeOfTheNetwork = feeOfTheNetwork;
+    order.feeSource = !feeOfTheNetwork                  ? FeeSource::typed
+                      : standing.feeRef.ofTheNetwork ? FeeSource::network
+                                                     : FeeSource::walletStart;
     return OperationResult::none;
 }
