@@ -6,6 +6,7 @@
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/StartOutcome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -199,7 +200,7 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         EXPECT_EQ(start.seen[0].text, c.text);
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
-        EXPECT_EQ(start.exitCode, 0);
+        EXPECT_EQ(start.exitCode, refusedStartStatus);
         EXPECT_EQ(readStore(), c.document.toUtf8());
     }
 }
@@ -354,6 +355,7 @@ TEST_F(KeyStoreLoad, AStoreThatCannotBeLockedSaysWhyAndTheProgramEnds)
         EXPECT_EQ(start.seen[0].text, "Unable to lock your wallet file " + documentsPath("keyStore.json") + ": " + c.reason);
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
+        EXPECT_EQ(start.exitCode, refusedStartStatus);
         EXPECT_EQ(readStore(), store);
         EXPECT_FALSE(QFileInfo::exists(documentsPath("keyStore.json.lock")));
     }
@@ -374,6 +376,7 @@ TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)
     EXPECT_EQ(start.seen[0].text, "Insufficient entropy");
     EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(start.formBuilt);
+    EXPECT_EQ(start.exitCode, refusedStartStatus);
     EXPECT_EQ(readStore(), store);
 }
 
