@@ -5,6 +5,7 @@
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/OperationResult.h"
 #include "wallet/core/Payment.h"
+#include "wallet/core/PaymentForm.h"
 #include "wallet/core/ServerConnection.h"
 
 #include <QAbstractSocket>
@@ -148,7 +149,8 @@ private:
     // reconnection counter.
     ServerConnection connection;
     qint64 feeBase = 1;
-    qint64 feeRef = 1;
+    // The wallet's starting fee until the network gives one.
+    ReferenceFee feeRef;
     qint64 reserveBase = 10;
     qint64 ledgerIndex = -1;
     qint64 ledgerTime = 0;

@@ -6,6 +6,7 @@
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/StartOutcome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +143,8 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         {encryptedRecord("AABB", p1 + "00"), wallet, badEncryptedKey},
         {encryptedRecord("", p1), wallet, badEncryptedKey},
         {encryptedRecord("ABC", p1), wallet, badEncryptedKey},
+        // As a plain record's key, an encrypted record's public key must be its account's.
+        {encryptedRecord("AABB", QString::fromStdString(k2.publicHex)), wallet, keyMismatch},
         // The main account must index the accounts.
         {QString(R"({"main_account": 1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
         {QString(R"({"main_account": -1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
@@ -197,7 +200,7 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         EXPECT_EQ(start.seen[0].text, c.text);
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
-        EXPECT_EQ(start.exitCode, 0);
+        EXPECT_EQ(start.exitCode, refusedStartStatus);
         EXPECT_EQ(readStore(), c.document.toUtf8());
     }
 }
@@ -412,6 +415,7 @@ TEST_F(KeyStoreLoad, AStoreThatCannotBeLockedOrReadSaysWhyAndTheProgramEnds)
         EXPECT_EQ(start.seen[0].text, c.text);
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
+        EXPECT_EQ(start.exitCode, refusedStartStatus);
     }
 }
 
@@ -467,6 +471,7 @@ TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)
     EXPECT_EQ(start.seen[0].text, "Insufficient entropy");
     EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(start.formBuilt);
+    EXPECT_EQ(start.exitCode, refusedStartStatus);
     EXPECT_EQ(readStore(), store);
 }
 

@@ -545,11 +545,14 @@ TEST_F(PlainCopyWipe, WhereNoHardLinkCanBeMadeTheOlderFormConvertsAndGenerateNew
     ASSERT_EQ(opened.load(newAddress), OperationResult::none);
     ASSERT_TRUE(opened.encrypted());
     ASSERT_EQ(opened.records().size(), 3u);
-    MasterKeyLock const lock{opened.encryption().encryptedMasterKey, opened.encryption().salt, opened.encryption().iterations};
+    KeyStoreEncryption const& encryption = opened.encryption();
+    MasterKeyLock const lock{encryption.encryptedMasterKey, encryption.salt, encryption.iterations, encryption.masterPublicKey};
     for (std::size_t i = 0; i < 3; ++i) {
         AccountRecord record = opened.records()[i];
         EXPECT_FALSE(record.encryptedSecretKey.empty());
-        ASSERT_TRUE(unlockRecord(lock, SecureString("pass phrase"), record)) << i;
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        ASSERT_TRUE(unlockRecord(lock, SecureString("pass phrase"), record, pair)) << i;
+        EXPECT_EQ(pair, MasterKeyPair::matching);
         EXPECT_EQ(ondine::secretKeyToHex(record.secretKey), secrets[i]);
     }
     for (auto const& [bytes, size] : versions)

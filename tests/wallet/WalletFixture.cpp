@@ -171,6 +171,14 @@ QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std
     return QJsonDocument(encryptedStoreObject(keys, mainAccount, passPhrase, iterations)).toJson();
 }
 
+QByteArray withMasterPublicKey(QJsonObject store, std::string const& publicPem)
+{
+    QJsonObject encryption = store.value("encryption").toObject();
+    encryption["master_public_key"] = QString::fromStdString(publicPem);
+    store["encryption"] = encryption;
+    return QJsonDocument(store).toJson();
+}
+
 QByteArray legacyEncryptedStore(TestKey const& key, std::string const& passPhrase, int iterations)
 {
     ondine::Blob const salt = ondine::fromHex("0011223344556677").first;

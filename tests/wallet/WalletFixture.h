@@ -70,6 +70,9 @@ QJsonObject encryptedStoreObject(std::vector<TestKey> const& keys, int mainAccou
 QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase,
                           int iterations = 16);
 
+// The text of an encrypted store whose encryption block names this master public key instead.
+QByteArray withMasterPublicKey(QJsonObject store, std::string const& publicPem);
+
 // The older single-account form encrypted under the pass phrase: AES-256-CBC of the 32 key bytes
 // under the reference stretching of the pass phrase with this salt and count.
 QByteArray legacyEncryptedStore(TestKey const& key, std::string const& passPhrase, int iterations);

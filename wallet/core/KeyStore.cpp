@@ -75,6 +75,22 @@ KeyStoreEncryption blockOf(StoreEncryption const& made)
     return {made.iterations, made.masterPublicKey.c_str(), made.salt, made.encryptedMasterKey};
 }
 
+// The work of opening the master key runs beside the prompts: it is handed a copy of the block,
+// never the members themselves.
+MasterKeyLock lockOf(KeyStoreEncryption const& copy)
+{
+    return {copy.encryptedMasterKey, copy.salt, copy.iterations, copy.masterPublicKey};
+}
+
+OperationResult mismatchedMasterKey(QString const& path, QString const& title)
+{
+    return {QStringLiteral("The master public key in your wallet file %1 does not match its master private key: the "
+                           "file is damaged or was edited. Nothing was added to it, as no pass phrase could ever open "
+                           "a key sealed under that master key. The keys already in the file are as they were.")
+                .arg(path),
+            title, Severity::critical};
+}
+
 // Wipes the main account's unlocked key however the scope that used it is left.
 class UnlockedKeyWipe {
 public:
@@ -298,6 +314,7 @@ OperationResult KeyStore::convertEncryptedLegacyRecord(QJsonObject const& docume
     if (failure != EncryptionFailure::none)
         return conversionError(encryptionFailureText(failure));
     encryption_ = blockOf(made);
+    masterKeyPair_ = MasterKeyPair::matching;
     // The older ciphertext of the key is not kept: the new store holds it wrapped alone.
     record.emplace(AccountRecord{zeroSecretKey(), publicKey, made.wrappedKeys.front(), accountId});
     return OperationResult::none;
@@ -379,14 +396,38 @@ OperationResult KeyStore::addAccount(AccountRecord const& record)
     return saved;
 }
 
-bool KeyStore::protectNewKey(AccountRecord& record) const
+OperationResult KeyStore::checkPairBeforeSealing(QString const& title)
+{
+    // A public key that is no key at all matches nothing: no pass phrase need be asked for that.
+    if (masterKeyPair_ == MasterKeyPair::unopened && !masterPublicKeyReads(encryption_.masterPublicKey))
+        masterKeyPair_ = MasterKeyPair::mismatched;
+    KeyStoreEncryption const copy = encryption_;
+    MasterKeyLock const lock = lockOf(copy);
+    while (masterKeyPair_ == MasterKeyPair::unopened) {
+        SecureString passPhrase;
+        if (!prompts_.askPassPhrase(passPhrase))
+            return OperationResult::password;
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        prompts_.whileBusy(checkingText, [&] { pair = checkMasterKeyPair(lock, passPhrase); });
+        masterKeyPair_ = pair;
+    }
+    if (masterKeyPair_ == MasterKeyPair::mismatched)
+        return mismatchedMasterKey(location_(), title);
+    return OperationResult::none;
+}
+
+OperationResult KeyStore::protectNewKey(AccountRecord& record, QString const& title)
 {
     if (!encrypted())
-        return true;
+        return OperationResult::none;
+    // A key wrapped under a public key that is not the private key's is reported saved and
+    // never opens: the pair is checked before the first key of the session is sealed.
+    if (OperationResult const checked = checkPairBeforeSealing(title); checked != OperationResult::none)
+        return checked;
     if (!wrapSecretKey(record.secretKey, encryption_.masterPublicKey, record.encryptedSecretKey))
-        return false;
+        return wrappingFailure(title);
     record.secretKey = zeroSecretKey();
-    return true;
+    return OperationResult::none;
 }
 
 OperationResult KeyStore::addRandomAccount(QString& newAddress)
@@ -394,8 +435,9 @@ OperationResult KeyStore::addRandomAccount(QString& newAddress)
     ondine::KeyPair const pair = ondine::makeRandomKeyPair();
     AccountRecord record{pair.second, pair.first, {}, ondine::accountIdOf(pair.first)};
     // An encrypted store keeps new keys wrapped alone: never a plain copy beside them.
-    if (!protectNewKey(record))
-        return wrappingFailure(QStringLiteral("New key"));
+    if (OperationResult const protectedKey = protectNewKey(record, QStringLiteral("New key"));
+        protectedKey != OperationResult::none)
+        return protectedKey;
     newAddress = addressOf(record);
     return addAccount(record);
 }
@@ -411,11 +453,13 @@ OperationResult KeyStore::importSecretKey(SecureString const& keyText, QString& 
     ondine::PublicKey const publicKey = ondine::derivePublicKey(*key);
     AccountRecord record{*key, publicKey, {}, ondine::accountIdOf(publicKey)};
     newAddress = addressOf(record);
-    if (!protectNewKey(record))
-        return wrappingFailure(QStringLiteral("Key import"));
+    // A key already there needs no pass phrase to be refused.
     if (std::any_of(records_.begin(), records_.end(),
                     [&](AccountRecord const& existing) { return existing.accountId == record.accountId; }))
         return {QStringLiteral("This key already exists in your wallet"), QStringLiteral("Key import"), Severity::warning};
+    if (OperationResult const protectedKey = protectNewKey(record, QStringLiteral("Key import"));
+        protectedKey != OperationResult::none)
+        return protectedKey;
     return addAccount(record);
 }
 
@@ -466,6 +510,7 @@ OperationResult KeyStore::encrypt()
 
     std::vector<AccountRecord> const plainAccounts = records_;
     encryption_ = blockOf(made);
+    masterKeyPair_ = MasterKeyPair::matching;
     for (std::size_t k = 0; k < plainRecords.size(); ++k) {
         AccountRecord& record = records_[plainRecords[k]];
         record.encryptedSecretKey = made.wrappedKeys[k];
@@ -477,6 +522,7 @@ OperationResult KeyStore::encrypt()
         // write a store whose pass phrase the user was told nothing about.
         records_ = plainAccounts;
         encryption_ = {};
+        masterKeyPair_ = MasterKeyPair::unopened;
         return saved;
     }
     if (!unwipedCopy.isEmpty())
@@ -494,17 +540,19 @@ OperationResult KeyStore::unlockMainAccount()
     AccountRecord const& record = records_.at(mainAccount_);
     if (!encrypted() || record.encryptedSecretKey.empty())
         return OperationResult::none;
-    // The work runs beside the prompts: it gets copies, never the members themselves.
-    ondine::Blob const lockedKey = encryption_.encryptedMasterKey;
-    ondine::Blob const lockSalt = encryption_.salt;
-    MasterKeyLock const lock{lockedKey, lockSalt, encryption_.iterations};
+    KeyStoreEncryption const copy = encryption_;
+    MasterKeyLock const lock = lockOf(copy);
     for (;;) {
         SecureString passPhrase;
         if (!prompts_.askPassPhrase(passPhrase))
             return OperationResult::password;
         AccountRecord opened = records_.at(mainAccount_);
         bool unlocked = false;
-        prompts_.whileBusy(checkingText, [&] { unlocked = unlockRecord(lock, passPhrase, opened); });
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        prompts_.whileBusy(checkingText, [&] { unlocked = unlockRecord(lock, passPhrase, opened, pair); });
+        // The master key this opened spares the session's first new key a pass phrase of its own.
+        if (masterKeyPair_ == MasterKeyPair::unopened)
+            masterKeyPair_ = pair;
         if (unlocked) {
             records_.at(mainAccount_).secretKey = opened.secretKey;
             return OperationResult::none;

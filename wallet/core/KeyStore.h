@@ -2,6 +2,7 @@
 
 #include "wallet/core/AccountRecord.h"
 #include "wallet/core/FileLock.h"
+#include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/KeyStoreDocument.h"
 #include "wallet/core/KeyStorePrompts.h"
 #include "wallet/core/OperationResult.h"
@@ -72,7 +73,11 @@ public:
     // Appends an account with a new random key, or with the key of a secret-key text, taken
     // without the blanks around it (OperationResult::wif when the text is no such token), and
     // saves; the main account stays.
-    // In an encrypted store the new key is kept wrapped only.
+    // In an encrypted store the new key is kept wrapped only, and only under a master public key
+    // that the master private key was found to match this session: the first key sealed asks for
+    // the pass phrase for that, unless an unlock opened the master key already (asked again until
+    // it opens, or OperationResult::password when the user cancels). A pair that does not match
+    // is refused, and nothing is sealed under it.
     OperationResult addRandomAccount(QString& newAddress);
     OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
 
@@ -87,8 +92,8 @@ public:
 
     // Makes the main account's secret key usable: at once for a plain record, else once the
     // pass phrase opened it (asked for again until it does, or OperationResult::password when
-    // the user cancels). The caller uses the key once, then calls wipeUnlockedKey on every way
-    // out.
+    // the user cancels); the master key it opens checks the master key pair for the session's
+    // new keys. The caller uses the key once, then calls wipeUnlockedKey on every way out.
     OperationResult unlockMainAccount();
     // Zeroes the main account's key again when it is kept wrapped; a plain key stays.
     void wipeUnlockedKey();
@@ -122,14 +127,19 @@ private:
                                                  std::optional<AccountRecord>& record);
     OperationResult firstRun(QString& newAddress);
     OperationResult addAccount(AccountRecord const& record);
-    // Wraps a new account's key under the master key when the store is encrypted.
-    bool protectNewKey(AccountRecord& record) const;
+    // Wraps a new account's key under the master public key when the store is encrypted, once
+    // the pair is found to match; a refusal bears the title given.
+    OperationResult protectNewKey(AccountRecord& record, QString const& title);
+    OperationResult checkPairBeforeSealing(QString const& title);
 
     KeyStorePrompts& prompts_;
     Location location_;
     std::vector<AccountRecord> records_;
     std::size_t mainAccount_ = 0;
     KeyStoreEncryption encryption_;
+    // What the master private key said of the master public key the last time it was opened in
+    // this session; unopened until then. New keys are sealed only under a matching pair.
+    MasterKeyPair masterKeyPair_ = MasterKeyPair::unopened;
     // Held for the store's life: a second wallet on the same file would erase the accounts this
     // one adds. None is held before the first save of a first run.
     FileLock lock_;

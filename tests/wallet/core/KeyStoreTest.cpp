@@ -6,9 +6,12 @@
 #include "StoreContent.h"
 #include "WalletFixture.h"
 
+#include "tests/support/CryptoReference.h"
 #include "tests/support/qt/ProcessMemory.h"
 
+#include "foundation/Hex.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/KeyStoreCrypto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -233,7 +236,8 @@ TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBus
          {"pass phrase", checking, "pass phrase", checking}},
         {"unlock cancelled", encryptedStore({k1}, 0, "pw"), unlock, {}, {}, {}, "password", {"pass phrase"}},
         {"export of a wrapped key", encryptedStore({k1}, 0, "pw"), exportKey, {"pw"}, {}, {}, "none", {"pass phrase", checking}},
-        {"a key added to an encrypted store", encryptedStore({k1}, 0, "pw"), addKey, {}, {}, {}, "none", {}},
+        {"a key added to an encrypted store", encryptedStore({k1}, 0, "pw"), addKey, {"pw"}, {}, {}, "none",
+         {"pass phrase", checking}},
         {"older encrypted store converted", olderEncrypted, load, {"wrong", "old"}, {}, {}, "none",
          {"pass phrase", checking, "pass phrase", checking, encrypting}},
         {"older encrypted store whose salt is no salt", QJsonDocument(olderBadSalt).toJson(), load, {"old"}, {}, {},
@@ -619,6 +623,7 @@ TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwritten
         QString address;
         ASSERT_EQ(store.load(address), OperationResult::none);
         if (c.addAccount) {
+            prompts.passPhrases = {"pw"};
             ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
         }
         EXPECT_TRUE(oldBytes.wiped(c.file.size()));
@@ -669,4 +674,177 @@ TEST_F(KeyStoreOnItsOwn, AStoreEncryptedUnderAPhraseThatCannotBeTypedOpensWithIt
     prompts.passPhrases = {pasted};
     ASSERT_EQ(store.unlockMainAccount(), OperationResult::none);
     EXPECT_EQ(ondine::secretKeyToHex(store.mainRecord().secretKey), k1.secretHex);
+}
+
+namespace {
+
+// What a store says when its master public key is not its master private key's.
+QString mismatchedMasterKey(QString const& path)
+{
+    return "The master public key in your wallet file " + path +
+           " does not match its master private key: the file is damaged or was edited. Nothing was added to it, as no "
+           "pass phrase could ever open a key sealed under that master key. The keys already in the file are as they were.";
+}
+
+} // namespace
+
+TEST_F(KeyStoreOnItsOwn, NoKeyIsSealedUnderAMasterPublicKeyThatTheMasterPrivateKeyDoesNotMatch)
+{
+    QJsonObject const sound = encryptedStoreObject({k1}, 0, "pw");
+    std::string const& publicPem = referenceMasterKeyPair().publicPem;
+    enum Step { addKey, importKey };
+    struct Case {
+        char const* what;
+        std::string masterPublicKey;
+        Step step;
+        std::deque<std::string> passPhrases;
+        QString result;   // the result's text; the mismatch when empty
+        std::vector<std::string> asked;
+    };
+    Case const cases[] = {
+        {"one character changed, a new key", damagedReferencePublicPem(), addKey, {"pw"}, {}, {"pass phrase", checking}},
+        {"one character changed, an import", damagedReferencePublicPem(), importKey, {"pw"}, {}, {"pass phrase", checking}},
+        {"one character changed, a wrong pass phrase first", damagedReferencePublicPem(), addKey, {"wrong", "pw"}, {},
+         {"pass phrase", checking, "pass phrase", checking}},
+        {"one character changed, the pass phrase cancelled", damagedReferencePublicPem(), importKey, {}, "password",
+         {"pass phrase"}},
+        // What is no key at all is refused without a pass phrase.
+        {"no key, a new key", "PEM", addKey, {}, {}, {}},
+        {"half a key, an import", publicPem.substr(0, publicPem.size() / 2), importKey, {}, {}, {}},
+        {"the private key in its place", referenceMasterKeyPair().privatePem, addKey, {}, {}, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray const file = withMasterPublicKey(sound, c.masterPublicKey);
+        writeFile(path(), file);
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+        auto const attempt = [&] {
+            return c.step == addKey ? store.addRandomAccount(address)
+                                    : store.importSecretKey(SecureString(k2.wif.toStdString().c_str()), address);
+        };
+        prompts.passPhrases = c.passPhrases;
+        OperationResult const refused = attempt();
+        EXPECT_EQ(refused.text, c.result.isEmpty() ? mismatchedMasterKey(path()) : c.result);
+        EXPECT_EQ(prompts.asked, c.asked);
+        EXPECT_EQ(fileContent(path()), file);
+        EXPECT_EQ(store.records().size(), 1u);
+        if (!c.result.isEmpty())
+            continue;
+        EXPECT_EQ(refused.title, c.step == addKey ? "New key" : "Key import");
+        EXPECT_EQ(refused.severity, Severity::critical);
+        // Once found, the mismatch is told again at once: no pass phrase is asked twice for it.
+        prompts.asked.clear();
+        EXPECT_EQ(attempt().text, mismatchedMasterKey(path()));
+        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_EQ(fileContent(path()), file);
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, TheMasterKeyPairIsCheckedOnceASessionByTheFirstNewKeyOrTheFirstUnlock)
+{
+    enum Kind { unlock, addKey, importKey };
+    struct Step {
+        Kind kind;
+        std::deque<std::string> passPhrases;
+        QString result;   // the result's text; the mismatch when "mismatch"
+        std::vector<std::string> asked;
+    };
+    struct Case {
+        char const* what;
+        std::string masterPublicKey;
+        std::vector<Step> steps;
+    };
+    std::string const& matching = referenceMasterKeyPair().publicPem;
+    std::vector<std::string> const once{"pass phrase", checking};
+    Case const cases[] = {
+        {"a new key first asks once, an import after it not at all", matching,
+         {{addKey, {"pw"}, "none", once}, {importKey, {}, "none", {}}}},
+        {"an import first, a wrong pass phrase, then the right one", matching,
+         {{importKey, {"wrong", "pw"}, "none", {"pass phrase", checking, "pass phrase", checking}}, {addKey, {}, "none", {}}}},
+        {"an unlock first: the new key after it asks nothing", matching,
+         {{unlock, {"pw"}, "none", once}, {addKey, {}, "none", {}}}},
+        {"cancelled at the first new key, asked again at the next", matching,
+         {{addKey, {}, "password", {"pass phrase"}}, {addKey, {"pw"}, "none", once}}},
+        {"a wrong pass phrase at the unlock checks nothing", matching,
+         {{unlock, {"wrong"}, "password", {"pass phrase", checking, "pass phrase"}}, {addKey, {"pw"}, "none", once}}},
+        // The keys already in a damaged store still open; only new ones are refused.
+        {"damaged, an unlock first: its key opens, a new key is refused without asking", damagedReferencePublicPem(),
+         {{unlock, {"pw"}, "none", once}, {importKey, {}, "mismatch", {}}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), withMasterPublicKey(encryptedStoreObject({k1}, 0, "pw"), c.masterPublicKey));
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+        for (Step const& step : c.steps) {
+            prompts.asked.clear();
+            prompts.passPhrases = step.passPhrases;
+            OperationResult result;
+            switch (step.kind) {
+            case unlock:
+                result = store.unlockMainAccount();
+                if (result == OperationResult::none) {
+                    EXPECT_EQ(ondine::secretKeyToHex(store.mainRecord().secretKey), k1.secretHex);
+                }
+                store.wipeUnlockedKey();
+                break;
+            case addKey:
+                result = store.addRandomAccount(address);
+                break;
+            case importKey:
+                result = store.importSecretKey(SecureString(k2.wif.toStdString().c_str()), address);
+                break;
+            }
+            EXPECT_EQ(result.text, step.result == "mismatch" ? mismatchedMasterKey(path()) : step.result);
+            EXPECT_EQ(prompts.asked, step.asked);
+        }
+        // Every key sealed opens under the master private key, for its own account.
+        QJsonArray const records = QJsonDocument::fromJson(fileContent(path())).object().value("accounts").toArray();
+        EXPECT_EQ(static_cast<std::size_t>(records.size()), store.records().size());
+        for (QJsonValue const value : records) {
+            QJsonObject const record = value.toObject();
+            auto const key = ondine::secretKeyFromHex(unwrappedHex(record.value("encrypted_private_key").toString()));
+            ASSERT_TRUE(key);
+            EXPECT_EQ(QString::fromStdString(ondine::toHex(ondine::derivePublicKey(*key).slice())),
+                      record.value("public_key").toString());
+        }
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, AMasterKeyPairMadeForEncryptingIsUsedOnlyOnceItsStoredHalvesMatch)
+{
+    // Whatever makes the pair, nothing is wrapped under a public key that the private key as
+    // the file will keep it does not match.
+    crypto_seam::useMasterKeyPair(referenceMasterKeyPair().privatePem, damagedReferencePublicPem());
+    struct Case {
+        char const* what;
+        QByteArray file;
+        bool encrypting;   // else the load converts the older form
+    };
+    Case const cases[] = {
+        {"encrypting a plain store", plainStore({k1, k2}, 1), true},
+        {"converting the older encrypted form", legacyEncryptedStore(k1, "old", 20), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.file);
+        ScriptedPrompts prompts;
+        prompts.passPhrases = {"old"};
+        prompts.newPassPhrases = {{"pw", "pw"}};
+        KeyStore store(prompts, location());
+        QString address;
+        OperationResult result = store.load(address);
+        if (c.encrypting) {
+            ASSERT_EQ(result, OperationResult::none);
+            result = store.encrypt();
+        }
+        EXPECT_EQ(result.text, "Unable to generate RSA key pair");
+        EXPECT_EQ(fileContent(path()), c.file);
+        EXPECT_FALSE(store.encrypted());
+    }
 }

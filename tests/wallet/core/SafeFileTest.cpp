@@ -346,8 +346,9 @@ TEST_F(SafeFile, WhatIsNoRegularFileIsNeverReplacedWhereverItIsReachedFrom)
         QByteArray const name = QFile::encodeName(target);
         ASSERT_EQ(c.kind == S_IFIFO ? mkfifo(name.constData(), 0600) : mkdir(name.constData(), 0700), 0);
         QString const saved = c.throughALink ? place.filePath("link") : target;
-        if (c.throughALink)
+        if (c.throughALink) {
             ASSERT_TRUE(QFile::link(target, saved));
+        }
         for (bool const wipe : {false, true}) {
             FileReplacement const replaced = replaceFileContent(saved, "{}\n", wipe);
             EXPECT_FALSE(replaced.replaced);
