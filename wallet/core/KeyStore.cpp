@@ -87,8 +87,14 @@ OperationResult mismatchedMasterKey(QString const& path, QString const& title)
     return {QStringLiteral("The master public key in your wallet file %1 does not match its master private key: the "
                            "file is damaged or was edited. Nothing was added to it, as no pass phrase could ever open "
                            "a key sealed under that master key. The keys already in the file are as they were.")
-                .arg(path),
+                .arg(shownFileName(path)),
             title, Severity::critical};
+}
+
+// A store that is there but cannot be read: never taken for a first run, nor saved over.
+OperationResult unreadableStore(QString const& path, QString const& reason)
+{
+    return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), reason));
 }
 
 // Wipes the main account's unlocked key however the scope that used it is left.
@@ -124,7 +130,8 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
     // The lock lies on the file itself, whatever name leads to it. The saves write the file
     // behind a link: its name is the one a save may replace.
     QString const file = fileBehind(path);
-    QString const named = file == path ? shownFileName(path) : QStringLiteral("%1 (the link to %2)").arg(shownFileName(path), shownFileName(file));
+    QString const named = file == path ? shownFileName(path)
+                                       : QStringLiteral("%1 (the link to %2)").arg(shownFileName(path), shownFileName(file));
     FileLock::Attempt const attempt = lock_.lock(path);
     lockedFile_ = file;
     switch (attempt.outcome) {
@@ -140,7 +147,8 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
                                           "in a container or on another computer that reaches the file: close that one.")
                                .arg(named));
     case FileLock::Outcome::notAFile:
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it is %2, not a file.").arg(named, kindOfFileText(attempt.kind)));
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it is %2, not a file.")
+                               .arg(named, kindOfFileText(attempt.kind)));
     case FileLock::Outcome::unreadable:
         break;
     case FileLock::Outcome::unlockable:
@@ -150,7 +158,7 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
                                           "of this computer.")
                                .arg(named, systemErrorText(attempt.error)));
     }
-    return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), systemErrorText(attempt.error)));
+    return unreadableStore(path, systemErrorText(attempt.error));
 }
 
 void KeyStore::clearLeftovers(QString const& path)
@@ -180,8 +188,9 @@ void KeyStore::tellLinkedCopies(QString const& path, QList<quint64> const& inode
         if (told.contains(inode))
             continue;
         told << inode;
-        QString const what = plain ? QStringLiteral("The version of your wallet file %1 that was just replaced holds your keys unencrypted")
-                                   : QStringLiteral("An earlier save of your wallet file %1 left a copy that may hold your keys unencrypted");
+        QString const what =
+            plain ? QStringLiteral("The version of your wallet file %1 that was just replaced holds your keys unencrypted")
+                  : QStringLiteral("An earlier save of your wallet file %1 left a copy that may hold your keys unencrypted");
         prompts_.tell({what.arg(shownFileName(path)) +
                            QStringLiteral(", and another name leads to it as well (a hard link, such as a backup made with "
                                           "ln or cp -l, or another home's wallet file), so the wallet left it whole: it wipes "
@@ -212,19 +221,19 @@ OperationResult KeyStore::load(QString& newAddress)
     QFile file;
     if (::lseek(lock_.descriptor(), 0, SEEK_SET) != 0 ||
         !file.open(lock_.descriptor(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), systemErrorText(errno)));
+        return unreadableStore(path, systemErrorText(errno));
     QByteArray text = readWithin(file, largestKeyStoreFile);
     bool const readFailed = file.error() != QFileDevice::NoError;
     bool const tooLarge = text.size() > largestKeyStoreFile;
     std::optional<QJsonObject> const parsed = readFailed || tooLarge ? std::nullopt : readJsonObject(text);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (readFailed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), file.errorString()));
+        return unreadableStore(path, file.errorString());
     if (tooLarge)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it is larger than a wallet file can be (%2 MiB).")
-                               .arg(shownFileName(path), QString::number(largestKeyStoreFile / (1024 * 1024))));
+        return unreadableStore(path, QStringLiteral("it is larger than a wallet file can be (%1 MiB).")
+                                         .arg(QString::number(largestKeyStoreFile / (1024 * 1024))));
     if (!parsed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(shownFileName(path), QLatin1String(Json::refusalReason)));
+        return unreadableStore(path, QStringLiteral("it %1.").arg(QLatin1String(Json::refusalReason)));
     QJsonObject const& document = *parsed;
 
     KeyStoreEncryption encryption;
@@ -339,7 +348,8 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     // After a refused load the store holds part of the file at best: writing it would destroy
     // the accounts that were not read.
     if (!loaded_)
-        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + shownFileName(path));
+        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") +
+                           shownFileName(path));
     // The lock covers the file this wallet opened alone: another one may be some other wallet's.
     if (QString const file = fileBehind(path); file != lockedFile_)
         return walletError(QStringLiteral("Your wallet file %1 now leads to %2, not to the file %3 that this wallet "
@@ -363,7 +373,8 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
             return walletError(QStringLiteral("Another KOX Wallet made your wallet file %1 while this one was starting, so this "
                                               "one saves nothing over it. Close this wallet: the other one uses the file.")
                                    .arg(shownFileName(path)));
-        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(shownFileName(path), systemErrorText(replaced.error)));
+        return walletError(
+            QStringLiteral("Unable to save your wallet file %1: %2").arg(shownFileName(path), systemErrorText(replaced.error)));
     }
     fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.

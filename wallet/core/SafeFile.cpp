@@ -79,7 +79,8 @@ Overwrite overwriteWithZeros(QString const& path, int& error, QList<quint64>& li
         off_t left = status.st_size;
         bool written = true;
         while (written && left > 0) {
-            ssize_t const piece = ::write(handle, zeros.constData(), static_cast<std::size_t>(std::min<off_t>(left, zeros.size())));
+            std::size_t const size = static_cast<std::size_t>(std::min<off_t>(left, zeros.size()));
+            ssize_t const piece = ::write(handle, zeros.constData(), size);
             written = piece > 0;
             left -= written ? piece : 0;
         }
