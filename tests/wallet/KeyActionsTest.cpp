@@ -89,15 +89,17 @@ TEST_F(KeyActions, AccountThatCannotBeSavedIsDroppedWithoutASuccessText)
     trigger(window, "actionGenerateNew");
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
-    // A save replaces only a regular file: never a folder in its place.
-    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
+    // A save replaces only the file the wallet opened: never a folder put in its place.
+    QString const refused = "Your wallet file " + path + " was replaced by another program since this wallet opened it, "
+                            "so nothing is saved over it. Close the wallet and start it again.";
+    EXPECT_EQ(script.seen()[1].text, refused);
     EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
 
     ModalScript importing({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionImport_key");
     ASSERT_EQ(importing.seen().size(), 2u);
-    EXPECT_EQ(importing.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
+    EXPECT_EQ(importing.seen()[1].text, refused);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
 }
 
@@ -328,7 +330,8 @@ TEST_F(KeyActions, SwitchThatCannotBeSavedKeepsTheMainAccount)
     trigger(window, "actionSwitch_account");
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
-    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
+    EXPECT_EQ(script.seen()[1].text, "Your wallet file " + path + " was replaced by another program since this wallet "
+                                     "opened it, so nothing is saved over it. Close the wallet and start it again.");
     EXPECT_EQ(window.keyStore().mainAccount(), 0u);
     EXPECT_EQ(window.windowTitle(), title);
 }

@@ -1,6 +1,7 @@
 #include "wallet/core/KeyStore.h"
 
 #include "wallet/core/Documents.h"
+#include "wallet/core/FileNames.h"
 #include "wallet/core/JsonText.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
@@ -10,13 +11,12 @@
 #include "json/MemberNames.h"
 #include "protocol/Tokens.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 
 #include <openssl/crypto.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,8 +87,14 @@ OperationResult mismatchedMasterKey(QString const& path, QString const& title)
     return {QStringLiteral("The master public key in your wallet file %1 does not match its master private key: the "
                            "file is damaged or was edited. Nothing was added to it, as no pass phrase could ever open "
                            "a key sealed under that master key. The keys already in the file are as they were.")
-                .arg(path),
+                .arg(shownFileName(path)),
             title, Severity::critical};
+}
+
+// A store that is there but cannot be read: never taken for a first run, nor saved over.
+OperationResult unreadableStore(QString const& path, QString const& reason)
+{
+    return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), reason));
 }
 
 // Wipes the main account's unlocked key however the scope that used it is left.
@@ -119,104 +125,115 @@ QString KeyStore::address(std::size_t index) const
     return addressOf(records_.at(index));
 }
 
-namespace {
-
-// A lock file is made first and its owner's name written into it after. One that names no owner
-// was left by a wallet killed, or a machine that lost power, in between: no owner will ever come
-// back to remove it, and Qt takes it for a live lock for good. One younger than this may still
-// be being written by a wallet starting right now.
-constexpr qint64 unwrittenLockAgeMs = 10000;
-
-// Removes such a lock file, unless a live process holds it (Qt's removal fails then).
-bool removedOwnerlessLock(QLockFile& lock, QString const& lockName)
+OperationResult KeyStore::lock(QString const& path, bool& missing)
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (lock.getLockInfo(&pid, &host, &application))
-        return false;
-    QFileInfo const file(lockName);
-    if (!file.exists() || qAbs(file.lastModified().msecsTo(QDateTime::currentDateTime())) < unwrittenLockAgeMs)
-        return false;
-    return lock.removeStaleLockFile();
-}
-
-} // namespace
-
-OperationResult KeyStore::lock(QString const& path)
-{
-    // The saves write the file behind a link: the lock lies beside that file, so that a second
-    // wallet reaching it through a link of its own meets this one's lock.
+    // The lock lies on the file itself, whatever name leads to it. The saves write the file
+    // behind a link: its name is the one a save may replace.
     QString const file = fileBehind(path);
-    QString const named = file == path ? path : QStringLiteral("%1 (the link to %2)").arg(path, file);
-    QString const lockName = file + QStringLiteral(".lock");
-    auto lock = std::make_unique<QLockFile>(lockName);
-    // Only a lock whose owner is gone is stale, however old it is.
-    lock->setStaleLockTime(0);
-    errno = 0;
-    bool locked = lock->tryLock(0);
-    if (!locked && lock->error() == QLockFile::LockFailedError && removedOwnerlessLock(*lock, lockName)) {
-        errno = 0;
-        locked = lock->tryLock(0);
-    }
-    if (!locked) {
-        // The lock names no cause, but a lock file it could not make or write leaves the error
-        // of that call: what the person must free or fix.
-        int const cause = errno;
-        if (lock->error() == QLockFile::LockFailedError)
-            return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1. "
-                                              "Close it before starting the wallet again.").arg(named));
-        QString const reason = cause != 0 ? systemErrorText(cause)
-                                          : QStringLiteral("the lock file %1 could not be made").arg(lockName);
-        return walletError(QStringLiteral("Unable to lock your wallet file %1: %2").arg(named, reason));
-    }
-    lock_ = std::move(lock);
+    QString const named = file == path ? shownFileName(path)
+                                       : QStringLiteral("%1 (the link to %2)").arg(shownFileName(path), shownFileName(file));
+    FileLock::Attempt const attempt = lock_.lock(path);
     lockedFile_ = file;
-    return OperationResult::none;
+    switch (attempt.outcome) {
+    case FileLock::Outcome::locked:
+        return OperationResult::none;
+    case FileLock::Outcome::missing:
+        missing = true;
+        return OperationResult::none;
+    case FileLock::Outcome::heldElsewhere:
+        return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1: it holds the file's lock. "
+                                          "Close that wallet, then start this one again. A lock ends with the program that "
+                                          "holds it, so if no KOX Wallet runs on this computer, one runs for another user, "
+                                          "in a container or on another computer that reaches the file: close that one.")
+                               .arg(named));
+    case FileLock::Outcome::notAFile:
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it is %2, not a file.")
+                               .arg(named, kindOfFileText(attempt.kind)));
+    case FileLock::Outcome::unreadable:
+        break;
+    case FileLock::Outcome::unlockable:
+        return walletError(QStringLiteral("Unable to lock your wallet file %1: %2. The wallet opens the file only once it holds "
+                                          "its lock, so that no second KOX Wallet can save over the accounts it adds. On a "
+                                          "network file system, make sure its lock service runs; or copy the file to a disk "
+                                          "of this computer.")
+                               .arg(named, systemErrorText(attempt.error)));
+    }
+    return unreadableStore(path, systemErrorText(attempt.error));
 }
 
 void KeyStore::clearLeftovers(QString const& path)
 {
     // Locked, no other wallet is saving: what a save left beside the store was never finished,
     // and may be an old plain copy of the keys.
-    for (QString const& leftover : clearInterruptedSave(path))
+    SaveLeftovers const found = clearInterruptedSave(path, &lock_);
+    if (!found.unfinished.isEmpty())
+        prompts_.tell({QStringLiteral("An earlier save of your wallet file %1 was cut short after it had overwritten the "
+                                      "old version, and the new version, whole in %2, could not be put in its place. "
+                                      "Rename %2 to %1 yourself, then start the wallet again.")
+                           .arg(shownFileName(fileBehind(path)), shownFileName(found.unfinished)),
+                       QStringLiteral("Wallet"), Severity::warning});
+    for (QString const& leftover : found.left)
         prompts_.tell({QStringLiteral("An earlier save left a copy of your wallet file that could not be wiped or removed: %1. "
                                       "It may hold your keys unencrypted; remove it yourself.")
-                           .arg(leftover),
+                           .arg(shownFileName(leftover)),
                        QStringLiteral("Wallet"), Severity::warning});
+    tellLinkedCopies(path, found.linkedCopies, false);
+}
+
+void KeyStore::tellLinkedCopies(QString const& path, QList<quint64> const& inodes, bool plain)
+{
+    QList<quint64> told;
+    QString const top = mountPointOf(fileBehind(path));
+    for (quint64 const inode : inodes) {
+        if (told.contains(inode))
+            continue;
+        told << inode;
+        QString const what =
+            plain ? QStringLiteral("The version of your wallet file %1 that was just replaced holds your keys unencrypted")
+                  : QStringLiteral("An earlier save of your wallet file %1 left a copy that may hold your keys unencrypted");
+        prompts_.tell({what.arg(shownFileName(path)) +
+                           QStringLiteral(", and another name leads to it as well (a hard link, such as a backup made with "
+                                          "ln or cp -l, or another home's wallet file), so the wallet left it whole: it wipes "
+                                          "only what no other name leads to. That copy is the file of inode %1 on the disk "
+                                          "at %2; find it with: find %2 -xdev -inum %1. Keep it as safe as your keys, or "
+                                          "delete it once you no longer need it.")
+                               .arg(QString::number(inode), shownFileName(top)),
+                       QStringLiteral("Wallet"), Severity::warning});
+    }
 }
 
 OperationResult KeyStore::load(QString& newAddress)
 {
     QString const path = location_();
-    if (OperationResult const locked = lock(path); locked != OperationResult::none)
+    bool missing = false;
+    if (OperationResult const locked = lock(path, missing); locked != OperationResult::none)
         return locked;
     clearLeftovers(path);
-
-    // What is read is the file the lock covers, even if the link was changed meanwhile.
-    // Read as bytes, and unbuffered, so that the block wiped below is the only copy: the bound
-    // counts the file's bytes, and JSON takes the carriage return of a line end as a blank.
-    QFile file(lockedFile_);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        // Only a store that is not there at all means a first run: one that is there but cannot
-        // be read must never be replaced by a new key.
-        QFileInfo const info(path);
-        if (info.exists() || info.isSymLink())
-            return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+    // Only a store that is not there at all means a first run: one that is there but cannot be
+    // read must never be replaced by a new key.
+    if (missing)
         return firstRun(newAddress);
-    }
+
+    // What is read is the file the lock covers, from its start, even if the name was changed
+    // meanwhile. Read as bytes, and unbuffered, so that the block wiped below is the only copy:
+    // the bound counts the file's bytes, and JSON takes the carriage return of a line end as a
+    // blank.
+    QFile file;
+    if (::lseek(lock_.descriptor(), 0, SEEK_SET) != 0 ||
+        !file.open(lock_.descriptor(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return unreadableStore(path, systemErrorText(errno));
     QByteArray text = readWithin(file, largestKeyStoreFile);
     bool const readFailed = file.error() != QFileDevice::NoError;
     bool const tooLarge = text.size() > largestKeyStoreFile;
     std::optional<QJsonObject> const parsed = readFailed || tooLarge ? std::nullopt : readJsonObject(text);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (readFailed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+        return unreadableStore(path, file.errorString());
     if (tooLarge)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it is larger than a wallet file can be (%2 MiB).")
-                               .arg(path, QString::number(largestKeyStoreFile / (1024 * 1024))));
+        return unreadableStore(path, QStringLiteral("it is larger than a wallet file can be (%1 MiB).")
+                                         .arg(QString::number(largestKeyStoreFile / (1024 * 1024))));
     if (!parsed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(path, QLatin1String(Json::refusalReason)));
+        return unreadableStore(path, QStringLiteral("it %1.").arg(QLatin1String(Json::refusalReason)));
     QJsonObject const& document = *parsed;
 
     KeyStoreEncryption encryption;
@@ -331,25 +348,48 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     // After a refused load the store holds part of the file at best: writing it would destroy
     // the accounts that were not read.
     if (!loaded_)
-        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + path);
+        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") +
+                           shownFileName(path));
     // The lock covers the file this wallet opened alone: another one may be some other wallet's.
     if (QString const file = fileBehind(path); file != lockedFile_)
         return walletError(QStringLiteral("Your wallet file %1 now leads to %2, not to the file %3 that this wallet "
                                           "opened, so nothing is saved. Close the wallet and start it again.")
-                               .arg(path, file, lockedFile_));
+                               .arg(shownFileName(path), shownFileName(file), shownFileName(lockedFile_)));
+    // A lock keeps only wallets off the file: another program may have put a file of its own
+    // under the name, which this wallet never read.
+    bool const making = !lock_.held();
+    if (!making && !lock_.covers(path))
+        return walletError(QStringLiteral("Your wallet file %1 was replaced by another program since this wallet opened it, "
+                                          "so nothing is saved over it. Close the wallet and start it again.")
+                               .arg(shownFileName(path)));
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
     // Old plain keys are wiped whatever replaces them: a version left on the disk unwiped would
     // outlive the encryption of the store.
-    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst || fileHoldsPlainKeys_);
+    bool const wipe = overwriteFirst || fileHoldsPlainKeys_;
+    FileReplacement const replaced = replaceFileContent(path, text, wipe, &lock_);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
-    if (!replaced.replaced)
-        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(path, systemErrorText(replaced.error)));
+    if (!replaced.replaced) {
+        if (making && replaced.error == EEXIST && QFile::exists(path))
+            return walletError(QStringLiteral("Another KOX Wallet made your wallet file %1 while this one was starting, so this "
+                                              "one saves nothing over it. Close this wallet: the other one uses the file.")
+                                   .arg(shownFileName(path)));
+        return walletError(
+            QStringLiteral("Unable to save your wallet file %1: %2").arg(shownFileName(path), systemErrorText(replaced.error)));
+    }
     fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.
     if (!replaced.saved)
         prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
                                       "written (%2): the change may not survive a power cut.")
-                           .arg(path, systemErrorText(replaced.error)),
+                           .arg(shownFileName(path), systemErrorText(replaced.error)),
+                       QStringLiteral("Wallet"), Severity::warning});
+    tellLinkedCopies(path, replaced.linkedCopies, true);
+    // Plain keys that stay in the new file are no worse than those the old blocks may keep.
+    if (replaced.unwipedBlocks && !fileHoldsPlainKeys_)
+        prompts_.tell({QStringLiteral("Your wallet file %1 was saved, but the disk did not confirm that the version it "
+                                      "replaced, which held your keys unencrypted, was overwritten: parts of it may remain "
+                                      "in the disk's free space, which no program can reach to wipe.")
+                           .arg(shownFileName(path)),
                        QStringLiteral("Wallet"), Severity::warning});
     if (unwipedCopy != nullptr)
         *unwipedCopy = replaced.unwipedCopy;
@@ -500,7 +540,7 @@ OperationResult KeyStore::encrypt()
         return {QStringLiteral("Your wallet file is encrypted, but its old plain copy could not be wiped and remains "
                                "at %1. It holds your keys unencrypted: the wallet tries to wipe it again at its next "
                                "start.")
-                    .arg(unwipedCopy),
+                    .arg(shownFileName(unwipedCopy)),
                 QStringLiteral("Warning"), Severity::warning};
     return {QStringLiteral("Your wallet file was successfully encrypted."), QStringLiteral("Information"),
             Severity::information};

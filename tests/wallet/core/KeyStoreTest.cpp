@@ -13,18 +13,27 @@
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/KeyStoreCrypto.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,33 +68,33 @@ std::string const untypable = "new pass phrase again: This pass phrase holds a l
 
 } // namespace
 
-TEST_F(KeyStoreOnItsOwn, ALockFileThatNamesNoOwnerIsTakenOverOnlyOnceItIsOldAndNoOneHoldsIt)
+TEST_F(KeyStoreOnItsOwn, ALockFileBesideTheStoreDecidesNothingWhateverItNames)
 {
-    // What a wallet killed, or a machine that lost power, between making its lock file and
-    // writing its name into it leaves behind.
+    // What wallets that locked with a file of their own left beside the store. Its contents
+    // never decide: a wallet restarted in a PID namespace of its own finds its own pid and name
+    // in the one its killed predecessor wrote, and a home restored from a backup, or shared
+    // between machines, holds one that names another host.
+    QByteArray const self = QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                            QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     struct Case {
-        char const* name;
+        char const* what;
         QByteArray content;
-        qint64 ageSeconds;
         bool heldOpen;
-        bool takenOver;
     };
     Case const cases[] = {
-        {"empty, an hour old", "", 3600, false, true},
-        {"cut in its first line, an hour old", "12", 3600, false, true},
-        {"empty, just made: a wallet may be writing it", "", 0, false, false},
-        {"empty and old, but a live process holds it", "", 3600, true, false},
+        {"naming this very process", self, false},
+        {"naming a process of another host", "4242\nKOXWallet\nanother-host.example\n", false},
+        {"naming no one, just made", "", false},
+        {"locked by a live process", self, true},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         writeFile(path(), plainStore({k1}, 0));
         QString const lockName = path() + ".lock";
         QFile lockFile(lockName);
         ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
         lockFile.write(c.content);
         lockFile.flush();
-        ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
-                                         QFileDevice::FileModificationTime));
         if (c.heldOpen)
             ASSERT_EQ(flock(lockFile.handle(), LOCK_EX | LOCK_NB), 0);
         else
@@ -94,15 +103,12 @@ TEST_F(KeyStoreOnItsOwn, ALockFileThatNamesNoOwnerIsTakenOverOnlyOnceItIsOldAndN
         QString newAddress;
         {
             KeyStore store(prompts, location());
-            OperationResult const loaded = store.load(newAddress);
-            if (c.takenOver) {
-                ASSERT_EQ(loaded, OperationResult::none);
-                EXPECT_EQ(store.address(0), k1.address);
-            } else {
-                EXPECT_EQ(loaded.text, "Another KOX Wallet is already using your wallet file " + path() +
-                                           ". Close it before starting the wallet again.");
-            }
+            ASSERT_EQ(store.load(newAddress), OperationResult::none) << store.load(newAddress).text.toStdString();
+            EXPECT_EQ(store.address(0), k1.address);
+            EXPECT_TRUE(lockHeldOn(path()));
         }
+        EXPECT_FALSE(lockHeldOn(path()));
+        EXPECT_EQ(fileContent(lockName), c.content);
         lockFile.close();
         QFile::remove(lockName);
     }
@@ -119,24 +125,92 @@ TEST_F(KeyStoreOnItsOwn, KeepsItsFileLockAndLeftoversWhereItIsToldAndNothingInDo
         ASSERT_EQ(store.load(newAddress), OperationResult::none);
         EXPECT_TRUE(prompts.told.empty());
         EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
-        EXPECT_TRUE(QFileInfo::exists(path() + ".lock"));
+        EXPECT_TRUE(lockHeldOn(path()));
         EXPECT_EQ(store.address(0), k1.address);
 
         KeyStore second(prompts, location());
         OperationResult const refused = second.load(newAddress);
         EXPECT_EQ(refused.title, "Wallet");
-        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + path() +
-                                    ". Close it before starting the wallet again.");
+        EXPECT_EQ(refused.text, heldText(path()));
         // Refused, the second store never writes over the file.
         EXPECT_NE(second.save(false), OperationResult::none);
+        // The lock moves to the file each save puts under the name.
         ASSERT_EQ(store.switchMainAccount(0), OperationResult::none);
+        EXPECT_TRUE(lockHeldOn(path()));
+        EXPECT_EQ(second.load(newAddress).text, heldText(path()));
     }
-    EXPECT_FALSE(QFileInfo::exists(path() + ".lock"));
+    EXPECT_FALSE(lockHeldOn(path()));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"wallet.json"});
     EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
     EXPECT_EQ(QDir(documentsPath("")).entryList({"keyStore.json*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 
     KeyStore after(prompts, location());
     EXPECT_EQ(after.load(newAddress), OperationResult::none);
+}
+
+TEST_F(KeyStoreOnItsOwn, AStartAfterASaveCutShortOnADiskWithoutHardLinksOpensTheWholeNewStore)
+{
+    // The save had overwritten the old plain store in place, and was killed before its rename:
+    // the new store is whole beside the zeros, and it is what the start reads, locks and keeps.
+    writeFile(path(), QByteArray(plainStore({k1}, 0).size(), '0'));
+    writeFile(path() + ".saving", plainStore({k1, k2}, 1));
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    QString newAddress;
+    ASSERT_EQ(store.load(newAddress), OperationResult::none);
+    EXPECT_TRUE(prompts.told.empty());
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(store.records().size(), 2u);
+    EXPECT_EQ(store.mainAccount(), 1u);
+    EXPECT_EQ(fileContent(path()), plainStore({k1, k2}, 1));
+    EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    EXPECT_TRUE(lockHeldOn(path()));
+    EXPECT_EQ(KeyStore(prompts, location()).load(newAddress).text, heldText(path()));
+}
+
+namespace {
+
+// Prompts that do something else first, each time a key to import is asked for, as a person may
+// start a second wallet while the first one's dialog is open.
+class PromptsAfter : public ScriptedPrompts {
+public:
+    explicit PromptsAfter(std::function<void()> first) : first_(std::move(first)) {}
+    std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) override
+    {
+        first_();
+        return ScriptedPrompts::askKeyToImport(attempt);
+    }
+
+private:
+    std::function<void()> first_;
+};
+
+} // namespace
+
+TEST_F(KeyStoreOnItsOwn, OfTwoFirstRunsAtOnceTheOneThatSavesSecondSavesNothingOverTheOther)
+{
+    // Two wallets started at once on a home with no store: both ask for a key, and the one that
+    // answers second must not replace the store, and the key, that the first reported saved.
+    for (bool const imports : {false, true}) {
+        SCOPED_TRACE(imports ? "the second imports a key" : "the second makes a new key");
+        QFile::remove(path());
+        ScriptedPrompts firstPrompts;
+        firstPrompts.keyTexts = {k1.wif.toStdString()};
+        KeyStore first(firstPrompts, location());
+        QString firstAddress;
+        PromptsAfter secondPrompts([&] { ASSERT_EQ(first.load(firstAddress), OperationResult::callRequestHandlers); });
+        if (imports)
+            secondPrompts.keyTexts = {k2.wif.toStdString()};
+        KeyStore second(secondPrompts, location());
+        QString secondAddress;
+        OperationResult const refused = second.load(secondAddress);
+        EXPECT_EQ(refused.text, "Another KOX Wallet made your wallet file " + path() + " while this one was starting, so "
+                                "this one saves nothing over it. Close this wallet: the other one uses the file.");
+        EXPECT_EQ(refused.severity, Severity::critical);
+        EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+        EXPECT_TRUE(lockHeldOn(path()));
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    }
 }
 
 TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBusy)
@@ -288,31 +362,39 @@ TEST_F(KeyStoreOnItsOwn, ThroughAWholeLifeTheFileKeepsWhatTheStoreWasToldAndOpen
 TEST_F(KeyStoreOnItsOwn, OneFileReachedThroughLinksIsOpenedByOneWalletAtATime)
 {
     // Another home's store linked to this one's, or this one's linked elsewhere, directly or
-    // through a chain of links: the wallet that comes second meets the first one's lock and
-    // stops before it reads the file, so it can never save over the accounts the first one adds.
+    // through a chain of links, or a second name for the same file: the wallet that comes second
+    // meets the first one's lock and stops before it reads the file, so it can never save over
+    // the accounts the first one adds.
     QTemporaryDir otherHome;
     QString const link = otherHome.filePath("keyStore.json");
     QString const chain = otherHome.filePath("chain.json");
+    QString const hardLink = otherHome.filePath("hard-link.json");
     QString const real = path();
-    ASSERT_TRUE(QFile::link(real, link));
     ASSERT_TRUE(QFile::link(link, chain));
     struct Case {
         char const* what;
         QString first;
         QString second;
+        QString linkLeadsTo;
     };
     Case const cases[] = {
-        {"the second through a link", real, link},
-        {"the second through a chain of links", real, chain},
-        {"the first through a link", link, real},
-        {"both through links", chain, link},
+        {"the second through a link", real, link, real},
+        {"the second through a chain of links", real, chain, real},
+        {"the first through a link", link, real, real},
+        {"both through links", chain, link, real},
+        {"the second through another name of the file", real, hardLink, real},
+        {"the first through another name of the file", hardLink, real, real},
+        {"the second through a link to another name of the file", real, link, hardLink},
     };
     auto const named = [&](QString const& place) {
-        return place == real ? real : place + " (the link to " + QFileInfo(real).canonicalFilePath() + ")";
+        return QFileInfo(place).isSymLink() ? place + " (the link to " + QFileInfo(place).canonicalFilePath() + ")" : place;
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(real, plainStore({k1}, 0));
+        addHardLink(real, hardLink);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.linkLeadsTo, link));
         ScriptedPrompts prompts;
         QString newAddress;
         KeyStore first(prompts, [&] { return c.first; });
@@ -320,17 +402,16 @@ TEST_F(KeyStoreOnItsOwn, OneFileReachedThroughLinksIsOpenedByOneWalletAtATime)
         KeyStore second(prompts, [&] { return c.second; });
         OperationResult const refused = second.load(newAddress);
         EXPECT_EQ(refused.title, "Wallet");
-        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + named(c.second) +
-                                    ". Close it before starting the wallet again.");
+        EXPECT_EQ(refused.text, heldText(named(c.second)));
         EXPECT_TRUE(second.records().empty());
 
         ASSERT_EQ(first.addRandomAccount(newAddress), OperationResult::none);
         EXPECT_NE(second.save(false), OperationResult::none);
-        LoadedCopy const onDisk = loadCopy(fileContent(real));
+        LoadedCopy const onDisk = loadCopy(fileContent(c.first));
         ASSERT_EQ(onDisk.records.size(), 2u);
         EXPECT_EQ(QString::fromStdString(ondine::accountToText(onDisk.records[1].accountId)), newAddress);
-        EXPECT_TRUE(QFileInfo::exists(real + ".lock"));
-        EXPECT_FALSE(QFileInfo::exists(link + ".lock") || QFileInfo::exists(chain + ".lock"));
+        EXPECT_TRUE(lockHeldOn(c.first));
+        EXPECT_FALSE(QFileInfo::exists(real + ".lock") || QFileInfo::exists(link + ".lock") || QFileInfo::exists(hardLink + ".lock"));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
@@ -364,30 +445,22 @@ TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
 
 TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoundAndLeftAsItIs)
 {
-    // Whole stores that only their size tells apart, and a link to a file without end, which the
-    // wallet reads no further than the bound: the process grows by megabytes, not gigabytes. The
-    // file without end is a pipe of the test's own, as /dev/zero would take a lock beside it.
+    // Whole stores that only their size tells apart, which the wallet reads no further than the
+    // bound: the process grows by megabytes, not by the file's size.
     QByteArray const store = plainStore({k1}, 0);
-    QTemporaryDir elsewhere;
-    EndlessPipe const endless(elsewhere.filePath("zeros"));
     struct Case {
         char const* what;
-        QByteArray content; // empty: the file is a link to the endless file
+        QByteArray content;
         bool opens;
     };
     Case const cases[] = {
         {"a store padded with blanks up to the bound", store.leftJustified(largestKeyStoreFile, ' '), true},
         {"a store padded with blanks one byte past it", store.leftJustified(largestKeyStoreFile + 1, ' '), false},
-        {"a link to a file without end", {}, false},
     };
     constexpr double mostGrowthMiB = 256;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(path());
-        if (!c.content.isEmpty())
-            writeFile(path(), c.content);
-        else
-            ASSERT_TRUE(QFile::link(endless.path(), path()));
+        writeFile(path(), c.content);
         ScriptedPrompts prompts;
         QString newAddress;
         resetPeak();
@@ -410,15 +483,78 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
             // Never taken for a first run.
             EXPECT_TRUE(prompts.asked.empty());
         }
-        if (c.content.isEmpty()) {
-            EXPECT_EQ(QFileInfo(path()).symLinkTarget(), endless.path());
-            EXPECT_TRUE(endless.stillAPipe());
-            EXPECT_FALSE(QFileInfo::exists(endless.path() + ".lock"));
-        } else {
-            EXPECT_EQ(fileContent(path()), c.content);
-        }
+        EXPECT_EQ(fileContent(path()), c.content);
         EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
     }
+}
+
+TEST_F(KeyStoreOnItsOwn, WhatIsNoRegularFileInTheStoresPlaceIsRefusedAtOnceWithWhatItIs)
+{
+    // A pipe that nothing writes to would hold the start for ever, one without end would be read
+    // up to the bound, and a device may act when it is opened: each is refused before anything
+    // is read from it, however it is reached, and is never taken for a first run nor replaced.
+    QTemporaryDir elsewhere;
+    EndlessPipe const endless(elsewhere.filePath("zeros"));
+    QString const socketPath = elsewhere.filePath("socket");
+    int const listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QByteArray const socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<std::size_t>(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), static_cast<std::size_t>(socketName.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+    struct Case {
+        char const* what;
+        QString linkTo;   // empty: a pipe nothing writes to, made in the store's place
+        QString kind;
+        mode_t mode;
+    };
+    Case const cases[] = {
+        {"a pipe in its place that nothing writes to", {}, "a pipe", S_IFIFO},
+        {"a link to a pipe without end", endless.path(), "a pipe", S_IFIFO},
+        {"a link to a socket", socketPath, "a socket", S_IFSOCK},
+        {"a link to a device", "/dev/null", "a device", S_IFCHR},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        if (c.linkTo.isEmpty())
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(c.linkTo, path()));
+        QString const place = c.linkTo.isEmpty() ? path() : c.linkTo;
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        OperationResult loaded;
+        {
+            // A load that waits on the pipe is let go once the wait is long past any start: a
+            // writer that comes and goes ends the open it waits in.
+            std::future<void> done = std::async(std::launch::async, [&] {
+                QString newAddress;
+                loaded = store.load(newAddress);
+            });
+            bool const waited = done.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+            EXPECT_FALSE(waited) << "the load waited on what it found";
+            while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                int const writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+        EXPECT_EQ(loaded.title, "Wallet");
+        QString const named = c.linkTo.isEmpty() ? path() : path() + " (the link to " + c.linkTo + ")";
+        EXPECT_EQ(loaded.text, "Unable to read your wallet file " + named + ": it is " + c.kind + ", not a file.");
+        EXPECT_EQ(loaded.severity, Severity::critical);
+        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_NE(store.save(false), OperationResult::none);
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(place).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.mode);
+        EXPECT_TRUE(endless.stillAPipe());
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving") || QFileInfo::exists(place + ".lock"));
+    }
+    ::close(listening);
 }
 
 TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhenASaveReplacesIt)
@@ -430,14 +566,12 @@ TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhen
     KeyStore store(prompts, location());
     struct Version {
         std::string step;
-        QString bytes;
+        BytesWatch bytes;
         int size;
     };
     std::vector<Version> versions;
     auto const keep = [&](std::string const& step) {
-        QString const bytes = folder.filePath(QString("version-%1").arg(versions.size()));
-        addHardLink(path(), bytes);
-        versions.push_back({step, bytes, static_cast<int>(fileContent(path()).size())});
+        versions.push_back({step, BytesWatch(path()), static_cast<int>(fileContent(path()).size())});
     };
     QString address;
     ASSERT_EQ(store.load(address), OperationResult::callRequestHandlers);
@@ -453,7 +587,7 @@ TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhen
     prompts.newPassPhrases = {{"pass phrase", "pass phrase"}};
     ASSERT_EQ(store.encrypt().text, "Your wallet file was successfully encrypted.");
     for (Version const& version : versions)
-        EXPECT_EQ(fileContent(version.bytes), QByteArray(version.size, '0')) << version.step;
+        EXPECT_TRUE(version.bytes.wiped(version.size)) << version.step;
     for (QString const& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_FALSE(fileContent(folder.filePath(name)).contains("\"private_key\"")) << name.toStdString();
 
@@ -461,7 +595,7 @@ TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhen
     // bytes to the file system as any other file's.
     keep("encrypted");
     ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
-    EXPECT_TRUE(fileContent(versions.back().bytes).contains("encrypted_private_key"));
+    EXPECT_TRUE(versions.back().bytes.content().contains("encrypted_private_key"));
 }
 
 TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwrittenToo)
@@ -480,11 +614,10 @@ TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwritten
          QJsonDocument(QJsonObject{{"account_id", k1.address}, {"private_key", QString::fromStdString(k1.secretHex)}}).toJson(), false},
         {"an encrypted store with a plain record, when an account is added", QJsonDocument(mixed).toJson(), true},
     };
-    QString const oldBytes = folder.filePath("old-bytes");
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(path(), c.file);
-        addHardLink(path(), oldBytes);
+        BytesWatch const oldBytes(path());
         ScriptedPrompts prompts;
         KeyStore store(prompts, location());
         QString address;
@@ -493,7 +626,7 @@ TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwritten
             prompts.passPhrases = {"pw"};
             ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
         }
-        EXPECT_EQ(fileContent(oldBytes), QByteArray(c.file.size(), '0'));
+        EXPECT_TRUE(oldBytes.wiped(c.file.size()));
     }
 }
 
