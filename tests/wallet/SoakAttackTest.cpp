@@ -177,8 +177,8 @@ TEST_P(SoakStalls, TheWindowGoesOfflineSayingWhyAndReconnectsAsThePolicySays)
     QString const shown = QStringLiteral("Network status: ") + GetParam().status;
     QString const offline = "KOX Wallet [" + a.address + ", offline]";
     if (ownTimes) {
-        // Each stall begins as its connection opens: the goal is offline within 120 s of it, and
-        // at least one reconnection and at most ten connections in the first 150 s.
+        // Each stall begins as its connection opens: the window must be offline within 120 s of
+        // it, and reconnect at least once with at most ten connections in the first 150 s.
         ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == shown && window.windowTitle() == offline; }, 130000))
             << statusTexts(window).join(" | ").toStdString();
         qint64 const offlineAfter = sinceStall.elapsed();
@@ -195,8 +195,8 @@ TEST_P(SoakStalls, TheWindowGoesOfflineSayingWhyAndReconnectsAsThePolicySays)
             << server->connections() << " connections, " << statusTexts(window).join(" | ").toStdString();
         runEventsFor(seconds * 1000);
         EXPECT_EQ(server->connections(), 5);
-        EXPECT_EQ(statusTexts(window).value(2), shown);
-        EXPECT_EQ(window.windowTitle(), offline);
+        EXPECT_EQ(statusTexts(window).value(2).toStdString(), shown.toStdString());
+        EXPECT_EQ(window.windowTitle().toStdString(), offline.toStdString());
     }
     expectPeakWithinItsBound(GetParam().attack, seconds);
 }
