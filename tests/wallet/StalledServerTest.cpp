@@ -1,6 +1,7 @@
 #include "ScriptedServer.h"
 #include "SlowLink.h"
 #include "TestServers.h"
+#include "TestTls.h"
 #include "WindowProbe.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ServerProcess.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 using namespace kox::test;
 using std::chrono::milliseconds;
@@ -64,14 +66,25 @@ TEST_F(StalledServer, AnHonestServerThatIsQuietOrSlowIsNeverGivenUp)
         char const* name;
         // The server's frames of a message; 0 for one frame, as Qt's server sends it.
         quint64 frameSize;
+        bool tls;
     };
-    Case const cases[] = {{"a large message in one frame", 0}, {"a large message in frames of 64 KiB", 64 * 1024}};
+    Case const cases[] = {
+        {"a large message in one frame", 0, false},
+        {"a large message in frames of 64 KiB", 64 * 1024, false},
+        // What the socket has of a frame is what TLS has decrypted of it.
+        {"a large message in one frame over wss", 0, true},
+    };
     QJsonObject large = ledgerClosed(4322, "FEDCBA9876");
     large.insert("padding", QString(1536 * 1024, 'x'));
     QByteArray const largeText = compact(large);
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server;
+        QSslConfiguration const tls = selfSignedTls();
+        std::unique_ptr<ScriptedServer> const scripted = c.tls ? std::make_unique<ScriptedServer>(tls) : std::make_unique<ScriptedServer>();
+        ScriptedServer& server = *scripted;
+        TrustedForTests const trusted(tls);
+        QUrl url = server.url();
+        url.setScheme(c.tls ? "wss" : "ws");
         server.onConnection = [&](QWebSocket& client) {
             if (c.frameSize > 0)
                 client.setOutgoingFrameSize(c.frameSize);
@@ -79,7 +92,7 @@ TEST_F(StalledServer, AnHonestServerThatIsQuietOrSlowIsNeverGivenUp)
             QTimer::singleShot(1000, &client, [&client, &largeText] { client.sendTextMessage(largeText); });
         };
         // Some 640 KiB a second: the large message takes more than two seconds.
-        SlowLink link(server.url(), 32 * 1024, milliseconds(50));
+        SlowLink link(url, 32 * 1024, milliseconds(50));
         useServer(link.url());
         WalletMain window;
         ServerConnection& connection = window.serverConnection();
