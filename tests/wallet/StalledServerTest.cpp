@@ -10,10 +10,10 @@
 #include "wallet/core/ServerConnection.h"
 
 #include <QPushButton>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace kox::test;
 using std::chrono::milliseconds;
@@ -58,8 +58,8 @@ TEST_F(StalledServer, AFrozenServerTakesTheWindowOfflineAndOnceItRunsAgainTheRec
 }
 
 // A server that has little news and a slow way to the wallet: its closes come far more rarely
-// than the quiet before a ping, and a large message takes seconds to come, with the pong of a
-// ping sent before it behind it.
+// than the quiet before a ping, and a large message takes seconds to come, sent as a ping leaves
+// the wallet, so that its pong comes behind the message, long after the ping's wait.
 TEST_F(StalledServer, AnHonestServerThatIsQuietOrSlowIsNeverGivenUp)
 {
     struct Case {
@@ -89,17 +89,23 @@ TEST_F(StalledServer, AnHonestServerThatIsQuietOrSlowIsNeverGivenUp)
             if (c.frameSize > 0)
                 client.setOutgoingFrameSize(c.frameSize);
             client.sendTextMessage(nextLedger);
-            QTimer::singleShot(1000, &client, [&client, &largeText] { client.sendTextMessage(largeText); });
         };
         // Some 640 KiB a second: the large message takes more than two seconds.
         SlowLink link(url, 32 * 1024, milliseconds(50));
         useServer(link.url());
         WalletMain window;
         ServerConnection& connection = window.serverConnection();
-        connection.progressWaits = {milliseconds(200), milliseconds(400), milliseconds(10000)};
+        connection.progressWaits = {milliseconds(200), milliseconds(1000), milliseconds(10000)};
         ASSERT_TRUE(waitUntil([&] { return status(window) == nextLedgerStatus; })) << status(window).toStdString();
         int pongs = 0;
         QObject::connect(&connection.socket(), &QWebSocket::pong, [&pongs] { ++pongs; });
+        // A ping is the wallet's only write of a few bytes: its header and mask, and over wss
+        // what TLS adds to them. A request is a hundred bytes or more.
+        bool largeSent = false;
+        QObject::connect(&connection.socket(), &QWebSocket::bytesWritten, [&](qint64 bytes) {
+            if (bytes < 64 && !std::exchange(largeSent, true))
+                server.sendToAll(QString::fromUtf8(largeText));
+        });
         ASSERT_TRUE(waitUntil([&] { return status(window) == "Network status: ledger FEDCBA closed"; }, 30000))
             << status(window).toStdString();
         EXPECT_GE(pongs, 1);
