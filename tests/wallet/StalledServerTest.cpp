@@ -36,7 +36,7 @@ TEST_F(StalledServer, AFrozenServerTakesTheWindowOfflineAndOnceItRunsAgainTheRec
     ASSERT_FALSE(server.url().isEmpty()) << server.failure().toStdString();
     useServer(server.url());
     WalletMain window;
-    window.serverConnection().progressWaits = {milliseconds(300), milliseconds(500), milliseconds(3000)};
+    window.serverConnection().progressWaits = {milliseconds(500), milliseconds(1500), milliseconds(3000)};
     window.serverConnection().ownBoundReconnectDelay = milliseconds(200);
     ASSERT_TRUE(waitUntil([&] {
         return statusTexts(window).value(0) == "Balance: 1234.500000 KOX" && status(window).endsWith(" closed") && online(window);
@@ -75,7 +75,7 @@ TEST_F(StalledServer, AnHonestServerThatIsQuietOrSlowIsNeverGivenUp)
         {"a large message in one frame over wss", 0, true},
     };
     QJsonObject large = ledgerClosed(4322, "FEDCBA9876");
-    large.insert("padding", QString(1536 * 1024, 'x'));
+    large.insert("padding", QString(2 * 1024 * 1024, 'x'));
     QByteArray const largeText = compact(large);
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,12 +90,12 @@ TEST_F(StalledServer, AnHonestServerThatIsQuietOrSlowIsNeverGivenUp)
                 client.setOutgoingFrameSize(c.frameSize);
             client.sendTextMessage(nextLedger);
         };
-        // Some 640 KiB a second: the large message takes more than two seconds.
+        // Some 640 KiB a second: the large message takes more than three seconds.
         SlowLink link(url, 32 * 1024, milliseconds(50));
         useServer(link.url());
         WalletMain window;
         ServerConnection& connection = window.serverConnection();
-        connection.progressWaits = {milliseconds(200), milliseconds(1000), milliseconds(10000)};
+        connection.progressWaits = {milliseconds(200), milliseconds(1500), milliseconds(15000)};
         ASSERT_TRUE(waitUntil([&] { return status(window) == nextLedgerStatus; })) << status(window).toStdString();
         int pongs = 0;
         QObject::connect(&connection.socket(), &QWebSocket::pong, [&pongs] { ++pongs; });

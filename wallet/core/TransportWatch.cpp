@@ -46,7 +46,7 @@ TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReact
     });
     progressTimer_.setSingleShot(true);
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] { checkProgress(); });
-    QObject::connect(&socket_, &QWebSocket::pong, &handshakeTimer_, [this] { heard(); });
+    QObject::connect(&socket_, &QWebSocket::pong, &handshakeTimer_, [this] { pongCame(); });
     QObject::connect(&socket_, &QWebSocket::textFrameReceived, &handshakeTimer_,
                      [this](QString const&, bool lastFrame) { frameCame(lastFrame); });
     QObject::connect(&socket_, &QWebSocket::binaryFrameReceived, &handshakeTimer_,
@@ -145,6 +145,17 @@ void TransportWatch::heard()
         return;
     lastAnswerAt_ = connected_.elapsed();
     pingSentAt_ = -1;
+}
+
+void TransportWatch::pongCame()
+{
+    // The check was set for the ping's wait: the next ping is due a quiet spell after this
+    // answer. Once a ping, however many pongs a server sends unasked; and a message on its way
+    // keeps the check set for its own end.
+    bool const answersPing = pingSentAt_ >= 0;
+    heard();
+    if (answersPing && messageSince_ < 0)
+        checkProgressIn(progressWaits.quietBeforePing.count());
 }
 
 void TransportWatch::frameCame(bool lastFrame)

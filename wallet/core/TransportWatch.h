@@ -149,6 +149,7 @@ private:
     // still moves, and the check of the waits, at the earliest time one of them can end.
     void startProgressWatch();
     void heard();
+    void pongCame();
     void frameCame(bool lastFrame);
     void messageCame();
     void messageMayHaveBegun();

@@ -20,8 +20,10 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// The waits cut to fractions of a second.
+// The waits cut to fractions of a second, for the servers that stall; those that answer are given
+// seconds, so that a loaded machine does not take them for stalled.
 ProgressWaits const shortWaits{milliseconds(200), milliseconds(300), milliseconds(800)};
+ProgressWaits const answeredWaits{milliseconds(300), milliseconds(2000), milliseconds(2000)};
 
 // The ledger server, in this process, under that attack.
 std::unique_ptr<ledger::LedgerServer> attackingServer(ledger::Attack attack)
@@ -35,9 +37,9 @@ std::unique_ptr<ledger::LedgerServer> attackingServer(ledger::Attack attack)
 
 // A connection under the short waits, with the ends it was given up on.
 struct Watched {
-    Watched()
+    explicit Watched(ProgressWaits const& waits = shortWaits)
     {
-        connection.progressWaits = shortWaits;
+        connection.progressWaits = waits;
         connection.onConnected = [this] { ++connected; };
         connection.onGivenUp = [this](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
     }
@@ -84,13 +86,13 @@ TEST(ProgressWatch, AConnectionThatStopsMakingProgressIsGivenUpWithItsOwnStatus)
 
 TEST(ProgressWatch, AServerThatAnswersIsKeptHoweverRarelyItHasNews)
 {
-    // Ten times the ping's wait and three times the message's.
+    // Ten times the quiet before a ping, and longer than the ping's and the message's waits.
     int const watchedFor = 3000;
 
     // Pongs alone: the server sends nothing, and Qt's server answers each ping.
     {
         ScriptedServer server;
-        Watched watched;
+        Watched watched(answeredWaits);
         watched.connection.open(server.url());
         ASSERT_TRUE(waitUntil([&] { return watched.connection.isConnected(); }));
         int pongs = 0;
@@ -108,7 +110,7 @@ TEST(ProgressWatch, AServerThatAnswersIsKeptHoweverRarelyItHasNews)
             QObject::connect(&news, &QTimer::timeout, &client, [&client] { client.sendText(R"({"type": "ledgerClosed"})"); });
             news.start(50);
         };
-        Watched watched;
+        Watched watched(answeredWaits);
         int messages = 0;
         watched.connection.onTextMessage = [&messages](QString const&) { ++messages; };
         watched.connection.open(server.url());
@@ -129,16 +131,17 @@ TEST(ProgressWatch, AConnectionProvesItselfByAnsweringNotByStayingOpen)
     struct Case {
         char const* name;
         QUrl url;
+        ProgressWaits waits;
         bool closedByServer;
         int counterAfter;
     };
     Case const cases[] = {
-        {"answered once, then frozen", frozen->url(), false, 4},
-        {"pongs all the while, then closed", answering.url(), true, 1},
+        {"answered once, then frozen", frozen->url(), shortWaits, false, 4},
+        {"pongs all the while, then closed", answering.url(), answeredWaits, true, 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        Watched watched;
+        Watched watched(c.waits);
         ServerConnection& connection = watched.connection;
         connection.provedAfter = milliseconds(300);
         connection.reconnectCount = 3;
@@ -152,7 +155,7 @@ TEST(ProgressWatch, AConnectionProvesItselfByAnsweringNotByStayingOpen)
         connection.open(c.url);
         ASSERT_TRUE(waitUntil([&] { return connection.isConnected(); }));
         if (c.closedByServer)
-            QTimer::singleShot(1000, &answering, [&answering] { answering.abortAll(); });
+            QTimer::singleShot(2000, &answering, [&answering] { answering.abortAll(); });
         ASSERT_TRUE(waitUntil([&] { return ends > 0; }));
         runEventsFor(300);
         EXPECT_EQ(ends, 1);
