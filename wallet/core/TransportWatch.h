@@ -119,7 +119,7 @@ public:
     // included: a server answers it in well under a second, a SOCKS proxy such as Tor may take a
     // few seconds to build its way there, and the system's own connect time-out is minutes.
     std::chrono::milliseconds handshakeWait{10000};
-    // Taken when the socket connects.
+    // How long the connection, once open, may go without showing that it still moves.
     ProgressWaits progressWaits;
 
     // From the connection's opening to the last answer it brought: how long it went on answering
