@@ -39,7 +39,7 @@ public:
     // Refreshes the title, the status bar, the ledger tab, the fee placeholder and the send
     // controls; offline also shows the History tab and forgets the main balance and the ledger.
     // Going online does not reset the reconnection counter: a connection proves itself by how
-    // long it lasts (ServerConnection::provedAfter), not by what the server sends.
+    // long it goes on answering (ServerConnection::provedAfter), not by what the server sends.
     void updateStatus(bool online, QString const& statusText);
 
     // The accounts and keys the window works on; tests reach the store through it.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 namespace kox::test {
 
 ServerProcess::ServerProcess(QString const& program, QStringList const& arguments)
@@ -40,6 +42,24 @@ int ServerProcess::requests(QString const& command, int connection) const
         if (key.second == command && (connection == 0 || key.first == connection))
             count += taken;
     return count;
+}
+
+void ServerProcess::freeze()
+{
+    sendSignal(SIGSTOP);
+}
+
+void ServerProcess::thaw()
+{
+    sendSignal(SIGCONT);
+}
+
+void ServerProcess::sendSignal(int number)
+{
+    // Never to 0, which would reach every process of the group, the tests' own among them.
+    qint64 const id = process_.processId();
+    if (id > 0)
+        ::kill(static_cast<pid_t>(id), number);
 }
 
 void ServerProcess::readLines()
