@@ -63,7 +63,7 @@ RawFrameConnection::RawFrameConnection(QTcpSocket* socket) : QObject(socket), so
             return;
         }
         // Never inside a frame that pump() is still writing.
-        if (!pieces_.empty() || stillToWrite(*socket_) >= queuedEnough)
+        if (!pieces_.empty() || stillToWrite(*socket_) >= writeWindow().queued)
             return;
         qint64 const pings = std::min(pingsATrickle, pingsToTrickle_);
         socket_->write(emptyPings(pings));
@@ -123,7 +123,7 @@ void RawFrameConnection::tricklePings(qint64 count)
 
 void RawFrameConnection::pump()
 {
-    while (!disconnected_ && !pieces_.empty() && stillToWrite(*socket_) < queuedEnough) {
+    while (!disconnected_ && !pieces_.empty() && stillToWrite(*socket_) < writeWindow().queued) {
         Piece& piece = pieces_.front();
         if (!piece.bytes.isEmpty()) {
             socket_->write(piece.bytes);
@@ -135,7 +135,7 @@ void RawFrameConnection::pump()
             pieces_.pop_front();
             continue;
         }
-        qint64 const chunk = std::min(piece.filler, fillerChunk);
+        qint64 const chunk = std::min(piece.filler, writeWindow().chunk);
         socket_->write(QByteArray(static_cast<int>(chunk), 'x'));
         piece.filler -= chunk;
         payloadWritten_ += chunk;
