@@ -11,7 +11,7 @@ namespace kox::test {
 template <typename Figure, typename Bound>
 ::testing::AssertionResult withinBound(std::string const& share, Figure figure, Bound bound, char const* unit)
 {
-    if (figure <= bound)
+    if (static_cast<long double>(figure) <= static_cast<long double>(bound))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << share << " grew by " << figure << " " << unit << ", past its bound of " << bound << " "
                                          << unit;
