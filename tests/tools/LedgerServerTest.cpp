@@ -1,6 +1,8 @@
 #include "ServerClient.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ProcessMemory.h"
+#include "support/MemoryBound.h"
+#include "support/qt/DoubleProcess.h"
 #include "support/qt/SilentClient.h"
 
 #include "Commands.h"
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -233,9 +236,17 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         int const dropsBefore = server.clientsDropped();
+        // The flooder runs apart, with all it queues; the other client here takes two small
+        // replies.
+        QTemporaryFile message;
+        ASSERT_TRUE(message.open());
+        message.write(c.message);
+        message.flush();
         kox::test::resetPeak();
         qint64 const before = kox::test::statusKiB("VmRSS");
-        kox::test::SilentClient flooder(server.url(), c.message, c.count);
+        kox::test::DoubleProcess flooder(KOX_TEST_DOUBLES_PROGRAM,
+                                         {"--silent-client", server.url().toString(), QString::number(c.count), message.fileName()});
+        ASSERT_FALSE(flooder.url().isEmpty()) << flooder.failure().toStdString();
         ServerClient other(server.url());
         ASSERT_TRUE(waitUntil([&] { return other.socket.state() == QAbstractSocket::ConnectedState; }));
         // Asked while the flood goes on, and again once it has gone in.
@@ -251,9 +262,9 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
         std::printf("%s: %d sent, %s; peak rose %.0f MiB\n", c.name, flooder.sent(), flooder.ended() ? "dropped" : "not dropped",
                     peakMiB);
         if (residentSizeIsTheServers) {
-            // What the server may queue and keep waiting for the client, what its socket reads at
-            // once, and the client's own queue.
-            EXPECT_LE(peakMiB, 64);
+            // What the server may queue and keep waiting for the client, and what its socket
+            // reads at once.
+            EXPECT_TRUE(kox::test::withinBound("the server's peak resident size", peakMiB, 64, "MiB"));
         }
     }
 }

@@ -10,7 +10,10 @@ namespace kox::test {
 
 DoubleProcess::DoubleProcess(QString const& program, QStringList const& arguments)
 {
-    url_ = startListening(process_, program, arguments, failure_);
+    // A client says where it goes, a server where it listens.
+    url_ = arguments.contains(QStringLiteral("--silent-client"))
+               ? startListening(process_, program, arguments, failure_, QStringLiteral("Sending to "))
+               : startListening(process_, program, arguments, failure_);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     readLines();
     // The proxy says its port right after the server's URL.
@@ -72,7 +75,10 @@ void DoubleProcess::readLines()
             requests_.append(QByteArray::fromBase64(value));
         else if (word == "passed")
             passed_ = std::max(passed_, value.toInt());
-        else if (word == "proxy")
+        else if (word == "done" || word == "ended") {
+            sent_ = value.toInt();
+            (word == "done" ? done_ : ended_) = true;
+        } else if (word == "proxy")
             proxyPort_ = static_cast<quint16>(value.toUInt());
     }
 }

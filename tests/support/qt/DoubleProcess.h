@@ -11,8 +11,9 @@
 namespace kox::test {
 
 // The test doubles' program (tests/support/qt/DoublesMain.cpp), run apart so that what a test's
-// process measures holds nothing of what the double holds: a server's socket, its TLS layer and
-// what it has yet to write are the machine's business, and count in the double's process alone.
+// process measures holds nothing of what the double holds: a server's or a client's socket, its
+// TLS layer and what it has yet to write are the machine's business, and count in the double's
+// process alone.
 // It is killed when this goes.
 class DoubleProcess {
 public:
@@ -22,7 +23,8 @@ public:
     DoubleProcess(DoubleProcess const&) = delete;
     DoubleProcess& operator=(DoubleProcess const&) = delete;
 
-    // The server's URL; empty when it did not start listening, and then failure() says why.
+    // The server's URL, or the one the client goes to; empty when it did not start, and then
+    // failure() says why.
     QUrl url() const { return url_; }
     QString failure() const { return failure_; }
     // The proxy in front of the server, with --proxy.
@@ -36,6 +38,12 @@ public:
     bool written() const { return written_; }
     QList<QByteArray> const& requests() const { return requests_; }
     int passed() const { return passed_; }
+
+    // With --silent-client: the messages it sent, once it sent all of them (done) or the server
+    // ended the connection (ended).
+    int sent() const { return sent_; }
+    bool done() const { return done_; }
+    bool ended() const { return ended_; }
 
     // From now on every handshake is accepted and every CONNECT passed on; true once the double
     // says so, so that no attempt after the call meets the misbehaviour.
@@ -59,6 +67,9 @@ private:
     bool written_ = false;
     QList<QByteArray> requests_;
     int passed_ = 0;
+    int sent_ = 0;
+    bool done_ = false;
+    bool ended_ = false;
     QByteArray answer_;
     QByteArray answered_;
 };

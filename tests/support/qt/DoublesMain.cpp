@@ -5,16 +5,22 @@
 //
 //   test_doubles [--tls CERTIFICATE_PEM KEY_PEM] [--handshake ANSWER | --fixed-reply BASE64]
 //                [--send-on-connection BASE64] [--proxy ANSWER] [--write-window QUEUED CHUNK]
+//   test_doubles --silent-client URL COUNT MESSAGE_FILE
 //
-// It says "Listening on URL" first, then "proxy PORT", "handshake N", "connection N", "written",
-// "request BASE64" and "passed N" as they happen. On "behave" it accepts every handshake and
+// A server says "Listening on URL" first, then "proxy PORT", "handshake N", "connection N",
+// "written", "request BASE64" and "passed N" as they happen. A silent client (SilentClient) says
+// "Sending to URL", then "done N" once it sent the message COUNT times and "ended N" once the
+// server ended the connection, each with the count it sent. On "behave" it accepts every handshake and
 // passes every CONNECT from then on and says "behaving"; on "endless" it says "endless BYTES",
 // what its endless answers wrote so far.
 #include "support/qt/Drain.h"
 #include "support/qt/ProxyDouble.h"
 #include "support/qt/RawFrameServer.h"
+#include "support/qt/SilentClient.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -100,6 +106,34 @@ private:
     QByteArray const reply_;
 };
 
+// Sends the message that many times and reads nothing; says when it is done or dropped.
+int runSilentClient(QStringList const& arguments)
+{
+    if (arguments.size() != 5)
+        refuse("--silent-client takes a URL, a count and a message file");
+    QFile file(arguments[4]);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse("cannot read " + arguments[4].toUtf8());
+    QUrl const url(arguments[2]);
+    SilentClient client(url, file.readAll(), arguments[3].toInt());
+    say("Sending to " + url.toEncoded());
+    bool toldDone = false;
+    bool toldEnded = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (client.done() && !toldDone) {
+            toldDone = true;
+            say("done " + QByteArray::number(client.sent()));
+        }
+        if (client.ended() && !toldEnded) {
+            toldEnded = true;
+            say("ended " + QByteArray::number(client.sent()));
+        }
+    });
+    look.start(10);
+    return QCoreApplication::exec();
+}
+
 struct Options {
     std::optional<QSslConfiguration> tls;
     HandshakeReply handshake = HandshakeReply::Accept;
@@ -149,6 +183,8 @@ Options read(QStringList const& arguments)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    if (QCoreApplication::arguments().value(1) == QLatin1String("--silent-client"))
+        return runSilentClient(QCoreApplication::arguments());
     Options const options = read(QCoreApplication::arguments());
     bool behaving = false;
 

@@ -2,7 +2,8 @@
 
 namespace kox::test {
 
-QUrl startListening(QProcess& process, QString const& program, QStringList const& arguments, QString& failure)
+QUrl startListening(QProcess& process, QString const& program, QStringList const& arguments, QString& failure,
+                    QString const& opening)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -12,13 +13,13 @@ QUrl startListening(QProcess& process, QString const& program, QStringList const
         if (!process.canReadLine())
             continue;
         QString const line = QString::fromUtf8(process.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("Listening on ")))
-            url = QUrl(line.mid(static_cast<int>(sizeof "Listening on ") - 1));
+        if (line.startsWith(opening))
+            url = QUrl(line.mid(opening.size()));
         else
             failure += line + QLatin1Char('\n');
     }
     if (url.isEmpty())
-        failure += QStringLiteral("%1 did not start listening: %2").arg(program, process.errorString());
+        failure += QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
     return url;
 }
 
