@@ -20,18 +20,20 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -106,6 +108,28 @@ private:
     QByteArray const reply_;
 };
 
+// Hands each line of the input to take as a command. The end of the input, as when the test that
+// runs the double goes, however it goes, ends the double.
+std::unique_ptr<QSocketNotifier> takeCommands(std::function<void(QByteArray const&)> take)
+{
+    auto notifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [take = std::move(take), input = QByteArray()]() mutable {
+        char buffer[4096];
+        ssize_t const got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        input.append(buffer, static_cast<int>(got));
+        for (int end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
+            QByteArray const command = input.left(end).trimmed();
+            input.remove(0, end + 1);
+            take(command);
+        }
+    });
+    return notifier;
+}
+
 // Sends the message that many times and reads nothing; says when it is done or dropped.
 int runSilentClient(QStringList const& arguments)
 {
@@ -131,6 +155,7 @@ int runSilentClient(QStringList const& arguments)
         }
     });
     look.start(10);
+    auto const commands = takeCommands([](QByteArray const&) {});
     return QCoreApplication::exec();
 }
 
@@ -218,27 +243,12 @@ int main(int argc, char** argv)
         say("proxy " + QByteArray::number(proxy->proxy().port()));
     }
 
-    // The commands come a line at a time; the end of the input, as when the test goes, ends the
-    // double.
-    QByteArray input;
-    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        ssize_t const got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            QCoreApplication::exit(0);
-            return;
-        }
-        input.append(buffer, static_cast<int>(got));
-        for (int end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
-            QByteArray const command = input.left(end).trimmed();
-            input.remove(0, end + 1);
-            if (command == "behave") {
-                behaving = true;
-                say("behaving");
-            } else if (command == "endless") {
-                say("endless " + QByteArray::number(proxy ? proxy->endlessWritten() : 0));
-            }
+    auto const commands = takeCommands([&](QByteArray const& command) {
+        if (command == "behave") {
+            behaving = true;
+            say("behaving");
+        } else if (command == "endless") {
+            say("endless " + QByteArray::number(proxy ? proxy->endlessWritten() : 0));
         }
     });
     return QCoreApplication::exec();

@@ -80,6 +80,11 @@ void RawFrameConnection::stopReading()
     socket_->setReadBufferSize(1);
 }
 
+void RawFrameConnection::keepSystemReceiveBuffer(int bytes)
+{
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
+}
+
 void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail)
 {
     // The message's bytes: the head at [0, headEnd), filler up to tailStart, the tail after it.

@@ -37,6 +37,10 @@ public:
     // whatever the client still writes waits in its own socket, as with a server that stops
     // reading.
     void stopReading();
+    // Has the system keep at most some that many bytes of what the client sends unread, whatever
+    // its own default, which may be megabytes: once the server stops reading, what lies between
+    // the client's queue and the server is then the test's to set, not the machine's.
+    void keepSystemReceiveBuffer(int bytes);
 
     // Payload bytes written so far, headers left out.
     qint64 payloadWritten() const { return payloadWritten_; }
