@@ -105,7 +105,9 @@ void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, st
 {
     window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
     QString const shown = "Network status: " + status;
-    ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == shown; }, 30000))
+    // Five attempts, each of which may have to fill the system's buffers first: as large as TCP's
+    // are set on the machine.
+    ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == shown; }, 120000))
         << statusTexts(window).join(" | ").toStdString() << " after " << attempts() << " attempts";
     runEventsFor(1000);
     EXPECT_EQ(attempts(), 5);

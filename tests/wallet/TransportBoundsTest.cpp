@@ -42,9 +42,9 @@ TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBounded
                 connection.sendText(nextLedger);
                 return;
             }
-            // Pongs of 48 MiB, were the wallet to answer every ping, a few in each read.
+            // Pongs of 192 MiB, were the wallet to answer every ping, a few in each read.
             connection.stopReading();
-            connection.tricklePings(8 * 1024 * 1024);
+            connection.tricklePings(manyPings);
         };
         useServer(server.url());
         WalletMain window;

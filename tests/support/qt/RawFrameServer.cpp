@@ -115,8 +115,9 @@ void RawFrameConnection::sendText(QByteArray const& message)
 
 void RawFrameConnection::sendPings(qint64 count)
 {
-    for (qint64 sent = 0; sent < count; sent += pingsAPiece)
-        pieces_.push_back({emptyPings(std::min(pingsAPiece, count - sent)), 0, QByteArray()});
+    Piece pings;
+    pings.pings = count;
+    pieces_.push_back(pings);
     pump();
 }
 
@@ -130,6 +131,14 @@ void RawFrameConnection::pump()
 {
     while (!disconnected_ && !pieces_.empty() && stillToWrite(*socket_) < writeWindow().queued) {
         Piece& piece = pieces_.front();
+        if (piece.pings > 0) {
+            qint64 const pings = std::min(pingsAPiece, piece.pings);
+            socket_->write(emptyPings(pings));
+            piece.pings -= pings;
+            if (piece.pings == 0)
+                pieces_.pop_front();
+            continue;
+        }
         if (!piece.bytes.isEmpty()) {
             socket_->write(piece.bytes);
             piece.bytes.clear();

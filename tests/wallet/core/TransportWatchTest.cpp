@@ -107,11 +107,11 @@ TEST(TransportWatch, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesI
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         overWsAndWss([&c](RawFrameServer& server) {
-            // Each ping of two bytes is answered with a pong of six: forty-eight MiB of pongs,
-            // were the wallet to answer them all.
+            // Each ping of two bytes is answered with a pong of six: 192 MiB of pongs, were the
+            // wallet to answer them all.
             server.onConnection = [&c](RawFrameConnection& client, int) {
                 client.stopReading();
-                (client.*c.send)(8 * 1024 * 1024);
+                (client.*c.send)(manyPings);
             };
             Watched watched;
             qint64 largestQueue = 0;
