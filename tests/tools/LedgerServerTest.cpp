@@ -280,9 +280,11 @@ TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
     other.send({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}});
     ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
 
-    // Each close some 400 bytes: past the bound, and past what the system's buffers hold, long
-    // before the last.
-    int const closes = 3 * static_cast<int>(ledger::largestUnsentMessages / 400);
+    // Each close some 400 bytes: past the bound, and past what the system's buffers between the
+    // two hold however large TCP's are set (64 MiB each way on some machines), long before the
+    // last. The loop ends at the drop.
+    qint64 const systemBuffers = qint64(256) << 20;
+    int const closes = 3 * static_cast<int>((ledger::largestUnsentMessages + systemBuffers) / 400);
     for (int closed = 0; closed < closes && server.clientsDropped() == 0; ++closed) {
         server.closeLedger();
         if (closed % 1000 == 0)
