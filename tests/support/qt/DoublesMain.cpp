@@ -8,11 +8,11 @@
 //   test_doubles --silent-client URL COUNT MESSAGE_FILE
 //
 // A server says "Listening on URL" first, then "proxy PORT", "handshake N", "connection N",
-// "written", "request BASE64" and "passed N" as they happen. A silent client (SilentClient) says
+// "written", "request BASE64" and "passed N" as they happen. On "behave" it accepts every
+// handshake and passes every CONNECT from then on and says "behaving"; on "endless" it says
+// "endless BYTES", what its endless answers wrote so far. A silent client (SilentClient) says
 // "Sending to URL", then "done N" once it sent the message COUNT times and "ended N" once the
-// server ended the connection, each with the count it sent. On "behave" it accepts every handshake and
-// passes every CONNECT from then on and says "behaving"; on "endless" it says "endless BYTES",
-// what its endless answers wrote so far.
+// server ended the connection, each with the count it sent.
 #include "support/qt/Drain.h"
 #include "support/qt/ProxyDouble.h"
 #include "support/qt/RawFrameServer.h"
@@ -108,6 +108,8 @@ private:
     QByteArray const reply_;
 };
 
+constexpr int longestCommand = 4096;
+
 // Hands each line of the input to take as a command. The end of the input, as when the test that
 // runs the double goes, however it goes, ends the double.
 std::unique_ptr<QSocketNotifier> takeCommands(std::function<void(QByteArray const&)> take)
@@ -121,6 +123,9 @@ std::unique_ptr<QSocketNotifier> takeCommands(std::function<void(QByteArray cons
             return;
         }
         input.append(buffer, static_cast<int>(got));
+        // A command is a word; what runs on without a line's end past a few KiB is none.
+        if (input.size() > longestCommand && !input.contains('\n'))
+            input.clear();
         for (int end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
             QByteArray const command = input.left(end).trimmed();
             input.remove(0, end + 1);
