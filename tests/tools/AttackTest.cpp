@@ -73,9 +73,14 @@ TEST(HandshakeFlood, HoldsLittleWhateverTheClientSendsOrLeavesUnread)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     QObject owner;
     std::vector<ledger::HandshakeFlood*> floods;
+    // The system's buffers on both sides are kept small, so that what the flood fills of them is
+    // the test's, not what TCP's are set to on the machine (64 MiB each way on some).
+    int const systemBuffer = 64 * 1024;
     QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection())
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, systemBuffer);
             floods.push_back(new ledger::HandshakeFlood(socket, &owner));
+        }
     });
     auto const connectClient = [&](QTcpSocket& client) {
         client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
@@ -87,6 +92,7 @@ TEST(HandshakeFlood, HoldsLittleWhateverTheClientSendsOrLeavesUnread)
     QTcpSocket unread;
     unread.setReadBufferSize(1);
     ASSERT_TRUE(connectClient(unread));
+    unread.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, systemBuffer);
     unread.write(upgradeRequest);
     ASSERT_TRUE(waitUntil([&] { return floods.size() == 1 && floods[0]->written() > 0; }));
     qint64 largestUnsent = 0;

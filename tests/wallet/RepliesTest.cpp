@@ -4,6 +4,7 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/HeapInUse.h"
+#include "support/MemoryBound.h"
 
 #include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
@@ -25,6 +26,7 @@
 #include <QTextBrowser>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <iterator>
@@ -763,7 +765,8 @@ TEST(HistoryTable, RepaintingAndHoveringTakesNoMemory)
     std::size_t const before = heapInUse();
     for (int round = 0; round < 20; ++round)
         paintAndHover();
-    EXPECT_LT(heapInUse(), before + 100000);
+    std::size_t const after = heapInUse();
+    EXPECT_TRUE(withinBound("the table's heap", after - std::min(after, before), 100000, "bytes"));
 }
 
 // A new row that takes the place of several old ones in the history's budget of bytes: the table

@@ -1,6 +1,8 @@
 #include "SoakBounds.h"
+#include "SoakPayments.h"
 #include "TestServers.h"
 #include "WindowProbe.h"
+#include "support/MemoryBound.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ServerProcess.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <string>
 
 using namespace kox::test;
 
@@ -30,10 +33,14 @@ protected:
         residentAtStart_ = statusKiB("VmRSS");
     }
 
-    void startServer(char const* attack)
+    void startServer(char const* attack) { startServer(QStringList{"--attack", attack}); }
+
+    // The server under these options, with the account's balance and closes ten a second.
+    void startServer(QStringList const& options)
     {
         server = std::make_unique<ServerProcess>(
-            KOX_LEDGER_SERVER_PROGRAM, QStringList{"--attack", attack, "--close-interval", "0.1", "--account", a.address + "=1234500000"});
+            KOX_LEDGER_SERVER_PROGRAM,
+            options + QStringList{"--close-interval", "0.1", "--account", a.address + "=1234500000", "--account", receiver.address + "=100000000"});
         ASSERT_FALSE(server->url().isEmpty()) << server->failure().toStdString();
         useServer(server->url());
     }
@@ -44,7 +51,7 @@ protected:
         double const peak = peakMiBAbove(residentAtStart_);
         std::printf("%s for %d s: %d connections, peak rose %.0f MiB\n", attack, seconds, server->connections(), peak);
         if (residentSizeIsTheWallets) {
-            EXPECT_LE(peak, peakBoundMiB) << "the wallet holds what the attack sent it";
+            EXPECT_TRUE(withinBound("the wallet's peak resident size", peak, peakBoundMiB, "MiB")) << "under " << attack;
         }
     }
 
@@ -55,10 +62,28 @@ protected:
     static int mostConnections(int perMinute, int seconds) { return std::max(5, perMinute * seconds / 60); }
 
     std::unique_ptr<ServerProcess> server;
+    TestKey const receiver = testKey(2);
     qint64 residentAtStart_ = 0;
 };
 
 } // namespace
+
+// The soak's seeded mix of misbehaviours, with payments going out as the user makes them: the
+// wallet's peak over every seed stays within the bound of an ordinary session.
+TEST_F(SoakAttack, TheHostileMixOfEachSeedLeavesThePeakWithinItsBound)
+{
+    int const seconds = soakSeconds(hostileMixSeconds);
+    for (std::uint32_t const seed : soakSeeds()) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        startServer(QStringList{"--hostile", QString::number(seed)});
+        WalletMain window;
+        SoakPayments payments(window, receiver.address, seed);
+        runEventsFor(seconds * 1000);
+        payments.stop();
+        EXPECT_GE(server->connections(), 1);
+    }
+    expectPeakWithinItsBound("the hostile mix", seconds * static_cast<int>(soakSeeds().size()));
+}
 
 // Each attempt is given up, whole: after the first start and ten presses of Reconnect the wallet
 // holds no more than an ordinary session does.

@@ -1,5 +1,7 @@
 #include "support/qt/ServerProcess.h"
 
+#include "support/qt/ProgramApart.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,29 +12,15 @@ namespace kox::test {
 
 ServerProcess::ServerProcess(QString const& program, QStringList const& arguments)
 {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--trace")} + arguments);
-    // The address is the first line; a loaded machine may take seconds to start a program.
-    while (url_.isEmpty() && process_.waitForReadyRead(30000)) {
-        if (!process_.canReadLine())
-            continue;
-        QString const line = QString::fromUtf8(process_.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("Listening on ")))
-            url_ = QUrl(line.mid(static_cast<int>(sizeof "Listening on ") - 1));
-        else
-            failure_ += line + QLatin1Char('\n');
-    }
-    if (url_.isEmpty())
-        failure_ += QStringLiteral("%1 did not start listening: %2").arg(program, process_.errorString());
+    url_ = startListening(process_, program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--trace")} + arguments,
+                          failure_);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     readLines();
 }
 
 ServerProcess::~ServerProcess()
 {
-    process_.disconnect();
-    process_.kill();
-    process_.waitForFinished(30000);
+    stopProgram(process_);
 }
 
 int ServerProcess::requests(QString const& command, int connection) const

@@ -5,6 +5,7 @@
 #include "ScriptedPrompts.h"
 #include "StoreContent.h"
 #include "WalletFixture.h"
+#include "tests/support/MemoryBound.h"
 
 #include "tests/support/CryptoReference.h"
 #include "tests/support/qt/ProcessMemory.h"
@@ -468,7 +469,7 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
         {
             KeyStore store(prompts, location());
             OperationResult const loaded = store.load(newAddress);
-            EXPECT_LT(peakMiBAbove(resident), mostGrowthMiB);
+            EXPECT_TRUE(withinBound("the key store's peak resident size", peakMiBAbove(resident), mostGrowthMiB, "MiB"));
             if (c.opens) {
                 ASSERT_EQ(loaded, OperationResult::none);
                 EXPECT_EQ(store.address(0), k1.address);
