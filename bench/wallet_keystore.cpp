@@ -9,7 +9,8 @@
 
 // Unlocking an account of an encrypted store at the real iteration counts, beside the bare
 // pass-phrase stretching of the same count that dominates it, and the cryptography of one
-// encrypt action (master key pair, master key encryption, one account wrapped).
+// encrypt action (master key pair, master key encryption and the check that it opens to the
+// pair, one account wrapped).
 
 namespace {
 
@@ -23,6 +24,7 @@ struct EncryptedAccount {
     ondine::Blob salt;
     int iterations = 0;
     ondine::Blob encryptedMasterKey;
+    std::string masterPublicKey;
 };
 
 EncryptedAccount encryptedAccount(int iterations)
@@ -32,7 +34,7 @@ EncryptedAccount encryptedAccount(int iterations)
     if (!makeMasterKeyPair(privatePem, publicPem))
         throw std::runtime_error("key pair");
     ondine::KeyPair const pair = ondine::makeRandomKeyPair();
-    EncryptedAccount account{{zeroSecretKey(), pair.first, {}, ondine::accountIdOf(pair.first)}, {}, 0, {}};
+    EncryptedAccount account{{zeroSecretKey(), pair.first, {}, ondine::accountIdOf(pair.first)}, {}, 0, {}, publicPem};
     crypto_seam::setNewIterationRange({iterations, iterations});
     bool const made = encryptWithPassphrase(privatePem, secure("a pass phrase"), account.salt, account.iterations,
                                             account.encryptedMasterKey) &&
@@ -60,11 +62,12 @@ void BareStretching(benchmark::State& state)
 void Unlock(benchmark::State& state)
 {
     EncryptedAccount const account = encryptedAccount(static_cast<int>(state.range(0)));
-    MasterKeyLock const lock{account.encryptedMasterKey, account.salt, account.iterations};
+    MasterKeyLock const lock{account.encryptedMasterKey, account.salt, account.iterations, account.masterPublicKey};
     SecureString const passPhrase = secure("a pass phrase");
     for (auto _ : state) {
         AccountRecord record = account.record;
-        if (!unlockRecord(lock, passPhrase, record))
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        if (!unlockRecord(lock, passPhrase, record, pair))
             state.SkipWithError("unlock failed");
         benchmark::DoNotOptimize(record.secretKey.data());
     }
@@ -77,17 +80,10 @@ void EncryptStore(benchmark::State& state)
     SecureString const passPhrase = secure("a pass phrase");
     crypto_seam::setNewIterationRange({static_cast<int>(state.range(0)), static_cast<int>(state.range(0))});
     for (auto _ : state) {
-        SecureString privatePem;
-        std::string publicPem;
-        ondine::Blob salt;
-        int iterations = 0;
-        ondine::Blob encryptedMasterKey;
-        ondine::Blob wrapped;
-        if (!makeMasterKeyPair(privatePem, publicPem) ||
-            !encryptWithPassphrase(privatePem, passPhrase, salt, iterations, encryptedMasterKey) ||
-            !wrapSecretKey(pair.second, publicPem, wrapped))
+        StoreEncryption made;
+        if (encryptKeys({pair.second}, passPhrase, made) != EncryptionFailure::none)
             state.SkipWithError("encryption failed");
-        benchmark::DoNotOptimize(wrapped.data());
+        benchmark::DoNotOptimize(made.wrappedKeys.data());
     }
     crypto_seam::reset();
 }

@@ -107,7 +107,8 @@ void checkLoaded(KeyStore const& store)
         if (record.encryptedSecretKey.empty())
             FUZZ_CHECK(ondine::accountIdOf(ondine::derivePublicKey(record.secretKey)) == record.accountId);
         else
-            FUZZ_CHECK(store.encrypted() && record.secretKey == zeroSecretKey());
+            FUZZ_CHECK(store.encrypted() && record.secretKey == zeroSecretKey() &&
+                       ondine::accountIdOf(record.publicKey) == record.accountId);
     }
     if (store.encrypted())
         FUZZ_CHECK(encryption.salt.size() == 8 && !encryption.encryptedMasterKey.empty() &&

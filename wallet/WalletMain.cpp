@@ -7,6 +7,7 @@
 #include "wallet/core/DisplayText.h"
 #include "wallet/core/ServerMessages.h"
 #include "wallet/core/SettingsFile.h"
+#include "wallet/core/StartOutcome.h"
 
 #include "ui_WalletMain.h"
 
@@ -52,21 +53,19 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     // On a first run this asks for a key inside the constructor, before the event loop runs.
     QString newAddress;
     OperationResult loaded;
-    bool const opened = [&] {
-        try {
-            loaded = store.load(newAddress);
-            if (loaded != OperationResult::none && loaded != OperationResult::callRequestHandlers)
-                return false;
+    StartOutcome outcome = StartOutcome::refused;
+    try {
+        loaded = store.load(newAddress);
+        outcome = startOutcome(loaded);
+        if (outcome == StartOutcome::opens)
             addStoreAccountsToBook();
-            return true;
-        } catch (std::exception const& error) {
-            // A failing random engine, say, while a first key was made or the histories drew
-            // their keys: the wallet cannot be used.
-            loaded = walletError(QString::fromUtf8(error.what()));
-            return false;
-        }
-    }();
-    if (opened) {
+    } catch (std::exception const& error) {
+        // A failing random engine, say, while a first key was made or the histories drew their
+        // keys: the wallet cannot be used.
+        loaded = walletError(QString::fromUtf8(error.what()));
+        outcome = StartOutcome::refused;
+    }
+    if (outcome == StartOutcome::opens) {
         ui->setupUi(this);
         updateStatus(false, QStringLiteral("Initialization is in progress"));
         setupView();
@@ -87,9 +86,10 @@ WalletMain::WalletMain(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
         return;
     }
     // A store that cannot be used ends the program; the empty window shows until then.
-    if (loaded != OperationResult::password)
+    if (outcome == StartOutcome::refused)
         showResult(loaded);
-    QTimer::singleShot(250, QCoreApplication::instance(), &QCoreApplication::quit);
+    int const status = startExitStatus(outcome);
+    QTimer::singleShot(250, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
 }
 
 WalletMain::~WalletMain() = default;
@@ -112,7 +112,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->previewButton->setEnabled(online);
     setTabEnabledIfChanged(*ui->tabWidget, 1, online);
     setTabEnabledIfChanged(*ui->tabWidget, 2, online);
-    ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef));
+    ui->sendTransactionFeeValue->setPlaceholderText(unitsText(feeRef.drops()));
 
     balanceLabel.setText(QStringLiteral("Balance: ") + amountText(book.at(store.mainAccount()).balance, false, nativeCurrency));
     ledgerLabel.setText(QStringLiteral("Current ledger: ") + QString::number(ledgerIndex));
@@ -124,7 +124,7 @@ void WalletMain::updateStatus(bool online, QString const& statusText)
     ui->transactionsCount->setText(QString::number(txnCount));
     ui->closeTime->setText(ledgerTimeText(static_cast<int>(ledgerTime)));
     ui->baseFeeValue->setText(amountText(feeBase, false, nativeCurrency));
-    ui->feeRefValue->setText(amountText(feeRef, false, nativeCurrency));
+    ui->feeRefValue->setText(amountText(feeRef.drops(), false, nativeCurrency));
     ui->baseReserveValue->setText(amountText(reserveBase, false, nativeCurrency));
 }
 

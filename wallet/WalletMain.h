@@ -5,6 +5,7 @@
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/OperationResult.h"
 #include "wallet/core/Payment.h"
+#include "wallet/core/PaymentForm.h"
 #include "wallet/core/ServerConnection.h"
 
 #include <QAbstractSocket>
@@ -38,7 +39,7 @@ public:
     // Refreshes the title, the status bar, the ledger tab, the fee placeholder and the send
     // controls; offline also shows the History tab and forgets the main balance and the ledger.
     // Going online does not reset the reconnection counter: a connection proves itself by how
-    // long it lasts (ServerConnection::provedAfter), not by what the server sends.
+    // long it goes on answering (ServerConnection::provedAfter), not by what the server sends.
     void updateStatus(bool online, QString const& statusText);
 
     // The accounts and keys the window works on; tests reach the store through it.
@@ -148,7 +149,8 @@ private:
     // reconnection counter.
     ServerConnection connection;
     qint64 feeBase = 1;
-    qint64 feeRef = 1;
+    // The wallet's starting fee until the network gives one.
+    ReferenceFee feeRef;
     qint64 reserveBase = 10;
     qint64 ledgerIndex = -1;
     qint64 ledgerTime = 0;

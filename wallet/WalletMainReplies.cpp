@@ -97,7 +97,7 @@ void WalletMain::onSubscribed(QJsonObject const& reply)
     // Figures of another type are no figures: the window keeps those it has.
     if (figures.wellFormed) {
         feeBase = figures.feeBase;
-        feeRef = figures.feeRef.value_or(feeRef);
+        feeRef.take(figures.feeRef);
         ledgerIndex = figures.ledgerIndex;
         reserveBase = figures.reserveBase;
     }
@@ -113,7 +113,7 @@ void WalletMain::onLedgerClosed(QJsonObject const& message, QString const& text)
     }
     ledgerIndex = ledger.ledgerIndex;
     feeBase = ledger.feeBase;
-    feeRef = ledger.feeRef.value_or(feeRef);
+    feeRef.take(ledger.feeRef);
     reserveBase = ledger.reserveBase;
     ledgerHash = ledger.ledgerHash;
     ledgerTime = ledger.ledgerTime;

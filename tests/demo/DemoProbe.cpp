@@ -1,12 +1,13 @@
 // demo-probe: drives and reads a running wallet through the desktop's accessibility bus, as a
 // user would, and takes a screenshot of the display, for the test of the demo run command.
-//   demo-probe [--step STEP]... [--expect REGEX]... --timeout SECONDS --screenshot FILE
+//   demo-probe [--step STEP]... [--expect REGEX]... --timeout SECONDS [--screenshot FILE]
 // Steps run in order, each waiting up to the timeout for what it needs:
 //   expect|REGEX        some widget's accessible name matches
 //   type|NAME|TEXT      sets the text of the shown, enabled text field of that name (its label's)
 //   press|ROLE|NAME     presses the shown, enabled widget of that role and name ("push button")
-// Then every --expect must match within the timeout, and the screenshot must show a drawn
-// window. Exits 0 when all that held; prints the names it saw otherwise.
+// Then every --expect must match within the timeout, and the screenshot, when one is asked for,
+// must show a drawn window (a step may have closed the last one). Exits 0 when all that held;
+// prints the names it saw otherwise.
 #include <QCommandLineParser>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -198,9 +199,10 @@ int main(int argc, char** argv)
         out << "done: " << text << Qt::endl;
     }
 
+    if (!parser.isSet(screenshotOption))
+        return 0;
     QImage const shot = application.primaryScreen()->grabWindow(0).toImage();
-    if (parser.isSet(screenshotOption))
-        shot.save(parser.value(screenshotOption), "PNG");
+    shot.save(parser.value(screenshotOption), "PNG");
     // Text, frames and the table give many colours; an empty display has one.
     int const colours = colourCount(shot);
     out << "screenshot " << shot.width() << "x" << shot.height() << ", " << colours << " colours" << Qt::endl;

@@ -1,5 +1,6 @@
 #include "json/MemberNames.h"
 #include "tests/support/HeapPeak.h"
+#include "tests/support/MemoryBound.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST(MemberNames, ATextOfEndlessNestingIsScannedInBoundedMemory)
         SCOPED_TRACE(deep.text.substr(0, 10));
         kox::test::HeapPeak const heap;
         Json::MemberNameScan const scan = Json::scanMemberNames(deep.text);
-        EXPECT_LT(heap.bytes(), mostHeap);
+        EXPECT_TRUE(kox::test::withinBound("the scan's heap", heap.bytes(), mostHeap, "bytes"));
         EXPECT_TRUE(scan.tooDeep);
         EXPECT_EQ(scan.names, deep.names);
     }

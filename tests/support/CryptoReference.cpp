@@ -172,6 +172,16 @@ ReferenceKeyPair const& referenceMasterKeyPair()
     return pair;
 }
 
+std::string damagedReferencePublicPem()
+{
+    std::string pem = referencePublicPem;
+    // Well inside the modulus: the lengths of the key's structure before it, and the modulus's
+    // last, odd byte and the exponent after it, stay as they were.
+    std::size_t const at = pem.find('\n') + 200;
+    pem[at] = pem[at] == 'A' ? 'B' : 'A';
+    return pem;
+}
+
 ondine::Blob referenceRsaEncrypt(std::string const& publicPem, ondine::Blob const& plaintext)
 {
     RSA* rsa = readRsa(publicPem, false);

@@ -30,6 +30,9 @@ struct ReferenceKeyPair {
     std::string publicPem;
 };
 ReferenceKeyPair const& referenceMasterKeyPair();
+// Its public key with one character of the modulus changed, as a damaged or edited file holds it:
+// still an RSA public key, but not the public half of the pair's private key.
+std::string damagedReferencePublicPem();
 
 // RSA with PKCS#1 v1.5 padding; empty on any failure.
 ondine::Blob referenceRsaEncrypt(std::string const& publicPem, ondine::Blob const& plaintext);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -39,6 +40,11 @@ void FileFaults::failCall(std::size_t index, int error)
     error_ = error;
 }
 
+void FileFaults::failEvery(Step step, int error)
+{
+    failingSteps_.emplace_back(step, error);
+}
+
 void FileFaults::limitSpace(std::size_t bytes)
 {
     space_ = bytes;
@@ -69,6 +75,12 @@ int FileFaults::decide(Step step, std::string const& path, std::size_t* bytes)
     if (calls_.size() - 1 == failing_) {
         struck_ = true;
         return error_;
+    }
+    for (auto const& [failingStep, error] : failingSteps_) {
+        if (failingStep == step) {
+            struck_ = true;
+            return error;
+        }
     }
     if (step == Step::Write && bytes != nullptr) {
         if (space_ == 0 && *bytes > 0) {
@@ -104,6 +116,8 @@ char const* stepName(FileFaults::Step step)
         return "unlink";
     case FileFaults::Step::Close:
         return "close";
+    case FileFaults::Step::Lock:
+        return "lock";
     }
     return "?";
 }
@@ -118,6 +132,7 @@ std::vector<int> const& errorsOf(FileFaults::Step step)
     static std::vector<int> const rename{EACCES, EBUSY, EDQUOT, EIO, EMLINK, ENOSPC, EPERM, EROFS, EXDEV};
     static std::vector<int> const unlink{EACCES, EBUSY, EIO, ENOENT, EPERM, EROFS};
     static std::vector<int> const close{EDQUOT, EINTR, EIO, ENOSPC};
+    static std::vector<int> const lock{ENOLCK};
     switch (step) {
     case FileFaults::Step::Open:
         return open;
@@ -133,6 +148,8 @@ std::vector<int> const& errorsOf(FileFaults::Step step)
         return rename;
     case FileFaults::Step::Unlink:
         return unlink;
+    case FileFaults::Step::Lock:
+        return lock;
     case FileFaults::Step::Close:
         break;
     }
@@ -305,6 +322,12 @@ int unlink(char const* path)
 {
     static auto const real = next<int (*)(char const*)>("unlink");
     return plannedCall(real, Step::Unlink, path);
+}
+
+int flock(int fd, int operation)
+{
+    static auto const real = next<int (*)(int, int)>("flock");
+    return plannedCall(real, Step::Lock, fd, operation);
 }
 
 int close(int fd)

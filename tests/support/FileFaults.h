@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kox::test {
@@ -12,7 +13,7 @@ namespace kox::test {
 // calls, so a QSaveFile meets the faults just as the project's own code does.
 class FileFaults {
 public:
-    enum class Step { Open, Write, Sync, Chmod, Link, Rename, Unlink, Close };
+    enum class Step { Open, Write, Sync, Chmod, Link, Rename, Unlink, Close, Lock };
 
     struct Call {
         Step step;
@@ -26,6 +27,9 @@ public:
 
     // The call with this index in the order of calls (counting from 0) fails with error.
     void failCall(std::size_t index, int error);
+    // Every call of the step fails with error, as on a file system that cannot make it (link()
+    // on FAT, flock() where no lock is given).
+    void failEvery(Step step, int error);
     // Writes past this many bytes in all are cut short, then fail with ENOSPC.
     void limitSpace(std::size_t bytes);
 
@@ -46,6 +50,7 @@ private:
     std::vector<Call> calls_;
     std::size_t failing_ = static_cast<std::size_t>(-1);
     int error_ = 0;
+    std::vector<std::pair<Step, int>> failingSteps_;
     std::size_t space_ = static_cast<std::size_t>(-1);
     bool struck_ = false;
     FileFaults* previous_;

@@ -73,9 +73,14 @@ TEST(HandshakeFlood, HoldsLittleWhateverTheClientSendsOrLeavesUnread)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     QObject owner;
     std::vector<ledger::HandshakeFlood*> floods;
+    // The system's buffers on both sides are kept small, so that what the flood fills of them is
+    // the test's, not what TCP's are set to on the machine (64 MiB each way on some).
+    int const systemBuffer = 64 * 1024;
     QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection())
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, systemBuffer);
             floods.push_back(new ledger::HandshakeFlood(socket, &owner));
+        }
     });
     auto const connectClient = [&](QTcpSocket& client) {
         client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
@@ -87,6 +92,7 @@ TEST(HandshakeFlood, HoldsLittleWhateverTheClientSendsOrLeavesUnread)
     QTcpSocket unread;
     unread.setReadBufferSize(1);
     ASSERT_TRUE(connectClient(unread));
+    unread.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, systemBuffer);
     unread.write(upgradeRequest);
     ASSERT_TRUE(waitUntil([&] { return floods.size() == 1 && floods[0]->written() > 0; }));
     qint64 largestUnsent = 0;
@@ -181,4 +187,72 @@ TEST_F(Attacked, AnIndexJumpNamesAFarLedgerFirstThenTheTrueOnesAndLeavesTheFirst
     EXPECT_EQ(kinds, QStringList({"transaction", "ledgerClosed", "transaction", "ledgerClosed", "transaction", "ledgerClosed"}));
     qint64 const last = server->ledger().closedIndex();
     EXPECT_EQ(indexes, (std::vector<qint64>{ledger::jumpedLedgerIndex, last - 1, last}));
+}
+
+TEST_F(Attacked, EachStallAnswersTheHandshakeAndThenStopsMakingProgressItsOwnWay)
+{
+    struct Case {
+        ledger::Attack attack;
+        // Whole messages the client hears, and whether frames of a message that never ends come.
+        std::size_t messages;
+        bool frames;
+        bool pongs;
+    };
+    Case const cases[] = {
+        {ledger::Attack::FreezeAfterOneMessage, 1, false, false},
+        {ledger::Attack::SilentAfterHandshake, 0, false, false},
+        {ledger::Attack::UnfinishedMessage, 0, true, true},
+        {ledger::Attack::ByteASecond, 0, true, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(ledger::attackName(c.attack).toStdString());
+        attack(c.attack);
+        ServerClient client(server->url());
+        QString arrived;
+        int frames = 0;
+        bool finalFrame = false;
+        std::vector<QByteArray> pongs;
+        QObject::connect(&client.socket, &QWebSocket::textFrameReceived, [&](QString const& frame, bool last) {
+            ++frames;
+            finalFrame = finalFrame || last;
+            if (arrived.size() < 1024)
+                arrived += frame;
+        });
+        QObject::connect(&client.socket, &QWebSocket::pong, [&](quint64, QByteArray const& payload) { pongs.push_back(payload); });
+        ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
+        // Requests with lengths of each of the header's three forms, then pings: the pongs that
+        // come answer pings read past them.
+        for (int padding : {0, 1000, 100000})
+            client.send({{"id", padding}, {"command", "account_info"}, {"account", golden::senderAddress}, {"padding", QString(padding, 'p')}});
+        QTimer pinging;
+        QObject::connect(&pinging, &QTimer::timeout, [&] { client.socket.ping("kox"); });
+        pinging.start(200);
+        if (c.frames) {
+            EXPECT_TRUE(waitUntil([&] { return frames >= 2; }));
+        }
+        if (c.pongs) {
+            EXPECT_TRUE(waitUntil([&] { return !pongs.empty(); }));
+        }
+        runEventsFor(1500);
+        pinging.stop();
+
+        EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(server->connectionsAccepted(), 1);
+        ASSERT_EQ(client.messages.size(), c.messages);
+        if (c.messages > 0) {
+            EXPECT_EQ(client.messages[0].value("type"), "ledgerClosed");
+            EXPECT_EQ(client.messages[0].value("ledger_index").toVariant().toLongLong(), static_cast<qint64>(server->ledger().closedIndex()));
+        }
+        EXPECT_EQ(pongs.empty(), !c.pongs);
+        for (QByteArray const& payload : pongs)
+            EXPECT_EQ(payload, "kox");
+        if (c.frames) {
+            EXPECT_FALSE(finalFrame);
+            // The start of a ledger close.
+            EXPECT_TRUE(arrived.startsWith(R"({")")) << arrived.toStdString();
+        } else {
+            EXPECT_EQ(frames, static_cast<int>(c.messages));
+        }
+        server.reset();
+    }
 }

@@ -1,6 +1,8 @@
 #include "ServerClient.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ProcessMemory.h"
+#include "support/MemoryBound.h"
+#include "support/qt/DoubleProcess.h"
 #include "support/qt/SilentClient.h"
 
 #include "Commands.h"
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -226,9 +229,17 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         int const dropsBefore = server.clientsDropped();
+        // The flooder runs apart, with all it queues; the other client here takes two small
+        // replies.
+        QTemporaryFile message;
+        ASSERT_TRUE(message.open());
+        message.write(c.message);
+        message.flush();
         kox::test::resetPeak();
         qint64 const before = kox::test::statusKiB("VmRSS");
-        kox::test::SilentClient flooder(server.url(), c.message, c.count);
+        kox::test::DoubleProcess flooder(KOX_TEST_DOUBLES_PROGRAM,
+                                         {"--silent-client", server.url().toString(), QString::number(c.count), message.fileName()});
+        ASSERT_FALSE(flooder.url().isEmpty()) << flooder.failure().toStdString();
         ServerClient other(server.url());
         ASSERT_TRUE(waitUntil([&] { return other.socket.state() == QAbstractSocket::ConnectedState; }));
         // Asked while the flood goes on, and again once it has gone in.
@@ -244,9 +255,9 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
         std::printf("%s: %d sent, %s; peak rose %.0f MiB\n", c.name, flooder.sent(), flooder.ended() ? "dropped" : "not dropped",
                     peakMiB);
         if (kox::test::residentSizeIsWhatIsHeld) {
-            // What the server may queue and keep waiting for the client, what its socket reads at
-            // once, and the client's own queue.
-            EXPECT_LE(peakMiB, 64);
+            // What the server may queue and keep waiting for the client, and what its socket
+            // reads at once.
+            EXPECT_TRUE(kox::test::withinBound("the server's peak resident size", peakMiB, 64, "MiB"));
         }
     }
 }
@@ -262,9 +273,11 @@ TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
     other.send({{"id", 1}, {"command", "subscribe"}, {"streams", QJsonArray{"ledger"}}});
     ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
 
-    // Each close some 400 bytes: past the bound, and past what the system's buffers hold, long
-    // before the last.
-    int const closes = 3 * static_cast<int>(ledger::largestUnsentMessages / 400);
+    // Each close some 400 bytes: past the bound, and past what the system's buffers between the
+    // two hold however large TCP's are set (64 MiB each way on some machines), long before the
+    // last. The loop ends at the drop.
+    qint64 const systemBuffers = qint64(256) << 20;
+    int const closes = 3 * static_cast<int>((ledger::largestUnsentMessages + systemBuffers) / 400);
     for (int closed = 0; closed < closes && server.clientsDropped() == 0; ++closed) {
         server.closeLedger();
         if (closed % 1000 == 0)

@@ -50,10 +50,18 @@ TEST_F(CarriedConnections, WhatAnUnreadClientSendsBacksUpInItsOwnQueueUntilReadi
     ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
 
     connections.setReading(serverSide, false);
-    // 32 MiB: far more than the system's buffers of a loopback connection hold.
+    // Megabytes until they back up in the client's own queue: past what the system's buffers
+    // between the two hold, whatever TCP's are set to on the machine (64 MiB each way on some),
+    // and 256 at most.
     QString const megabyte(1 << 20, QLatin1Char('x'));
-    for (int n = 0; n < 32; ++n)
+    int sent = 0;
+    bool backedUp = false;
+    while (!backedUp && sent < 256) {
         client.sendTextMessage(megabyte);
+        ++sent;
+        backedUp = !waitUntil([&] { return client.bytesToWrite() == 0; }, 2000);
+    }
+    ASSERT_TRUE(backedUp) << sent << " MiB sent";
     serverSide.sendTextMessage(QStringLiteral("still sent to"));
     ASSERT_TRUE(waitUntil([&] { return toClient.size() == 1; }));
     runEventsFor(500);
@@ -61,7 +69,7 @@ TEST_F(CarriedConnections, WhatAnUnreadClientSendsBacksUpInItsOwnQueueUntilReadi
     EXPECT_GT(client.bytesToWrite(), 0);
 
     connections.setReading(serverSide, true);
-    ASSERT_TRUE(waitUntil([&] { return received.size() == 33; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == std::size_t(1 + sent); }, 60000));
     EXPECT_EQ(received.back(), megabyte.size());
     EXPECT_EQ(client.bytesToWrite(), 0);
 }

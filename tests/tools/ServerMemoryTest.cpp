@@ -7,6 +7,7 @@
 #include "Commands.h"
 
 #include "tests/support/GoldenPayment.h"
+#include "tests/support/MemoryBound.h"
 #include "tests/support/NumberedKeys.h"
 
 #include <QJsonArray>
@@ -121,8 +122,9 @@ TEST(ServerMemory, ThreeHundredFollowingTenThousandAccountsEachKeepTheServerSmal
     if (residentSizeIsWhatIsHeld) {
         // Well under 100 MB: the server itself, the clients' sockets, what they follow and what
         // they sent that waits.
-        EXPECT_LT(peakMiB, 64);
-        EXPECT_TRUE(freed) << afterMiB << " MiB resident after they left";
+        EXPECT_TRUE(withinBound("the server's peak resident size", peakMiB, 64, "MiB"));
+        EXPECT_TRUE(freed) << withinBound("the server's resident size once they left, above where it stood",
+                                          afterMiB - static_cast<double>(before) / 1024, 10, "MiB");
     }
 }
 
@@ -156,6 +158,6 @@ TEST(ServerMemory, AFrameAnnouncedLongerThanARequestEndsTheConnectionBeforeItsPa
     double const peakMiB = static_cast<double>(statusKiB("VmHWM", pid) - before) / 1024;
     std::printf("a frame of 500 MB announced: the server's peak rose %.0f MiB\n", peakMiB);
     if (residentSizeIsWhatIsHeld) {
-        EXPECT_LT(peakMiB, 16);
+        EXPECT_TRUE(withinBound("the server's peak resident size", peakMiB, 16, "MiB"));
     }
 }

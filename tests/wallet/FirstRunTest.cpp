@@ -2,6 +2,7 @@
 #include "WalletFixture.h"
 
 #include "wallet/WalletMain.h"
+#include "wallet/core/StartOutcome.h"
 
 #include "protocol/SecretKey.h"
 #include "protocol/Tokens.h"
@@ -143,7 +144,7 @@ TEST_F(FirstRun, KeyThatCannotBeSavedIsNeverUsed)
         EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
         EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
         EXPECT_FALSE(formBuilt);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, refusedStartStatus);
         EXPECT_TRUE(window.accountAddresses().isEmpty());
         EXPECT_TRUE(QFileInfo(path).isDir());
     }

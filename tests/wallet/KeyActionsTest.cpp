@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kox::test;
@@ -88,15 +89,17 @@ TEST_F(KeyActions, AccountThatCannotBeSavedIsDroppedWithoutASuccessText)
     trigger(window, "actionGenerateNew");
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
-    // A save replaces only a regular file: never a folder in its place.
-    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
+    // A save replaces only the file the wallet opened: never a folder put in its place.
+    QString const refused = "Your wallet file " + path + " was replaced by another program since this wallet opened it, "
+                            "so nothing is saved over it. Close the wallet and start it again.";
+    EXPECT_EQ(script.seen()[1].text, refused);
     EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
 
     ModalScript importing({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionImport_key");
     ASSERT_EQ(importing.seen().size(), 2u);
-    EXPECT_EQ(importing.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
+    EXPECT_EQ(importing.seen()[1].text, refused);
     EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
 }
 
@@ -153,32 +156,57 @@ TEST_F(KeyActions, ImportOfNoTokenAsksAgainAndCancelEndsSilently)
     }
 }
 
-TEST_F(KeyActions, KeyThatCannotBeWrappedIsNotAdded)
+TEST_F(KeyActions, NoKeyIsAddedUnderADamagedMasterKeyOrOneThatCannotBeWrapped)
 {
-    // The store's master public key is no key: nothing can be wrapped under it.
-    QByteArray const store = QJsonDocument(QJsonObject{
-        {"main_account", 0},
-        {"encryption", QJsonObject{{"salt", "0102030405060708"}, {"encrypted_master_private_key", "AB"},
-                                   {"master_public_key", "PEM"}, {"iterations", 700000}}},
-        {"accounts", QJsonArray{QJsonObject{{"account_id", k1.address}, {"encrypted_private_key", QString(1024, 'A')},
-                                            {"public_key", QString::fromStdString(k1.publicHex)}}}}}).toJson();
-    writeStore(store);
-    WalletMain window;
-
-    ModalScript generating({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
-    trigger(window, "actionGenerateNew");
-    ASSERT_EQ(generating.seen().size(), 2u);
-    EXPECT_EQ(generating.seen()[1].title, "New key");
-    EXPECT_EQ(generating.seen()[1].text, "Error while encrypting new key, operation has been aborted");
-
-    ModalScript importing({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
-    trigger(window, "actionImport_key");
-    ASSERT_EQ(importing.seen().size(), 2u);
-    EXPECT_EQ(importing.seen()[1].title, "Key import");
-    EXPECT_EQ(importing.seen()[1].text, "Error while encrypting new key, operation has been aborted");
-
-    EXPECT_EQ(readStore(), store);
-    EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
+    QString const mismatch = "The master public key in your wallet file " + documentsPath("keyStore.json") +
+                             " does not match its master private key: the file is damaged or was edited. Nothing was "
+                             "added to it, as no pass phrase could ever open a key sealed under that master key. The "
+                             "keys already in the file are as they were.";
+    QString const unwrapped = "Error while encrypting new key, operation has been aborted";
+    QJsonObject const sound = encryptedStoreObject({k1}, 0, "pw");
+    using Steps = std::vector<ModalScript::Step>;
+    ModalScript::Step const ok = ModalScript::press(QMessageBox::Ok);
+    struct Case {
+        char const* what;
+        QByteArray store;
+        bool wrappingFails;
+        // Generate new, then Import key: the pass phrase is asked once, by the first.
+        Steps generating;
+        Steps importing;
+        QString text;
+    };
+    Case const cases[] = {
+        {"one character of the master public key changed", withMasterPublicKey(sound, damagedReferencePublicPem()), false,
+         {ModalScript::press(QMessageBox::Yes), ModalScript::passPhrase("pw"), ok},
+         {ModalScript::enterText("keyInput", k2.wif), ok}, mismatch},
+        {"a master public key that is no key", withMasterPublicKey(sound, "PEM"), false,
+         {ModalScript::press(QMessageBox::Yes), ok}, {ModalScript::enterText("keyInput", k2.wif), ok}, mismatch},
+        {"a sound master key, the wrapping fails", QJsonDocument(sound).toJson(), true,
+         {ModalScript::press(QMessageBox::Yes), ModalScript::passPhrase("pw"), ok},
+         {ModalScript::enterText("keyInput", k2.wif), ok}, unwrapped},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalletTest::SetUp();
+        writeStore(c.store);
+        WalletMain window;
+        for (auto const& [action, steps, title] : {std::make_tuple("actionGenerateNew", c.generating, "New key"),
+                                                    std::make_tuple("actionImport_key", c.importing, "Key import")}) {
+            SCOPED_TRACE(action);
+            if (c.wrappingFails)
+                crypto_seam::failStep(crypto_seam::Step::wrapSecretKey);
+            ModalScript script(steps);
+            trigger(window, action);
+            crypto_seam::failStep(crypto_seam::Step::none);
+            ASSERT_EQ(script.seen().size(), steps.size());
+            EXPECT_TRUE(script.allStepsUsed());
+            EXPECT_EQ(script.seen().back().title, title);
+            EXPECT_EQ(script.seen().back().text, c.text);
+            EXPECT_EQ(script.seen().back().icon, QMessageBox::Critical);
+            EXPECT_EQ(readStore(), c.store);
+            EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
+        }
+    }
 }
 
 namespace {
@@ -302,7 +330,8 @@ TEST_F(KeyActions, SwitchThatCannotBeSavedKeepsTheMainAccount)
     trigger(window, "actionSwitch_account");
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].title, "Wallet");
-    EXPECT_EQ(script.seen()[1].text, "Unable to save your wallet file " + path + ": Is a directory");
+    EXPECT_EQ(script.seen()[1].text, "Your wallet file " + path + " was replaced by another program since this wallet "
+                                     "opened it, so nothing is saved over it. Close the wallet and start it again.");
     EXPECT_EQ(window.keyStore().mainAccount(), 0u);
     EXPECT_EQ(window.windowTitle(), title);
 }
@@ -312,12 +341,25 @@ TEST_F(KeyActions, AccountsAddedToAnEncryptedStoreAreKeptWrappedOnly)
     QByteArray const store = encryptedStore({k1}, 0, "pw");
     writeStore(store);
     WalletMain window;
-    ModalScript generating({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+    // The first new key of the session asks for the pass phrase once, until it opens the master
+    // key; Cancel adds nothing and says nothing.
+    {
+        ModalScript cancelled({ModalScript::press(QMessageBox::Yes), ModalScript::reject()});
+        trigger(window, "actionGenerateNew");
+        ASSERT_EQ(cancelled.seen().size(), 2u);
+        EXPECT_EQ(cancelled.seen()[1].className, "EnterPassword");
+        EXPECT_EQ(readStore(), store);
+        EXPECT_EQ(window.accountAddresses(), QJsonArray({k1.address}));
+    }
+    ModalScript generating({ModalScript::press(QMessageBox::Yes), ModalScript::passPhrase("wrong"),
+                            ModalScript::passPhrase("pw"), ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionGenerateNew");
     ModalScript importing({ModalScript::enterText("keyInput", k2.wif), ModalScript::press(QMessageBox::Ok)});
     trigger(window, "actionImport_key");
-    ASSERT_EQ(generating.seen().size(), 2u);
-    EXPECT_EQ(generating.seen()[1].title, "Success");
+    ASSERT_EQ(generating.seen().size(), 4u);
+    EXPECT_EQ(generating.seen()[1].className, "EnterPassword");
+    EXPECT_EQ(generating.seen()[2].className, "EnterPassword");
+    EXPECT_EQ(generating.seen()[3].title, "Success");
     ASSERT_EQ(importing.seen().size(), 2u);
     EXPECT_EQ(importing.seen()[1].title, "Import");
 

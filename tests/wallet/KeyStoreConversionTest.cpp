@@ -4,6 +4,7 @@
 #include "wallet/WalletMain.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/KeyStoreDocument.h"
+#include "wallet/core/StartOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,7 +117,7 @@ TEST_F(OlderEncryptedStore, KeyOfAnotherAccountOrAFailedEncryptionIsReportedAndK
         EXPECT_EQ(script.seen()[1].title, "Conversion");
         EXPECT_EQ(script.seen()[1].text, c.text);
         EXPECT_EQ(script.seen()[1].icon, QMessageBox::Critical);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, refusedStartStatus);
         EXPECT_EQ(readStore(), c.older);
     }
 }

@@ -6,18 +6,19 @@
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/StartOutcome.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLockFile>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,8 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         {encryptedRecord("AABB", p1 + "00"), wallet, badEncryptedKey},
         {encryptedRecord("", p1), wallet, badEncryptedKey},
         {encryptedRecord("ABC", p1), wallet, badEncryptedKey},
+        // As a plain record's key, an encrypted record's public key must be its account's.
+        {encryptedRecord("AABB", QString::fromStdString(k2.publicHex)), wallet, keyMismatch},
         // The main account must index the accounts.
         {QString(R"({"main_account": 1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
         {QString(R"({"main_account": -1, "accounts": [{"account_id": "%1", "private_key": "%2"}]})").arg(a1, s1), wallet, badAccounts},
@@ -197,7 +200,7 @@ TEST_F(KeyStoreLoad, EveryUnusableStoreIsReportedAndLeftAsItIs)
         EXPECT_EQ(start.seen[0].text, c.text);
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
-        EXPECT_EQ(start.exitCode, 0);
+        EXPECT_EQ(start.exitCode, refusedStartStatus);
         EXPECT_EQ(readStore(), c.document.toUtf8());
     }
 }
@@ -258,103 +261,199 @@ TEST_F(KeyStoreLoad, DanglingLinkInThePlaceOfTheStoreIsNotAFirstRun)
     EXPECT_FALSE(QFileInfo::exists(documentsPath("gone")));
 }
 
-TEST_F(KeyStoreLoad, SecondWalletOnTheSameStoreStops)
+TEST_F(KeyStoreLoad, AWalletKilledWhileItHoldsTheStoreLetsTheNextStartOpenIt)
 {
+    // Another process holds the store as a wallet does, until it is killed, as an out-of-memory
+    // kill or a power cut of a container ends a wallet: the system ends the lock with it, every
+    // time, whatever pid the next start gets.
     QByteArray const store = plainStore({k1}, 0);
     writeStore(store);
-    QLockFile other(documentsPath("keyStore.json.lock"));
-    ASSERT_TRUE(other.tryLock(0));
-    Start const start = startExpectingQuit();
-    ASSERT_EQ(start.seen.size(), 1u);
-    EXPECT_EQ(start.seen[0].title, wallet);
-    EXPECT_EQ(start.seen[0].text, "Another KOX Wallet is already using your wallet file " + documentsPath("keyStore.json") +
-                                      ". Close it before starting the wallet again.");
-    EXPECT_FALSE(start.formBuilt);
+    QString const path = documentsPath("keyStore.json");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QProcess holder;
+        holder.start(KOX_SAVE_WRITER, {"lock", path});
+        ASSERT_TRUE(holder.waitForReadyRead(30000));
+        ASSERT_EQ(holder.readLine(), "locked\n");
+        Start const refused = startExpectingQuit();
+        ASSERT_EQ(refused.seen.size(), 1u);
+        EXPECT_EQ(refused.seen[0].title, wallet);
+        EXPECT_EQ(refused.seen[0].text, heldText(path));
+        EXPECT_EQ(refused.seen[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(refused.formBuilt);
+
+        holder.kill();
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        ModalScript script;
+        WalletMain window;
+        EXPECT_TRUE(script.seen().empty());
+        EXPECT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+        EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + k1.address + ", offline]");
+    }
     EXPECT_EQ(readStore(), store);
 }
 
-TEST_F(KeyStoreLoad, ASecondHomeWhoseStoreLinksToThisOneStopsAtTheLockOfTheWalletRunningOnIt)
+TEST_F(KeyStoreLoad, ASecondHomeWhoseStoreIsALinkToThisOneStopsAtTheLockOfTheWalletRunningOnIt)
 {
-    writeStore(plainStore({k1}, 0));
-    QTemporaryDir secondHome;
-    QString const linked = secondHome.filePath("Documents/keyStore.json");
-    ASSERT_TRUE(QDir().mkpath(secondHome.filePath("Documents")));
-    ASSERT_TRUE(QFile::link(documentsPath("keyStore.json"), linked));
-
-    WalletMain first;
-    QString added;
-    ASSERT_EQ(first.keyStore().addRandomAccount(added), OperationResult::none);
-    Start second;
-    {
-        // The Documents folder is the home's: the second window is a wallet of the second home.
-        QByteArray const home = qgetenv("HOME");
-        qputenv("HOME", secondHome.path().toUtf8());
-        second = startExpectingQuit();
-        qputenv("HOME", home);
-    }
-    ASSERT_EQ(second.seen.size(), 1u);
-    EXPECT_EQ(second.seen[0].title, wallet);
-    EXPECT_EQ(second.seen[0].text, "Another KOX Wallet is already using your wallet file " + linked + " (the link to " +
-                                       QFileInfo(documentsPath("keyStore.json")).canonicalFilePath() +
-                                       "). Close it before starting the wallet again.");
-    EXPECT_FALSE(second.formBuilt);
-    // The account the first wallet reported saved is still in the file.
-    QJsonArray const accounts = readStoreObject().value("accounts").toArray();
-    ASSERT_EQ(accounts.size(), 2);
-    EXPECT_EQ(accounts.at(1).toObject().value("account_id").toString(), added);
-}
-
-TEST_F(KeyStoreLoad, AStoreThatCannotBeLockedSaysWhyAndTheProgramEnds)
-{
-    // A read-only Documents folder, one the user may not write to, or a full disk: the person
-    // is told what to fix or free.
-    QByteArray const store = plainStore({k1}, 0);
-    std::string const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    std::string const lockFile = documentsPath("keyStore.json.lock").toStdString();
     struct Case {
         char const* what;
-        int error;   // of the lock file's creation; 0: the disk is full
-        QString reason;
+        bool symbolic;
+    };
+    Case const cases[] = {{"a symbolic link", true}, {"a hard link", false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalletTest::SetUp();
+        QByteArray const store = plainStore({k1}, 0);
+        writeStore(store);
+        QTemporaryDir secondHome;
+        QString const linked = secondHome.filePath("Documents/keyStore.json");
+        ASSERT_TRUE(QDir().mkpath(secondHome.filePath("Documents")));
+        if (c.symbolic)
+            ASSERT_TRUE(QFile::link(documentsPath("keyStore.json"), linked));
+        else
+            addHardLink(documentsPath("keyStore.json"), linked);
+        QString const named = c.symbolic ? linked + " (the link to " + QFileInfo(documentsPath("keyStore.json")).canonicalFilePath() + ")"
+                                         : linked;
+        // The Documents folder is the home's: the second window is a wallet of the second home.
+        auto const startInTheSecondHome = [&] {
+            QByteArray const home = qgetenv("HOME");
+            qputenv("HOME", secondHome.path().toUtf8());
+            Start const second = startExpectingQuit();
+            qputenv("HOME", home);
+            return second;
+        };
+
+        WalletMain first;
+        Start const second = startInTheSecondHome();
+        ASSERT_EQ(second.seen.size(), 1u);
+        EXPECT_EQ(second.seen[0].title, wallet);
+        EXPECT_EQ(second.seen[0].text, heldText(named));
+        EXPECT_FALSE(second.formBuilt);
+
+        QString added;
+        {
+            ModalScript script({ModalScript::press(QMessageBox::Ok)});
+            ASSERT_EQ(first.keyStore().addRandomAccount(added), OperationResult::none);
+            // The other name holds the plain store it held: left whole, and the user told so.
+            EXPECT_EQ(script.seen().size(), c.symbolic ? 0u : 1u);
+        }
+        // The account the first wallet reported saved is in the file.
+        QJsonArray const accounts = readStoreObject().value("accounts").toArray();
+        ASSERT_EQ(accounts.size(), 2);
+        EXPECT_EQ(accounts.at(1).toObject().value("account_id").toString(), added);
+        if (c.symbolic) {
+            EXPECT_EQ(startInTheSecondHome().seen.size(), 1u);
+        } else {
+            EXPECT_EQ(fileContent(linked), store);
+        }
+    }
+}
+
+TEST_F(KeyStoreLoad, AStoreThatCannotBeLockedOrReadSaysWhyAndTheProgramEnds)
+{
+    // A file system that gives no lock (a network one whose lock service is down), or a file the
+    // user may not read: the person is told what to fix. A file on a read-only disk is locked
+    // all the same, and opens.
+    QByteArray const store = plainStore({k1}, 0);
+    std::string const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    std::string const storeFile = documentsPath("keyStore.json").toStdString();
+    QString const path = documentsPath("keyStore.json");
+    enum Fault { noLock, unreadable, readOnlyDisk };
+    struct Case {
+        char const* what;
+        Fault fault;
+        QString text;   // empty: the store opens
     };
     Case const cases[] = {
-        {"a read-only folder", EROFS, "Read-only file system"},
-        {"a folder the user may not write to", EACCES, "Permission denied"},
-        {"no room for another name in the folder", ENOSPC, "No space left on device"},
-        {"a full disk", 0, "No space left on device"},
+        {"a file system that gives no lock", noLock,
+         "Unable to lock your wallet file " + path + ": No locks available. The wallet opens the file only once it holds its "
+         "lock, so that no second KOX Wallet can save over the accounts it adds. On a network file system, make sure its "
+         "lock service runs; or copy the file to a disk of this computer."},
+        {"a file the user may not read", unreadable, "Unable to read your wallet file " + path + ": Permission denied"},
+        {"a read-only disk", readOnlyDisk, {}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         WalletTest::SetUp();
         writeStore(store);
-        std::size_t creation = 0;
+        std::size_t firstOpen = 0;
         {
             FileFaults watching(documents);
             WalletMain window;
             std::vector<FileFaults::Call> const& calls = watching.calls();
-            auto const made = std::find_if(calls.begin(), calls.end(), [&](FileFaults::Call const& call) {
-                return call.step == FileFaults::Step::Open && call.path == lockFile;
+            auto const opened = std::find_if(calls.begin(), calls.end(), [&](FileFaults::Call const& call) {
+                return call.step == FileFaults::Step::Open && call.path == storeFile;
             });
-            ASSERT_NE(made, calls.end());
-            creation = static_cast<std::size_t>(made - calls.begin());
+            ASSERT_NE(opened, calls.end());
+            firstOpen = static_cast<std::size_t>(opened - calls.begin());
         }
         Start start;
         {
             FileFaults faults(documents);
-            if (c.error != 0)
-                faults.failCall(creation, c.error);
+            if (c.fault == noLock)
+                faults.failEvery(FileFaults::Step::Lock, ENOLCK);
+            else if (c.fault == unreadable)
+                faults.failEvery(FileFaults::Step::Open, EACCES);
             else
-                faults.limitSpace(0);
-            start = startExpectingQuit();
+                faults.failCall(firstOpen, EROFS);
+            if (c.text.isEmpty()) {
+                ModalScript script;
+                WalletMain window;
+                EXPECT_TRUE(script.seen().empty());
+                EXPECT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+                EXPECT_TRUE(lockHeldOn(path));
+            } else {
+                start = startExpectingQuit();
+            }
             EXPECT_TRUE(faults.struck());
         }
+        EXPECT_EQ(readStore(), store);
+        if (c.text.isEmpty())
+            continue;
         ASSERT_EQ(start.seen.size(), 1u);
         EXPECT_EQ(start.seen[0].title, wallet);
-        EXPECT_EQ(start.seen[0].text, "Unable to lock your wallet file " + documentsPath("keyStore.json") + ": " + c.reason);
+        EXPECT_EQ(start.seen[0].text, c.text);
         EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(start.formBuilt);
-        EXPECT_EQ(readStore(), store);
-        EXPECT_FALSE(QFileInfo::exists(documentsPath("keyStore.json.lock")));
+        EXPECT_EQ(start.exitCode, refusedStartStatus);
     }
+}
+
+TEST_F(KeyStoreLoad, AHomeWhoseNameIsNotUtf8ReachesTheStoreInIt)
+{
+    // A home named on a Latin-1 system: its name holds a byte that is no UTF-8. The wallet opens
+    // the store there, makes no folder beside it, and shows the byte as \xF6 in a message.
+    QTemporaryDir base;
+    QByteArray const home = QFile::encodeName(base.path()) + "/h\xF6me";
+    QByteArray const documents = home + "/Documents";
+    QByteArray const storeName = documents + "/keyStore.json";
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(documents.constData(), 0700), 0);
+    QByteArray const store = plainStore({k1}, 0);
+    int const written = ::open(storeName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(written, 0);
+    ASSERT_EQ(::write(written, store.constData(), static_cast<std::size_t>(store.size())), store.size());
+    ::close(written);
+
+    QByteArray const ownHome = qgetenv("HOME");
+    qputenv("HOME", home);
+    {
+        ModalScript script;
+        WalletMain window;
+        EXPECT_TRUE(script.seen().empty());
+        EXPECT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+        EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + k1.address + ", offline]");
+        EXPECT_TRUE(lockHeldOn(QFile::decodeName(storeName)));
+    }
+    ASSERT_EQ(::unlink(storeName.constData()), 0);
+    ASSERT_EQ(::mkfifo(storeName.constData(), 0600), 0);
+    Start const refused = startExpectingQuit();
+    qputenv("HOME", ownHome);
+
+    ASSERT_EQ(refused.seen.size(), 1u);
+    EXPECT_EQ(refused.seen[0].text, "Unable to read your wallet file " + base.path() + "/h\\xF6me/Documents/keyStore.json: "
+                                    "it is a pipe, not a file.");
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
 }
 
 TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)
@@ -372,6 +471,7 @@ TEST_F(KeyStoreLoad, NoRandomSourceAtStartIsReportedAndTheProgramEnds)
     EXPECT_EQ(start.seen[0].text, "Insufficient entropy");
     EXPECT_EQ(start.seen[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(start.formBuilt);
+    EXPECT_EQ(start.exitCode, refusedStartStatus);
     EXPECT_EQ(readStore(), store);
 }
 
@@ -380,28 +480,8 @@ TEST_F(KeyStoreLoad, LockIsHeldWhileTheWindowLivesAndFreedAfter)
     writeStore(plainStore({k1}, 0));
     {
         WalletMain window;
-        QLockFile probe(documentsPath("keyStore.json.lock"));
-        EXPECT_FALSE(probe.tryLock(0));
+        EXPECT_TRUE(lockHeldOn(documentsPath("keyStore.json")));
     }
-    QLockFile probe(documentsPath("keyStore.json.lock"));
-    EXPECT_TRUE(probe.tryLock(0));
-}
-
-TEST_F(KeyStoreLoad, LockLeftByAWalletThatDiedIsTakenOver)
-{
-    writeStore(plainStore({k1}, 0));
-    pid_t const child = fork();
-    if (child == 0)
-        _exit(0);
-    ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
-    {
-        QFile lock(documentsPath("keyStore.json.lock"));
-        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(child) + "\nKOXWallet\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
-    ModalScript script;
-    WalletMain window;
-    EXPECT_TRUE(script.seen().empty());
-    EXPECT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+    EXPECT_FALSE(lockHeldOn(documentsPath("keyStore.json")));
+    EXPECT_FALSE(QFileInfo::exists(documentsPath("keyStore.json.lock")));
 }

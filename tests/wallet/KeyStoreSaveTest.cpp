@@ -156,11 +156,8 @@ TEST_F(KeyStoreSave, OverwritingFirstLeavesTheSameDocumentAndWipesTheOldBytes)
     ASSERT_EQ(window.keyStore().save(false), OperationResult::none);
     QByteArray const plainSave = readStore();
 
-    QString const observer = documentsPath("observer");
-    addHardLink(documentsPath("keyStore.json"), observer);
+    BytesWatch const old(documentsPath("keyStore.json"));
     ASSERT_EQ(window.keyStore().save(true), OperationResult::none);
     EXPECT_EQ(readStore(), plainSave);
-    QFile old(observer);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray(plainSave.size(), '0'));
+    EXPECT_TRUE(old.wiped(plainSave.size()));
 }

@@ -74,7 +74,7 @@ KillBudget killBudget(int usual, int least, int seconds)
 
 KillRun killRepeatedly(std::vector<std::string> const& writerArguments, KillBudget budget, QString const& path,
                        int firstGeneration, std::function<QByteArray(int)> const& text,
-                       std::function<void(int generation)> const& loads)
+                       std::function<void(int generation)> const& loads, std::function<void()> const& start)
 {
     KillRun run;
     run.current = firstGeneration;
@@ -96,6 +96,8 @@ KillRun killRepeatedly(std::vector<std::string> const& writerArguments, KillBudg
             return run;
         }
         int const saved = reported == -1 ? run.current : reported;
+        if (start)
+            start();
         QByteArray const content = fileContent(path);
         if (content == text(saved + 1)) {
             run.current = saved + 1;

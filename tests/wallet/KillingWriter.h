@@ -44,8 +44,9 @@ struct KillBudget {
 KillBudget killBudget(int usual, int least, int seconds);
 
 // A run of kills of writers saving over the file at path, each from the generation the file
-// holds: after each kill the file must hold exactly the last generation reported saved or the
-// next one (a save killed after its rename, before its report), and loads checks that the
+// holds: after each kill, and the start that follows it (start, when given), the file must hold
+// exactly the last generation reported saved or the next one (a save killed after its rename,
+// or after it overwrote the old content in place, before its report), and loads checks that the
 // generation it holds can be used. A failure is added to the test and ends the run.
 struct KillRun {
     int kills = 0;
@@ -58,6 +59,6 @@ struct KillRun {
 };
 KillRun killRepeatedly(std::vector<std::string> const& writerArguments, KillBudget budget, QString const& path,
                        int firstGeneration, std::function<QByteArray(int)> const& text,
-                       std::function<void(int generation)> const& loads);
+                       std::function<void(int generation)> const& loads, std::function<void()> const& start = {});
 
 } // namespace kox::test

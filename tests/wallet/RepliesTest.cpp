@@ -4,6 +4,7 @@
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/HeapInUse.h"
+#include "support/MemoryBound.h"
 
 #include "wallet/TxTable.h"
 #include "wallet/WalletMain.h"
@@ -25,10 +26,13 @@
 #include <QTextBrowser>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace kox::test;
 
@@ -427,6 +431,56 @@ TEST_F(Replies, AReferenceFeeBelowADropIsNotTakenAndAnEmptyFeeFieldPaysTheLastGo
     }
 }
 
+TEST_F(Replies, AnEmptyFeeFieldBeforeTheNetworkGaveAFeeIsNamedAsTheWalletsStartingFee)
+{
+    // The starting fee and a network's fee of one drop look the same: the confirmation says whose
+    // it is.
+    QString const starting = "Fee: 0.000001 KOX (the wallet's starting fee: the network has not given its fee yet)";
+    QString const networks = "Fee: 0.000001 KOX (the network's fee)";
+    // A subscribe reply with the fee given, or none when it is left out.
+    auto subscribed = [](std::optional<int> feeRef) {
+        QJsonObject figures{{"fee_base", 10}, {"ledger_index", 1002}, {"reserve_base", 20000000}};
+        if (feeRef)
+            figures.insert("fee_ref", *feeRef);
+        return reply(5, figures);
+    };
+    auto closed = [](std::optional<int> feeRef) {
+        QJsonObject close = ledgerClosed(1003);
+        close.remove("fee_ref");
+        if (feeRef)
+            close.insert("fee_ref", *feeRef);
+        return close;
+    };
+    struct Case {
+        char const* what;
+        std::vector<QJsonObject> messages;
+        QString feeLine;
+    };
+    Case const cases[] = {
+        {"a subscribe reply without a fee", {subscribed(std::nullopt)}, starting},
+        {"a subscribe reply and a close whose fees are not usable", {subscribed(0), closed(std::nullopt)}, starting},
+        {"a subscribe reply of a drop", {subscribed(1)}, networks},
+        {"a ledger close of a drop after a subscribe reply without a fee", {subscribed(std::nullopt), closed(1)}, networks},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalletMain window;
+        startSession(window);
+        feed(window, accountInfo(1, a.address, "1000000000", 1));
+        for (QJsonObject const& message : c.messages)
+            feed(window, message);
+        EXPECT_EQ(child<QLineEdit>(window, "sendTransactionFeeValue")->placeholderText(), "0.000001");
+
+        child<QLineEdit>(window, "receiverAddressEdit")->setText(b.address);
+        child<QLineEdit>(window, "amountToSend")->setText("1");
+        ModalScript script({ModalScript::press(QMessageBox::No)});
+        child<QPushButton>(window, "sendButton")->click();
+        ASSERT_EQ(script.seen().size(), 1u);
+        EXPECT_EQ(script.seen()[0].title, "Confirmation");
+        EXPECT_TRUE(script.seen()[0].text.endsWith("\n\n" + c.feeLine)) << script.seen()[0].text.toStdString();
+    }
+}
+
 TEST_F(Replies, AccountTxFillsTheHistoryWithValidatedSuccessfulEntries)
 {
     QJsonObject const sent = payment(a.address, b.address, "1500000", "AAAA", 604303682);
@@ -711,7 +765,8 @@ TEST(HistoryTable, RepaintingAndHoveringTakesNoMemory)
     std::size_t const before = heapInUse();
     for (int round = 0; round < 20; ++round)
         paintAndHover();
-    EXPECT_LT(heapInUse(), before + 100000);
+    std::size_t const after = heapInUse();
+    EXPECT_TRUE(withinBound("the table's heap", after - std::min(after, before), 100000, "bytes"));
 }
 
 // A new row that takes the place of several old ones in the history's budget of bytes: the table

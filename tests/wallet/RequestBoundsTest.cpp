@@ -153,6 +153,7 @@ TEST_F(RequestBounds, AServerThatStopsReadingLeavesTheQueueBoundedAndAPaymentIsN
         server.onConnection = [&](RawFrameConnection& connection, int) {
             client = &connection;
             connection.stopReading();
+            connection.keepSystemReceiveBuffer(64 * 1024);
             // The main account's balance, as if its request had been read, so that a payment
             // can be made.
             connection.sendText(compact(QJsonObject{{"id", 1}, {"result", accountInfoResult(a.address, "1000000000")}}));
@@ -161,9 +162,10 @@ TEST_F(RequestBounds, AServerThatStopsReadingLeavesTheQueueBoundedAndAPaymentIsN
         useServer(server.url());
         WalletMain window;
         ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(0) == "Balance: 1000.000000 KOX"; }));
-        // The system takes what the wallet sends into a buffer that grows by itself to some
-        // 4 MiB, over TLS even after the flood; kept small, the flood fills the wallet's queue
-        // over either transport.
+        // The system takes what the wallet sends into a buffer on each side, whose size is the
+        // machine's: the wallet's grows by itself to some 4 MiB, over TLS even after the flood,
+        // and the server's starts at what TCP is set to, megabytes on some machines. Kept small on
+        // both sides, the flood fills the wallet's queue over either transport.
         auto* const transport =
             window.serverConnection().socket().findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(transport, nullptr);

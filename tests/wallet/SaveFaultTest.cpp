@@ -1,5 +1,6 @@
 #include "KillingWriter.h"
 #include "ModalScript.h"
+#include "ScriptedPrompts.h"
 #include "StoreContent.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
@@ -9,6 +10,7 @@
 
 #include "wallet/WalletMain.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
 
 #include <QAction>
@@ -18,9 +20,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <cerrno>
 #include <cstdio>
@@ -71,17 +77,25 @@ QByteArray const olderText = "{\"older\": \"bytes an interrupted save left\"}\n"
 // interrupted wiping save left under their second name.
 enum class Start { noFile, oldFile, leftover };
 
-void prepare(QString const& folder, Start start)
+// What becomes of the old file's bytes and of the older ones.
+struct Planted {
+    std::optional<BytesWatch> old;
+    std::optional<BytesWatch> older;
+};
+
+Planted prepare(QString const& folder, Start start)
 {
     QString const path = folder + "/keyStore.json";
+    Planted planted;
     if (start == Start::noFile)
-        return;
+        return planted;
     writeFile(path, oldText);
-    addHardLink(path, folder + "/old-bytes");
+    planted.old.emplace(path);
     if (start == Start::leftover) {
         writeFile(path + ".wipe", olderText);
-        addHardLink(path + ".wipe", folder + "/older-bytes");
+        planted.older.emplace(path + ".wipe");
     }
+    return planted;
 }
 
 } // namespace
@@ -109,7 +123,7 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
                          " " + steps[i].path);
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
-            prepare(folder.path(), c.start);
+            Planted const planted = prepare(folder.path(), c.start);
             FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
@@ -129,18 +143,12 @@ TEST(SaveFaults, FailureAtAnyStepLeavesTheOldOrTheNewFileAndOnlyTheNewIsReported
             // The next save goes through and clears whatever the failure left.
             ASSERT_TRUE(replaceFileContent(path, nextText, c.wipe));
             EXPECT_EQ(fileContent(path), nextText);
-            QStringList expected{"keyStore.json"};
-            if (c.start != Start::noFile)
-                expected << "old-bytes";
-            if (c.start == Start::leftover)
-                expected << "older-bytes";
-            expected.sort();
-            EXPECT_EQ(entriesOf(folder.path()), expected);
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
             if (c.start == Start::leftover) {
-                EXPECT_EQ(fileContent(folder.filePath("older-bytes")), QByteArray(olderText.size(), '0'));
+                EXPECT_TRUE(planted.older->wiped(olderText.size()));
             }
-            if (c.wipe) {
-                EXPECT_EQ(fileContent(folder.filePath("old-bytes")), QByteArray(oldText.size(), '0'));
+            if (c.wipe && planted.old) {
+                EXPECT_TRUE(planted.old->wiped(oldText.size()));
             }
         }
     }
@@ -161,7 +169,7 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             SCOPED_TRACE((wipe ? "wiping save, " : "plain save, ") + std::to_string(budget) + " bytes free");
             QTemporaryDir folder;
             QString const path = folder.filePath("keyStore.json");
-            prepare(folder.path(), Start::oldFile);
+            Planted const planted = prepare(folder.path(), Start::oldFile);
             FileReplacement replacement;
             {
                 FileFaults faults(folder.path().toStdString());
@@ -178,9 +186,9 @@ TEST(SaveFaults, FullDiskAtAnyPointLeavesTheOldOrTheNewFile)
             }
 
             ASSERT_TRUE(replaceFileContent(path, nextText, wipe));
-            EXPECT_EQ(entriesOf(folder.path()), QStringList({"keyStore.json", "old-bytes"}));
+            EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
             if (wipe) {
-                EXPECT_EQ(fileContent(folder.filePath("old-bytes")), QByteArray(oldText.size(), '0'));
+                EXPECT_TRUE(planted.old->wiped(oldText.size()));
             }
         }
     }
@@ -283,17 +291,19 @@ protected:
     {
         WalletTest::SetUp();
         writeStore(plainStore({testKey(1)}, 0));
-        addHardLink(store, oldBytes);
+        oldBytes.emplace(store);
         plainSize = fileContent(store).size();
     }
 
     // The encrypt action with the pass phrase given twice, the call at failing of those it makes
-    // in the Documents folder made to fail; calls gets them all.
+    // in the Documents folder made to fail; calls gets them all. Each warning told is answered.
     std::vector<SeenModal> encrypt(std::optional<std::size_t> failing = std::nullopt, FileFaults::Step failingStep = {},
-                                   std::vector<FileFaults::Call>* calls = nullptr)
+                                   std::vector<FileFaults::Call>* calls = nullptr, int warnings = 0)
     {
         ModalScript script({ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"),
                             ModalScript::press(QMessageBox::Ok)});
+        for (int i = 0; i < warnings; ++i)
+            script.add(ModalScript::press(QMessageBox::Ok));
         WalletMain window;
         FileFaults faults(documents.toStdString());
         if (failing)
@@ -322,7 +332,7 @@ protected:
         return script.seen();
     }
 
-    bool oldBytesWiped() const { return fileContent(oldBytes) == QByteArray(plainSize, '0'); }
+    bool oldBytesWiped() const { return oldBytes->wiped(plainSize); }
     QStringList leftovers() const
     {
         return QDir(documents).entryList({"keyStore.json.wipe", "keyStore.json.saving"},
@@ -331,7 +341,7 @@ protected:
 
     QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString const store = documentsPath("keyStore.json");
-    QString const oldBytes = documentsPath("old-bytes");
+    std::optional<BytesWatch> oldBytes;
     int plainSize = 0;
 };
 
@@ -399,8 +409,8 @@ TEST_F(PlainCopyWipe, ALeftoverTheStartCannotClearIsToldAndGoesAtTheStartAfter)
         auto const plantLeftover = [&] {
             plantPlainStore();
             writeFile(store + suffix, plainStore({testKey(2)}, 0));
-            addHardLink(store + suffix, oldBytes);
-            plainSize = fileContent(oldBytes).size();
+            oldBytes.emplace(store + suffix);
+            plainSize = oldBytes->content().size();
         };
         plantLeftover();
         std::vector<FileFaults::Call> calls;
@@ -433,6 +443,121 @@ TEST_F(PlainCopyWipe, ALeftoverTheStartCannotClearIsToldAndGoesAtTheStartAfter)
             EXPECT_EQ(leftovers(), QStringList());
         }
     }
+}
+
+TEST_F(PlainCopyWipe, ABackupMadeWithLnKeepsThePlainStoreItHoldsAndTheUserIsToldOnce)
+{
+    // A second name of the file is someone's copy, a backup or another home's store: a save
+    // never wipes what it leads to, and says where it is, once.
+    struct Case {
+        char const* what;
+        std::function<std::vector<SeenModal>()> act;
+        QString done;
+    };
+    auto const generate = [this] {
+        ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                            ModalScript::press(QMessageBox::Ok), ModalScript::press(QMessageBox::Yes),
+                            ModalScript::press(QMessageBox::Ok)});
+        WalletMain window;
+        child<QAction>(window, "actionGenerateNew")->trigger();
+        child<QAction>(window, "actionGenerateNew")->trigger();
+        return script.seen();
+    };
+    Case const cases[] = {
+        {"Generate new, twice", generate, "has been generated and saved successfully."},
+        {"Encrypt wallet", [this] { return encrypt(std::nullopt, {}, nullptr, 1); }, "Your wallet file was successfully encrypted."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        plantPlainStore();
+        QByteArray const plain = readStore();
+        QString const backup = documentsPath("backup.json");
+        addHardLink(store, backup);
+        struct stat linked;
+        ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &linked), 0);
+        QString const inode = QString::number(linked.st_ino);
+        QString const top = mountPointOf(store);
+
+        std::vector<SeenModal> const seen = c.act();
+        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](SeenModal const& box) { return box.scripted; }));
+        std::vector<SeenModal> told;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(told), [](SeenModal const& box) { return box.title == "Wallet"; });
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(told[0].text, "The version of your wallet file " + store + " that was just replaced holds your keys "
+                                "unencrypted, and another name leads to it as well (a hard link, such as a backup made "
+                                "with ln or cp -l, or another home's wallet file), so the wallet left it whole: it "
+                                "wipes only what no other name leads to. That copy is the file of inode " + inode +
+                                " on the disk at " + top + "; find it with: find " + top + " -xdev -inum " + inode +
+                                ". Keep it as safe as your keys, or delete it once you no longer need it.");
+        EXPECT_TRUE(seen.back().text.endsWith(c.done)) << seen.back().text.toStdString();
+        EXPECT_EQ(fileContent(backup), plain);
+        EXPECT_NE(readStore(), plain);
+        EXPECT_EQ(leftovers(), QStringList());
+        QFile::remove(backup);
+    }
+}
+
+TEST_F(PlainCopyWipe, WhereNoHardLinkCanBeMadeTheOlderFormConvertsAndGenerateNewThenEncryptGiveThreeAccountsUnderThePhrase)
+{
+    // A wallet kept on a USB stick formatted FAT, where link() fails with EPERM every time: a
+    // store of the older single-account form, converted at the start; two new accounts; the
+    // encryption. Every version that held plain keys is wiped once a save replaced it.
+    WalletTest::SetUp();
+    TestKey const k1 = testKey(1);
+    QByteArray const older =
+        QJsonDocument(QJsonObject{{"account_id", k1.address}, {"private_key", QString::fromStdString(k1.secretHex)}}).toJson();
+    writeStore(older);
+    std::vector<std::pair<BytesWatch, int>> versions;
+    auto const keep = [&] { versions.emplace_back(BytesWatch(store), static_cast<int>(readStore().size())); };
+    keep();
+    std::vector<std::string> secrets;
+    {
+        FileFaults faults(documents.toStdString());
+        faults.failEvery(FileFaults::Step::Link, EPERM);
+        ModalScript script({ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                            ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok),
+                            ModalScript::passPhrase("pass phrase"), ModalScript::passPhrase("pass phrase"),
+                            ModalScript::press(QMessageBox::Ok)});
+        WalletMain window;
+        ASSERT_NE(window.findChild<QTabWidget*>("tabWidget"), nullptr);
+        keep();
+        for (int i = 0; i < 2; ++i) {
+            child<QAction>(window, "actionGenerateNew")->trigger();
+            keep();
+        }
+        for (QJsonValue const record : readStoreObject().value("accounts").toArray())
+            secrets.push_back(record.toObject().value("private_key").toString().toStdString());
+        child<QAction>(window, "actionEncrypt_wallet")->trigger();
+        EXPECT_TRUE(faults.struck());
+        std::vector<SeenModal> const seen = script.seen();
+        ASSERT_EQ(seen.size(), 7u);
+        EXPECT_EQ(seen[1].title, "Success");
+        EXPECT_EQ(seen[3].title, "Success");
+        EXPECT_EQ(seen[6].text, "Your wallet file was successfully encrypted.");
+    }
+    ASSERT_EQ(secrets.size(), 3u);
+    EXPECT_EQ(secrets[0], k1.secretHex);
+
+    ScriptedPrompts prompts;
+    KeyStore opened(prompts, [this] { return store; });
+    QString newAddress;
+    ASSERT_EQ(opened.load(newAddress), OperationResult::none);
+    ASSERT_TRUE(opened.encrypted());
+    ASSERT_EQ(opened.records().size(), 3u);
+    KeyStoreEncryption const& encryption = opened.encryption();
+    MasterKeyLock const lock{encryption.encryptedMasterKey, encryption.salt, encryption.iterations, encryption.masterPublicKey};
+    for (std::size_t i = 0; i < 3; ++i) {
+        AccountRecord record = opened.records()[i];
+        EXPECT_FALSE(record.encryptedSecretKey.empty());
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        ASSERT_TRUE(unlockRecord(lock, SecureString("pass phrase"), record, pair)) << i;
+        EXPECT_EQ(pair, MasterKeyPair::matching);
+        EXPECT_EQ(ondine::secretKeyToHex(record.secretKey), secrets[i]);
+    }
+    for (auto const& [bytes, size] : versions)
+        EXPECT_TRUE(bytes.wiped(size));
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(PlainCopyWipe, ALinkOrFolderAtALeftoverNameIsRemovedAtStartNeverFollowed)
@@ -486,19 +611,37 @@ TEST_F(PlainCopyWipe, ALinkOrFolderAtALeftoverNameIsRemovedAtStartNeverFollowed)
 
 TEST(SaveKills, WriterKilledAtRandomPointsLeavesAWholeStoreNoOlderThanReported)
 {
-    QTemporaryDir folder;
-    QString const path = folder.filePath("keyStore.json");
-    ASSERT_TRUE(replaceFileContent(path, generationText(0), false));
-    // A few hundred kills, fewer on a machine whose disk syncs slowly.
-    KillRun const run = killRepeatedly({"key-store", path.toStdString()}, killBudget(300, 100, 20), path, 0, generationText,
-                                       [&](int generation) {
-                                           std::vector<AccountRecord> records;
-                                           EXPECT_EQ(loadStore(generationText(generation), records), OperationResult::none);
-                                       });
-    ASSERT_FALSE(HasFailure());
-    std::printf("%d kills survived: %d with the next generation in place but not yet reported, %zu files left beside\n",
-                run.kills, run.inProgress, run.leftovers.size());
-    // Whatever the kills left beside the store, the next save wipes.
-    ASSERT_TRUE(replaceFileContent(path, generationText(run.current + 1), true));
-    EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
+    // Where no hard link can be made, the old content is overwritten in place before the rename:
+    // a kill in between leaves zeros under the name, and the start that follows puts the whole
+    // new file in place.
+    for (bool const withoutLinks : {false, true}) {
+        SCOPED_TRACE(withoutLinks ? "no hard links" : "hard links");
+        QTemporaryDir folder;
+        QString const path = folder.filePath("keyStore.json");
+        ASSERT_TRUE(replaceFileContent(path, generationText(0), false));
+        std::vector<std::string> arguments{"key-store", path.toStdString()};
+        if (withoutLinks)
+            arguments.push_back("without-links");
+        // The starts that found the name on zeros.
+        int finished = 0;
+        auto const start = [&] {
+            finished += fileContent(path).startsWith('0') ? 1 : 0;
+            EXPECT_EQ(clearInterruptedSave(path).left, QStringList());
+        };
+        // A few hundred kills, fewer on a machine whose disk syncs slowly.
+        KillRun const run = killRepeatedly(
+            arguments, killBudget(300, 100, 20), path, 0, generationText,
+            [&](int generation) {
+                std::vector<AccountRecord> records;
+                EXPECT_EQ(loadStore(generationText(generation), records), OperationResult::none);
+            },
+            withoutLinks ? std::function<void()>(start) : std::function<void()>());
+        ASSERT_FALSE(HasFailure());
+        std::printf("%d kills survived: %d with the next generation in place but not yet reported, %zu files left "
+                    "beside, %d overwrites in place finished at the next start\n",
+                    run.kills, run.inProgress, run.leftovers.size(), finished);
+        // Whatever the kills left beside the store, the next save wipes.
+        ASSERT_TRUE(replaceFileContent(path, generationText(run.current + 1), true));
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{"keyStore.json"});
+    }
 }

@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -503,6 +505,46 @@ TEST_F(Send, FromAnEncryptedStoreThePassPhraseUnlocksTheKeyForOnePaymentOnly)
     EXPECT_EQ(previewing.seen()[2].className, "TransactionPreview");
     EXPECT_TRUE(mainKeyIsZero());
     EXPECT_EQ(server->requestsReceived("submit"), 1);
+}
+
+TEST_F(Send, AKeyImportedIntoAnEncryptedStoreAfterAPaymentAsksNoPassPhraseAndPaysFromItsAccount)
+{
+    window.reset();
+    writeStore(encryptedStore({a}, 0, "pw"));
+    restartIn(QLocale::c());
+    auto const pay = [&](QString const& receiver, QString const& amount) {
+        ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(*window, "sendButton")->isEnabled(); }));
+        fill(receiver, amount);
+        ModalScript script({ModalScript::passPhrase("pw"), ModalScript::press(QMessageBox::Yes), ModalScript::press(QMessageBox::Ok)});
+        child<QPushButton>(*window, "sendButton")->click();
+        ASSERT_TRUE(waitUntil([&] { return script.seen().size() == 3; }));
+        EXPECT_EQ(script.seen()[0].className, "EnterPassword");
+        EXPECT_EQ(script.seen()[2].title, "Transaction applied");
+        EXPECT_EQ(window->keyStore().mainRecord().secretKey, zeroSecretKey());
+    };
+    pay(b.address, "1.5");
+    ASSERT_TRUE(waitUntil([&] { return server->ledger().account(b.address)->balance == 51500000; }));
+
+    // The payment's pass phrase opened the master key: the import is sealed without another.
+    {
+        ModalScript importing({ModalScript::enterText("keyInput", b.wif), ModalScript::press(QMessageBox::Ok)});
+        child<QAction>(*window, "actionImport_key")->trigger();
+        ASSERT_EQ(importing.seen().size(), 2u);
+        EXPECT_EQ(importing.seen()[1].title, "Import");
+    }
+    ModalScript switching({[](QWidget* dialog) {
+        auto* list = dialog->findChild<QListView*>("accountsList");
+        list->setCurrentIndex(list->model()->index(1, 0));
+        static_cast<QDialog*>(dialog)->accept();
+    }});
+    child<QAction>(*window, "actionSwitch_account")->trigger();
+    ASSERT_EQ(window->keyStore().mainAccount(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return statusTexts(*window).value(0) == "Balance: 51.500000 KOX"; }));
+
+    // The key sealed in this session opens under the pass phrase and signs.
+    pay(a.address, "2");
+    ASSERT_TRUE(waitUntil([&] { return server->ledger().account(b.address)->balance == 49499990; }));
+    EXPECT_EQ(server->requestsReceived("submit"), 2);
 }
 
 namespace {

@@ -1,17 +1,22 @@
 #include "SoakBounds.h"
+#include "SoakPayments.h"
 #include "TestServers.h"
 #include "WindowProbe.h"
+#include "support/MemoryBound.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ServerProcess.h"
 
 #include "wallet/WalletMain.h"
+#include "wallet/core/ServerConnection.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <string>
 
 using namespace kox::test;
 
@@ -28,10 +33,14 @@ protected:
         residentAtStart_ = statusKiB("VmRSS");
     }
 
-    void startServer(char const* attack)
+    void startServer(char const* attack) { startServer(QStringList{"--attack", attack}); }
+
+    // The server under these options, with the account's balance and closes ten a second.
+    void startServer(QStringList const& options)
     {
         server = std::make_unique<ServerProcess>(
-            KOX_LEDGER_SERVER_PROGRAM, QStringList{"--attack", attack, "--close-interval", "0.1", "--account", a.address + "=1234500000"});
+            KOX_LEDGER_SERVER_PROGRAM,
+            options + QStringList{"--close-interval", "0.1", "--account", a.address + "=1234500000", "--account", receiver.address + "=100000000"});
         ASSERT_FALSE(server->url().isEmpty()) << server->failure().toStdString();
         useServer(server->url());
     }
@@ -42,7 +51,7 @@ protected:
         double const peak = peakMiBAbove(residentAtStart_);
         std::printf("%s for %d s: %d connections, peak rose %.0f MiB\n", attack, seconds, server->connections(), peak);
         if (residentSizeIsTheWallets) {
-            EXPECT_LE(peak, peakBoundMiB) << "the wallet holds what the attack sent it";
+            EXPECT_TRUE(withinBound("the wallet's peak resident size", peak, peakBoundMiB, "MiB")) << "under " << attack;
         }
     }
 
@@ -53,10 +62,28 @@ protected:
     static int mostConnections(int perMinute, int seconds) { return std::max(5, perMinute * seconds / 60); }
 
     std::unique_ptr<ServerProcess> server;
+    TestKey const receiver = testKey(2);
     qint64 residentAtStart_ = 0;
 };
 
 } // namespace
+
+// The soak's seeded mix of misbehaviours, with payments going out as the user makes them: the
+// wallet's peak over every seed stays within the bound of an ordinary session.
+TEST_F(SoakAttack, TheHostileMixOfEachSeedLeavesThePeakWithinItsBound)
+{
+    int const seconds = soakSeconds(hostileMixSeconds);
+    for (std::uint32_t const seed : soakSeeds()) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        startServer(QStringList{"--hostile", QString::number(seed)});
+        WalletMain window;
+        SoakPayments payments(window, receiver.address, seed);
+        runEventsFor(seconds * 1000);
+        payments.stop();
+        EXPECT_GE(server->connections(), 1);
+    }
+    expectPeakWithinItsBound("the hostile mix", seconds * static_cast<int>(soakSeeds().size()));
+}
 
 // Each attempt is given up, whole: after the first start and ten presses of Reconnect the wallet
 // holds no more than an ordinary session does.
@@ -129,3 +156,80 @@ TEST_F(SoakAttack, AfterAnIndexJumpAnUnansweredQuestionIsAskedAgain)
     EXPECT_EQ(server->connections(), 1);
     expectPeakWithinItsBound("index-jump", seconds);
 }
+
+namespace {
+
+// An attack that stops making progress, and what the window says once it has given the
+// connection up.
+struct Stall {
+    char const* attack;
+    char const* status;
+    char const* name;
+};
+
+void PrintTo(Stall const& stall, std::ostream* out)
+{
+    *out << stall.attack;
+}
+
+class SoakStalls : public SoakAttack, public ::testing::WithParamInterface<Stall> {};
+
+// Run for this long or longer, the stall soak keeps the wallet's own times and holds it to them.
+constexpr int ownTimesSeconds = 150;
+// In a shorter run, every time of the connection's is cut this many times, in proportion: the
+// watch's waits, the proof of a connection and the delays before reopening.
+constexpr int timesCut = 120;
+
+} // namespace
+
+// Given up on each connection, the window says why and reconnects as the policy has it, however
+// long each connection stays open: the server answers every new connection and then stalls.
+TEST_P(SoakStalls, TheWindowGoesOfflineSayingWhyAndReconnectsAsThePolicySays)
+{
+    int const seconds = soakSeconds(5);
+    bool const ownTimes = seconds >= ownTimesSeconds;
+    int const cut = ownTimes ? 1 : timesCut;
+    startServer(GetParam().attack);
+    WalletMain window;
+    ServerConnection& connection = window.serverConnection();
+    ProgressWaits const own;
+    connection.progressWaits = {own.quietBeforePing / cut, own.pongWait / cut, own.messageWait / cut};
+    connection.provedAfter /= cut;
+    connection.ownBoundReconnectDelay /= cut;
+    ASSERT_TRUE(waitUntil([&] { return server->connections() >= 1; }, 30000));
+    QElapsedTimer sinceStall;
+    sinceStall.start();
+    QString const shown = QStringLiteral("Network status: ") + GetParam().status;
+    QString const offline = "KOX Wallet [" + a.address + ", offline]";
+    if (ownTimes) {
+        // Each stall begins as its connection opens: the window must be offline within 120 s of
+        // it, and reconnect at least once with at most ten connections in the first 150 s.
+        ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == shown && window.windowTitle() == offline; }, 130000))
+            << statusTexts(window).join(" | ").toStdString();
+        qint64 const offlineAfter = sinceStall.elapsed();
+        std::printf("%s: offline %.1f s after the stall\n", GetParam().attack, offlineAfter / 1000.0);
+        EXPECT_LE(offlineAfter, 120000);
+        runEventsFor(static_cast<int>(std::max<qint64>(0, 150000 - sinceStall.elapsed())));
+        EXPECT_GE(server->connections(), 2);
+        EXPECT_LE(server->connections(), 10);
+        runEventsFor(std::max(0, seconds - ownTimesSeconds) * 1000);
+    } else {
+        // The whole run: the first connection and four reconnections, then the window stays
+        // offline saying why.
+        ASSERT_TRUE(waitUntil([&] { return server->connections() == 5 && statusTexts(window).value(2) == shown; }, 30000))
+            << server->connections() << " connections, " << statusTexts(window).join(" | ").toStdString();
+        runEventsFor(seconds * 1000);
+        EXPECT_EQ(server->connections(), 5);
+        EXPECT_EQ(statusTexts(window).value(2).toStdString(), shown.toStdString());
+        EXPECT_EQ(window.windowTitle().toStdString(), offline.toStdString());
+    }
+    expectPeakWithinItsBound(GetParam().attack, seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoakAttack, SoakStalls,
+    ::testing::Values(Stall{"freeze-after-one-message", "The server stopped answering.", "FreezeAfterOneMessage"},
+                      Stall{"silent-after-handshake", "The server stopped answering.", "SilentAfterHandshake"},
+                      Stall{"unfinished-message", "The server did not finish sending a message in time.", "UnfinishedMessage"},
+                      Stall{"byte-a-second", "The server did not finish sending a message in time.", "ByteASecond"}),
+    [](::testing::TestParamInfo<Stall> const& info) { return info.param.name; });

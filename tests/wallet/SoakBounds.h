@@ -2,7 +2,12 @@
 
 #include "tests/support/qt/ProcessMemory.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace kox::test {
 
@@ -13,10 +18,8 @@ namespace kox::test {
 // the hostile server's misbehaviours that cost a client nothing to keep (garbled, cut, oversized,
 // repeated, reordered, retyped and stalled messages, replies to ids never asked, disconnections).
 // Names read as one, deep nesting and floods may cost the wallet at most 50 MB more, and so may
-// each attack the server keeps to alone. In the soak of the seeded mix the server runs in this
-// process and its share is in the figure, small and bounded: a flood waits for the client's
-// socket to drain below 64 KiB, a relay holds at most 64 KiB each way, and no message is more than
-// a few hundred kilobytes. Under one attack alone it runs apart, and the figure is the wallet's.
+// each attack the server keeps to alone. The figure is the wallet's alone: the server that sends
+// the mix or the attack runs apart.
 constexpr double ordinarySessionMiB = 15;
 constexpr double peakBoundMiB = ordinarySessionMiB + 50e6 / (1 << 20);
 
@@ -26,6 +29,19 @@ constexpr bool residentSizeIsTheWallets = false;
 #else
 constexpr bool residentSizeIsTheWallets = true;
 #endif
+
+// The seeds of the hostile mix: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
+inline std::vector<std::uint32_t> soakSeeds()
+{
+    char const* const asked = std::getenv("KOX_SOAK_SEEDS");
+    std::vector<std::uint32_t> seeds;
+    for (QString const& seed : QString::fromLatin1(asked ? asked : "19,4,2").split(',', Qt::SkipEmptyParts))
+        seeds.push_back(seed.trimmed().toUInt());
+    return seeds;
+}
+
+// How long the wallet meets the hostile mix of each seed in the suite.
+constexpr int hostileMixSeconds = 8;
 
 // How long a soak runs: a few seconds in the suite (that many); KOX_SOAK_SECONDS asks for a
 // longer run by hand.

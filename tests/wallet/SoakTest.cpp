@@ -31,21 +31,7 @@ protected:
     void TearDown() override { useServer(noServer()); }
 
     void soak(std::uint32_t seed, int seconds);
-    // How far the process's peak resident size rose since the run began, in MiB.
-    double peakMiB() const { return peakMiBAbove(residentAtStart_); }
-
-    qint64 residentAtStart_ = 0;
 };
-
-// The seeds of the run: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
-std::vector<std::uint32_t> soakSeeds()
-{
-    char const* const asked = std::getenv("KOX_SOAK_SEEDS");
-    std::vector<std::uint32_t> seeds;
-    for (QString const& seed : QString::fromLatin1(asked ? asked : "19,4,2").split(',', Qt::SkipEmptyParts))
-        seeds.push_back(seed.trimmed().toUInt());
-    return seeds;
-}
 
 // How often the ledger holds the successful payment of that hash from the account.
 int timesApplied(ledger::Ledger const& ledger, QString const& account, QString const& hash)
@@ -203,25 +189,21 @@ void Soak::soak(std::uint32_t seed, int seconds)
                 "%d reordered, %d wrongly typed, %d to ids never asked, %d stalled, %d with names read as one, %d nested too deep, "
                 "%d floods unanswered, %d floods unread, %d disconnections (%d with a closing handshake); "
                 "%zu payments: "
-                "%d applied (%d told applied, %d told not known), %d not sent, %d refused, %d not known and not applied; "
-                "peak of the run so far %.0f MiB\n",
+                "%d applied (%d told applied, %d told not known), %d not sent, %d refused, %d not known and not applied\n",
                 seconds, seed, counts.messages, counts.whole, counts.malformed, counts.truncated, counts.oversized,
                 counts.duplicated, counts.reordered, counts.wronglyTyped, counts.unaskedIds, counts.stalls, counts.mergedNames,
                 counts.deeplyNested, counts.unansweredFloods, counts.unreadFloods,
                 counts.disconnections, counts.closings, sent.size(), applied, toldOfApplied[Told::Applied], toldOfApplied[Told::Unknown],
-                told[Told::NotSent], told[Told::Refused], told[Told::Unknown] - toldOfApplied[Told::Unknown], peakMiB());
+                told[Told::NotSent], told[Told::Refused], told[Told::Unknown] - toldOfApplied[Told::Unknown]);
 }
 
 } // namespace
 
 TEST_F(Soak, WalletOutlastsAHostileServerAndItsPaymentsAreAppliedOnceOrReportedNotSent)
 {
-    int const seconds = soakSeconds(8);
-    resetPeak();
-    residentAtStart_ = statusKiB("VmRSS");
+    // The server runs in this process, for the checks that read its ledger: the wallet's peak
+    // over the same mix is measured with the server apart (SoakAttack.TheHostileMix...).
+    int const seconds = soakSeconds(hostileMixSeconds);
     for (std::uint32_t const seed : soakSeeds())
         soak(seed, seconds);
-    if (residentSizeIsTheWallets) {
-        EXPECT_LE(peakMiB(), peakBoundMiB) << "the wallet holds what a hostile server sent it";
-    }
 }

@@ -97,16 +97,24 @@ QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";
 void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts,
                                                           QString const& status, bool& behaves)
 {
+    expectGivenUpFiveTimesThenBack(window, attempts, status, [&behaves] { behaves = true; });
+}
+
+void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts,
+                                                          QString const& status, std::function<void()> const& behave)
+{
     window.serverConnection().ownBoundReconnectDelay = std::chrono::milliseconds(10);
     QString const shown = "Network status: " + status;
-    ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == shown; }, 30000))
+    // Five attempts, each of which may have to fill the system's buffers first: as large as TCP's
+    // are set on the machine.
+    ASSERT_TRUE(waitUntil([&] { return attempts() == 5 && statusTexts(window).value(2) == shown; }, 120000))
         << statusTexts(window).join(" | ").toStdString() << " after " << attempts() << " attempts";
     runEventsFor(1000);
     EXPECT_EQ(attempts(), 5);
     EXPECT_EQ(statusTexts(window).value(2), shown);
     EXPECT_EQ(window.windowTitle(), "KOX Wallet [" + a.address + ", offline]");
 
-    behaves = true;
+    behave();
     child<QAction>(window, "actionReconnect")->trigger();
     ASSERT_TRUE(waitUntil([&] { return statusTexts(window).value(2) == nextLedgerStatus; }));
     EXPECT_EQ(attempts(), 6);

@@ -58,6 +58,9 @@ protected:
     // wallet's own bounds: the waits before reopening are cut to a few milliseconds.
     void expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts, QString const& status,
                                         bool& behaves);
+    // The same for a server that behave makes behave, such as a double run apart.
+    void expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts, QString const& status,
+                                        std::function<void()> const& behave);
 
     TestKey const a = testKey(1);
 };

@@ -1,10 +1,11 @@
+#include "DoublesApart.h"
 #include "TestServers.h"
 #include "TestTls.h"
 #include "WalletFixture.h"
 #include "WindowProbe.h"
 #include "support/HeapInUse.h"
+#include "support/MemoryBound.h"
 #include "support/qt/EventWait.h"
-#include "support/qt/ProxyDouble.h"
 #include "support/qt/RawFrameServer.h"
 
 #include "wallet/WalletMain.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <memory>
 
 using namespace kox::test;
 
@@ -40,9 +42,9 @@ TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBounded
                 connection.sendText(nextLedger);
                 return;
             }
-            // Pongs of 48 MiB, were the wallet to answer every ping, a few in each read.
+            // Pongs of 192 MiB, were the wallet to answer every ping, a few in each read.
             connection.stopReading();
-            connection.tricklePings(8 * 1024 * 1024);
+            connection.tricklePings(manyPings);
         };
         useServer(server.url());
         WalletMain window;
@@ -59,22 +61,20 @@ TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpRunAfterRunWithinOneAt
 {
     struct Case {
         char const* name;
-        HandshakeReply reply;
+        char const* reply;
     };
     Case const cases[] = {
-        {"a status line without end", HandshakeReply::StatusWithoutEnd},
-        {"headers without end", HandshakeReply::EndlessHeaders},
+        {"a status line without end", "status-without-end"},
+        {"headers without end", "endless-headers"},
         // Qt would report it as a refusal, after which the wallet tries no more.
-        {"a reason phrase of a MiB", HandshakeReply::LongReason},
+        {"a reason phrase of a MiB", "long-reason"},
     };
     QString const tooLong = "The server's answer to the connection request was too long.";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        RawFrameServer server;
-        bool behaves = false;
-        server.handshakeReply = [&](int) { return behaves ? HandshakeReply::Accept : c.reply; };
-        server.onConnection = [](RawFrameConnection& connection, int) { connection.sendText(nextLedger); };
-        useServer(server.url());
+        std::unique_ptr<DoubleProcess> const server =
+            doublesApart({"--handshake", c.reply, "--send-on-connection", nextLedger.toBase64()});
+        useServer(server->url());
         std::size_t const before = heapInUse();
         std::size_t largestHeap = before;
         WalletMain window;
@@ -88,17 +88,17 @@ TEST_F(TransportBounds, AHandshakeReplyWithoutEndIsGivenUpRunAfterRunWithinOneAt
             if (run > 1)
                 child<QAction>(window, "actionReconnect")->trigger();
             ASSERT_TRUE(waitUntil(
-                [&] { return server.handshakes() == earlier + 5 && statusTexts(window).value(2) == "Network status: " + tooLong; },
+                [&] { return server->handshakes() == earlier + 5 && statusTexts(window).value(2) == "Network status: " + tooLong; },
                 30000));
             runEventsFor(300);
-            earlier = server.handshakes();
+            earlier = server->handshakes();
         }
         child<QAction>(window, "actionReconnect")->trigger();
-        expectGivenUpFiveTimesThenBack(window, [&] { return server.handshakes() - earlier; }, tooLong, behaves);
-        // The window, one attempt at a time with what Qt may keep of its reply, and the server's
-        // own writing as each socket drains, in the same heap. Were Qt to keep every attempt's
-        // headers, fifteen attempts would hold far more than this.
-        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
+        expectGivenUpFiveTimesThenBack(
+            window, [&] { return server->handshakes() - earlier; }, tooLong, [&] { ASSERT_TRUE(server->behave()); });
+        // The window, and one attempt at a time with what Qt may keep of its reply. Were Qt to
+        // keep every attempt's headers, fifteen attempts would hold far more than this.
+        EXPECT_TRUE(withinBound("the wallet's heap", largestHeap - before, std::size_t(8) << 20, "bytes"));
     }
 }
 
@@ -106,24 +106,21 @@ TEST_F(TransportBounds, AProxyWhoseAnswerToConnectNeverEndsIsGivenUpRunAfterRunW
 {
     struct Case {
         char const* name;
-        ConnectAnswer answer;
+        char const* answer;
     };
     Case const cases[] = {
-        {"a header line without end", ConnectAnswer::HeaderLineWithoutEnd},
-        {"header lines without end", ConnectAnswer::HeadersWithoutEnd},
+        {"a header line without end", "header-line-without-end"},
+        {"header lines without end", "headers-without-end"},
     };
     QString const tooLong = "The proxy's answer to the connection request was too long.";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        RawFrameServer server;
-        server.onConnection = [](RawFrameConnection& connection, int) { connection.sendText(nextLedger); };
-        ProxyDouble proxy(static_cast<quint16>(server.url().port()));
-        bool behaves = false;
-        proxy.answer = [&](int) { return behaves ? ConnectAnswer::Pass : c.answer; };
-        QNetworkProxy::setApplicationProxy(proxy.proxy());
+        // The proxy passes a connection on to the server beside it, once it behaves.
+        std::unique_ptr<DoubleProcess> const proxy = doublesApart({"--proxy", c.answer, "--send-on-connection", nextLedger.toBase64()});
+        QNetworkProxy::setApplicationProxy(proxy->proxy());
         // A host that is not loopback, so that Qt takes the proxy; the proxy looks nothing up.
         useServerBehindProxy(QUrl("wss://kox-ledger.example/"));
-        auto const attempts = [&] { return static_cast<int>(proxy.requests().size()); };
+        auto const attempts = [&] { return static_cast<int>(proxy->requests().size()); };
         std::size_t const before = heapInUse();
         std::size_t largestHeap = before;
         {
@@ -139,14 +136,14 @@ TEST_F(TransportBounds, AProxyWhoseAnswerToConnectNeverEndsIsGivenUpRunAfterRunW
             // server does not hold the named host's certificate.
             useServerBehindProxy(QUrl("ws://kox-ledger.example/"));
             child<QAction>(window, "actionReconnect")->trigger();
-            expectGivenUpFiveTimesThenBack(window, [&] { return attempts() - earlier; }, tooLong, behaves);
-            EXPECT_EQ(proxy.passed(), 1);
+            expectGivenUpFiveTimesThenBack(
+                window, [&] { return attempts() - earlier; }, tooLong, [&] { ASSERT_TRUE(proxy->behave()); });
+            EXPECT_EQ(proxy->passed(), 1);
         }
-        for (QByteArray const& request : proxy.requests())
+        for (QByteArray const& request : proxy->requests())
             EXPECT_TRUE(request.startsWith("CONNECT kox-ledger.example:")) << request.toStdString();
-        // The window, the relay's read of each answer and its buffers, and the proxy's own
-        // writing as the socket drains, in the same heap. Qt, reading such an answer itself, kept
-        // some 40 MB a second of it for as long as the attempt lasted.
-        EXPECT_LT(largestHeap - before, std::size_t(8) << 20);
+        // The window, and the relay's read of each answer and its buffers. Qt, reading such an
+        // answer itself, kept some 40 MB a second of it for as long as the attempt lasted.
+        EXPECT_TRUE(withinBound("the wallet's heap", largestHeap - before, std::size_t(8) << 20, "bytes"));
     }
 }

@@ -251,8 +251,7 @@ TEST_F(WalletEncryption, RealCountsAndTheOldPlainBytesWipedWhileTheWindowKeepsPa
     writeStore(store);
     WalletMain window;
     window.show();
-    QString const observer = documentsPath("observer");
-    addHardLink(documentsPath("keyStore.json"), observer);
+    BytesWatch const old(documentsPath("keyStore.json"));
 
     // The window keeps handling events while the key pair and the stretching are made.
     int ticks = 0;
@@ -283,9 +282,7 @@ TEST_F(WalletEncryption, RealCountsAndTheOldPlainBytesWipedWhileTheWindowKeepsPa
     EXPECT_EQ(storedHex(encryption, "salt").size(), 16);
     for (TestKey const& key : {k1, k2})
         EXPECT_FALSE(saved.contains(QByteArray::fromStdString(key.secretHex)));
-    QFile old(observer);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray(store.size(), '0'));
+    EXPECT_TRUE(old.wiped(store.size()));
 }
 
 TEST_F(WalletEncryption, APassPhraseThatCannotBeTypedAgainIsRefusedInEitherEntryAndAskedForAgain)

@@ -15,9 +15,16 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace kox::test {
 
@@ -56,6 +63,53 @@ void addHardLink(QString const& existing, QString const& link)
     std::filesystem::remove(link.toStdString(), error);
     std::filesystem::create_hard_link(existing.toStdString(), link.toStdString(), error);
     ASSERT_FALSE(error) << error.message();
+}
+
+BytesWatch::BytesWatch(QString const& path) : descriptor_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+{
+    EXPECT_GE(descriptor_, 0) << path.toStdString();
+}
+
+BytesWatch::~BytesWatch()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+BytesWatch::BytesWatch(BytesWatch&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+BytesWatch& BytesWatch::operator=(BytesWatch&& other) noexcept
+{
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+}
+
+QByteArray BytesWatch::content() const
+{
+    struct stat status;
+    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0)
+        return "<unreadable>";
+    QByteArray bytes(static_cast<int>(status.st_size), '\0');
+    ssize_t const read = ::pread(descriptor_, bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+    return read == bytes.size() ? bytes : QByteArray("<unreadable>");
+}
+
+bool lockHeldOn(QString const& path)
+{
+    int const handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(handle, 0) << path.toStdString();
+    bool const held = handle >= 0 && ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (handle >= 0)
+        ::close(handle);
+    return held;
+}
+
+QString heldText(QString const& named)
+{
+    return "Another KOX Wallet is already using your wallet file " + named + ": it holds the file's lock. Close that "
+           "wallet, then start this one again. A lock ends with the program that holds it, so if no KOX Wallet runs on "
+           "this computer, one runs for another user, in a container or on another computer that reaches the file: close "
+           "that one.";
 }
 
 QString documentsPath(QString const& fileName)
@@ -115,6 +169,14 @@ QJsonObject encryptedStoreObject(std::vector<TestKey> const& keys, int mainAccou
 QByteArray encryptedStore(std::vector<TestKey> const& keys, int mainAccount, std::string const& passPhrase, int iterations)
 {
     return QJsonDocument(encryptedStoreObject(keys, mainAccount, passPhrase, iterations)).toJson();
+}
+
+QByteArray withMasterPublicKey(QJsonObject store, std::string const& publicPem)
+{
+    QJsonObject encryption = store.value("encryption").toObject();
+    encryption["master_public_key"] = QString::fromStdString(publicPem);
+    store["encryption"] = encryption;
+    return QJsonDocument(store).toJson();
 }
 
 QByteArray legacyEncryptedStore(TestKey const& key, std::string const& passPhrase, int iterations)

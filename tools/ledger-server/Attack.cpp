@@ -10,11 +10,15 @@ namespace ledger {
 
 namespace {
 
-std::array<std::pair<Attack, char const*>, 4> const names{{
+std::array<std::pair<Attack, char const*>, 8> const names{{
     {Attack::FloodingHandshake, "flooding-handshake"},
     {Attack::DropAfterOneMessage, "drop-after-one-message"},
     {Attack::HistoryPastTheBound, "history-past-the-bound"},
     {Attack::IndexJump, "index-jump"},
+    {Attack::FreezeAfterOneMessage, "freeze-after-one-message"},
+    {Attack::SilentAfterHandshake, "silent-after-handshake"},
+    {Attack::UnfinishedMessage, "unfinished-message"},
+    {Attack::ByteASecond, "byte-a-second"},
 }};
 
 QByteArray compact(QJsonObject const& object)
@@ -63,6 +67,23 @@ QStringList attackNames()
     for (auto const& entry : names)
         list << QLatin1String(entry.second);
     return list;
+}
+
+bool stallsConnections(Attack attack)
+{
+    switch (attack) {
+    case Attack::FreezeAfterOneMessage:
+    case Attack::SilentAfterHandshake:
+    case Attack::UnfinishedMessage:
+    case Attack::ByteASecond:
+        return true;
+    case Attack::FloodingHandshake:
+    case Attack::DropAfterOneMessage:
+    case Attack::HistoryPastTheBound:
+    case Attack::IndexJump:
+        break;
+    }
+    return false;
 }
 
 QString historyPastTheBound(QJsonObject const& reply)

@@ -26,12 +26,30 @@ enum class Attack {
     // which asks it for the balances again: a client that waits for that first reply for ever
     // never asks again.
     IndexJump,
+    // The four below answer the opening handshake themselves and then stop making progress, each
+    // in a way of its own (StallingConnection).
+    // Sends the close of the last ledger as the client connects, and then neither reads nor
+    // writes, as a server frozen or a connection dropped on the way without a word: the kernel
+    // still takes what the client sends, but no ping is answered.
+    FreezeAfterOneMessage,
+    // Sends nothing at all once the handshake is answered, pongs included.
+    SilentAfterHandshake,
+    // A text frame without FIN, then empty continuation frames without end as fast as the client
+    // reads them, answering each ping between them: the message never ends.
+    UnfinishedMessage,
+    // The close of the last ledger as a message of one-byte frames, one a second
+    // (stallingByteInterval), over and over, answering each ping between them.
+    ByteASecond,
 };
 
-// "flooding-handshake", "drop-after-one-message", "history-past-the-bound", "index-jump".
+// "flooding-handshake", "drop-after-one-message", "history-past-the-bound", "index-jump",
+// "freeze-after-one-message", "silent-after-handshake", "unfinished-message", "byte-a-second".
 QString attackName(Attack attack);
 std::optional<Attack> attackNamed(QString const& name);
 QStringList attackNames();
+
+// Whether the attack is one of the four that stop making progress.
+bool stallsConnections(Attack attack);
 
 constexpr qint64 jumpedLedgerIndex = 1000000000000000;
 

@@ -38,13 +38,8 @@ void HandshakeFlood::readRequest()
         socket_->read(socket_->bytesAvailable());
         return;
     }
-    QByteArray const request = socket_->peek(largestUpgradeRequest);
-    if (!request.contains("\r\n\r\n")) {
-        if (request.size() >= largestUpgradeRequest)
-            socket_->abort();
+    if (!takeUpgradeRequest(*socket_))
         return;
-    }
-    socket_->read(socket_->bytesAvailable());
     flooding_ = true;
     QByteArray const status = "HTTP/1.1 101 Switching Protocols\r\n";
     socket_->write(status);

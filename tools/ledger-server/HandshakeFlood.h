@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpgradeRequest.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -7,9 +9,6 @@ class QTcpSocket;
 
 namespace ledger {
 
-// The most of a client's opening handshake the server reads itself (the flood, a refusal): a
-// request is a few hundred bytes, and one with no end within this much is dropped.
-constexpr qint64 largestUpgradeRequest = 8 * 1024;
 // Below this much of the flood waiting in the socket, another piece of some 16 KiB is written:
 // more goes out only as the client reads, and less than this and a piece waits.
 constexpr qint64 handshakeFloodWindow = 64 * 1024;

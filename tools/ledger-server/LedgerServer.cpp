@@ -1,6 +1,7 @@
 #include "LedgerServer.h"
 
 #include "HandshakeFlood.h"
+#include "StallingConnection.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -90,6 +91,12 @@ void LedgerServer::setAttack(std::optional<Attack> attack)
         connections_.takeOver = [this](QTcpSocket* socket) {
             opened();
             new HandshakeFlood(socket, &floods_);
+        };
+    if (attack_ && stallsConnections(*attack_))
+        connections_.takeOver = [this](QTcpSocket* socket) {
+            opened();
+            new StallingConnection(socket, *attack_, QJsonDocument(ledgerClosed(*ledger_)).toJson(QJsonDocument::Compact),
+                                   &floods_);
         };
 }
 

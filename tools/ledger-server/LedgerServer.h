@@ -130,7 +130,8 @@ private:
     int clientsDropped_ = 0;
     std::unique_ptr<Hostility> hostility_;
     std::optional<Attack> attack_;
-    // The handshakes being flooded, each of which goes with its connection.
+    // The connections an attack took over from their first byte, each of which goes with its
+    // connection.
     QObject floods_;
     int indexJumpNews_ = 0;
 };

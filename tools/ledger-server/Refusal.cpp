@@ -1,6 +1,6 @@
 #include "Refusal.h"
 
-#include "HandshakeFlood.h"
+#include "UpgradeRequest.h"
 
 #include <QTcpSocket>
 
@@ -21,16 +21,13 @@ Refusal::Refusal(QTcpSocket* socket, QByteArray const& reason, QObject* parent)
 
 void Refusal::readRequest()
 {
-    bool const answered = answer_.isEmpty();
-    if (!answered && !socket_->peek(largestUpgradeRequest).contains("\r\n\r\n")) {
-        if (socket_->bytesAvailable() >= largestUpgradeRequest)
-            socket_->abort();
+    // What the client sends after its request is read and dropped: a socket closed on unread
+    // bytes sends a reset, which can reach the client before the answer.
+    if (answer_.isEmpty()) {
+        socket_->read(socket_->bytesAvailable());
         return;
     }
-    // All the client sent is read before the close: a socket closed on unread bytes sends a reset,
-    // which can reach the client before the answer.
-    socket_->read(socket_->bytesAvailable());
-    if (answered)
+    if (!takeUpgradeRequest(*socket_))
         return;
     socket_->write(answer_);
     answer_.clear();

@@ -72,7 +72,11 @@ int main(int argc, char** argv)
                        "connection; history-past-the-bound answers account_tx with a reply of more than 8 MiB; "
                        "index-jump names ledger 10^15 in the first close a client hears and the true indexes after, "
                        "leaves its first account_info unanswered and tells it of a failed transaction of each of its "
-                       "accounts at every close."),
+                       "accounts at every close; freeze-after-one-message sends one ledgerClosed and then neither "
+                       "reads nor writes; silent-after-handshake sends nothing after the opening handshake; "
+                       "unfinished-message sends a text frame without FIN and then empty continuation frames without "
+                       "end; byte-a-second sends a ledgerClosed a byte a second, in frames of one byte. The last two "
+                       "answer pings."),
         QStringLiteral("name"));
     QCommandLineOption const traceOption(
         QStringLiteral("trace"), QStringLiteral("Write a line for each connection a client opens and each request the server "

@@ -11,10 +11,10 @@ struct ErrorReaction {
     // False for errors that retrying at once cannot mend: a refused connection, an unknown host.
     bool reconnects = false;
     // The wallet ended the connection on a bound of its own: the server sent a message larger
-    // than the wallet takes, answered the handshake at too great a length or too slowly, or
-    // stopped reading; or the wallet's way through the user's HTTP proxy failed (ProxyRelay: an
-    // answer too long, a refusal, a proxy not reached). The same server or proxy would only meet
-    // the same end again at once.
+    // than the wallet takes or did not finish one in time, answered the handshake at too great a
+    // length or too slowly, stopped reading, or stopped answering; or the wallet's way through the
+    // user's HTTP proxy failed (ProxyRelay: an answer too long, a refusal, a proxy not reached).
+    // The same server or proxy would only meet the same end again at once.
     bool onOwnBound = false;
 };
 

@@ -1,6 +1,7 @@
 #include "wallet/core/KeyStore.h"
 
 #include "wallet/core/Documents.h"
+#include "wallet/core/FileNames.h"
 #include "wallet/core/JsonText.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
@@ -10,13 +11,12 @@
 #include "json/MemberNames.h"
 #include "protocol/Tokens.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 
 #include <openssl/crypto.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +75,28 @@ KeyStoreEncryption blockOf(StoreEncryption const& made)
     return {made.iterations, made.masterPublicKey.c_str(), made.salt, made.encryptedMasterKey};
 }
 
+// The work of opening the master key runs beside the prompts: it is handed a copy of the block,
+// never the members themselves.
+MasterKeyLock lockOf(KeyStoreEncryption const& copy)
+{
+    return {copy.encryptedMasterKey, copy.salt, copy.iterations, copy.masterPublicKey};
+}
+
+OperationResult mismatchedMasterKey(QString const& path, QString const& title)
+{
+    return {QStringLiteral("The master public key in your wallet file %1 does not match its master private key: the "
+                           "file is damaged or was edited. Nothing was added to it, as no pass phrase could ever open "
+                           "a key sealed under that master key. The keys already in the file are as they were.")
+                .arg(shownFileName(path)),
+            title, Severity::critical};
+}
+
+// A store that is there but cannot be read: never taken for a first run, nor saved over.
+OperationResult unreadableStore(QString const& path, QString const& reason)
+{
+    return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(shownFileName(path), reason));
+}
+
 // Wipes the main account's unlocked key however the scope that used it is left.
 class UnlockedKeyWipe {
 public:
@@ -103,104 +125,115 @@ QString KeyStore::address(std::size_t index) const
     return addressOf(records_.at(index));
 }
 
-namespace {
-
-// A lock file is made first and its owner's name written into it after. One that names no owner
-// was left by a wallet killed, or a machine that lost power, in between: no owner will ever come
-// back to remove it, and Qt takes it for a live lock for good. One younger than this may still
-// be being written by a wallet starting right now.
-constexpr qint64 unwrittenLockAgeMs = 10000;
-
-// Removes such a lock file, unless a live process holds it (Qt's removal fails then).
-bool removedOwnerlessLock(QLockFile& lock, QString const& lockName)
+OperationResult KeyStore::lock(QString const& path, bool& missing)
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (lock.getLockInfo(&pid, &host, &application))
-        return false;
-    QFileInfo const file(lockName);
-    if (!file.exists() || qAbs(file.lastModified().msecsTo(QDateTime::currentDateTime())) < unwrittenLockAgeMs)
-        return false;
-    return lock.removeStaleLockFile();
-}
-
-} // namespace
-
-OperationResult KeyStore::lock(QString const& path)
-{
-    // The saves write the file behind a link: the lock lies beside that file, so that a second
-    // wallet reaching it through a link of its own meets this one's lock.
+    // The lock lies on the file itself, whatever name leads to it. The saves write the file
+    // behind a link: its name is the one a save may replace.
     QString const file = fileBehind(path);
-    QString const named = file == path ? path : QStringLiteral("%1 (the link to %2)").arg(path, file);
-    QString const lockName = file + QStringLiteral(".lock");
-    auto lock = std::make_unique<QLockFile>(lockName);
-    // Only a lock whose owner is gone is stale, however old it is.
-    lock->setStaleLockTime(0);
-    errno = 0;
-    bool locked = lock->tryLock(0);
-    if (!locked && lock->error() == QLockFile::LockFailedError && removedOwnerlessLock(*lock, lockName)) {
-        errno = 0;
-        locked = lock->tryLock(0);
-    }
-    if (!locked) {
-        // The lock names no cause, but a lock file it could not make or write leaves the error
-        // of that call: what the person must free or fix.
-        int const cause = errno;
-        if (lock->error() == QLockFile::LockFailedError)
-            return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1. "
-                                              "Close it before starting the wallet again.").arg(named));
-        QString const reason = cause != 0 ? systemErrorText(cause)
-                                          : QStringLiteral("the lock file %1 could not be made").arg(lockName);
-        return walletError(QStringLiteral("Unable to lock your wallet file %1: %2").arg(named, reason));
-    }
-    lock_ = std::move(lock);
+    QString const named = file == path ? shownFileName(path)
+                                       : QStringLiteral("%1 (the link to %2)").arg(shownFileName(path), shownFileName(file));
+    FileLock::Attempt const attempt = lock_.lock(path);
     lockedFile_ = file;
-    return OperationResult::none;
+    switch (attempt.outcome) {
+    case FileLock::Outcome::locked:
+        return OperationResult::none;
+    case FileLock::Outcome::missing:
+        missing = true;
+        return OperationResult::none;
+    case FileLock::Outcome::heldElsewhere:
+        return walletError(QStringLiteral("Another KOX Wallet is already using your wallet file %1: it holds the file's lock. "
+                                          "Close that wallet, then start this one again. A lock ends with the program that "
+                                          "holds it, so if no KOX Wallet runs on this computer, one runs for another user, "
+                                          "in a container or on another computer that reaches the file: close that one.")
+                               .arg(named));
+    case FileLock::Outcome::notAFile:
+        return walletError(QStringLiteral("Unable to read your wallet file %1: it is %2, not a file.")
+                               .arg(named, kindOfFileText(attempt.kind)));
+    case FileLock::Outcome::unreadable:
+        break;
+    case FileLock::Outcome::unlockable:
+        return walletError(QStringLiteral("Unable to lock your wallet file %1: %2. The wallet opens the file only once it holds "
+                                          "its lock, so that no second KOX Wallet can save over the accounts it adds. On a "
+                                          "network file system, make sure its lock service runs; or copy the file to a disk "
+                                          "of this computer.")
+                               .arg(named, systemErrorText(attempt.error)));
+    }
+    return unreadableStore(path, systemErrorText(attempt.error));
 }
 
 void KeyStore::clearLeftovers(QString const& path)
 {
     // Locked, no other wallet is saving: what a save left beside the store was never finished,
     // and may be an old plain copy of the keys.
-    for (QString const& leftover : clearInterruptedSave(path))
+    SaveLeftovers const found = clearInterruptedSave(path, &lock_);
+    if (!found.unfinished.isEmpty())
+        prompts_.tell({QStringLiteral("An earlier save of your wallet file %1 was cut short after it had overwritten the "
+                                      "old version, and the new version, whole in %2, could not be put in its place. "
+                                      "Rename %2 to %1 yourself, then start the wallet again.")
+                           .arg(shownFileName(fileBehind(path)), shownFileName(found.unfinished)),
+                       QStringLiteral("Wallet"), Severity::warning});
+    for (QString const& leftover : found.left)
         prompts_.tell({QStringLiteral("An earlier save left a copy of your wallet file that could not be wiped or removed: %1. "
                                       "It may hold your keys unencrypted; remove it yourself.")
-                           .arg(leftover),
+                           .arg(shownFileName(leftover)),
                        QStringLiteral("Wallet"), Severity::warning});
+    tellLinkedCopies(path, found.linkedCopies, false);
+}
+
+void KeyStore::tellLinkedCopies(QString const& path, QList<quint64> const& inodes, bool plain)
+{
+    QList<quint64> told;
+    QString const top = mountPointOf(fileBehind(path));
+    for (quint64 const inode : inodes) {
+        if (told.contains(inode))
+            continue;
+        told << inode;
+        QString const what =
+            plain ? QStringLiteral("The version of your wallet file %1 that was just replaced holds your keys unencrypted")
+                  : QStringLiteral("An earlier save of your wallet file %1 left a copy that may hold your keys unencrypted");
+        prompts_.tell({what.arg(shownFileName(path)) +
+                           QStringLiteral(", and another name leads to it as well (a hard link, such as a backup made with "
+                                          "ln or cp -l, or another home's wallet file), so the wallet left it whole: it wipes "
+                                          "only what no other name leads to. That copy is the file of inode %1 on the disk "
+                                          "at %2; find it with: find %2 -xdev -inum %1. Keep it as safe as your keys, or "
+                                          "delete it once you no longer need it.")
+                               .arg(QString::number(inode), shownFileName(top)),
+                       QStringLiteral("Wallet"), Severity::warning});
+    }
 }
 
 OperationResult KeyStore::load(QString& newAddress)
 {
     QString const path = location_();
-    if (OperationResult const locked = lock(path); locked != OperationResult::none)
+    bool missing = false;
+    if (OperationResult const locked = lock(path, missing); locked != OperationResult::none)
         return locked;
     clearLeftovers(path);
-
-    // What is read is the file the lock covers, even if the link was changed meanwhile.
-    // Read as bytes, and unbuffered, so that the block wiped below is the only copy: the bound
-    // counts the file's bytes, and JSON takes the carriage return of a line end as a blank.
-    QFile file(lockedFile_);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        // Only a store that is not there at all means a first run: one that is there but cannot
-        // be read must never be replaced by a new key.
-        QFileInfo const info(path);
-        if (info.exists() || info.isSymLink())
-            return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+    // Only a store that is not there at all means a first run: one that is there but cannot be
+    // read must never be replaced by a new key.
+    if (missing)
         return firstRun(newAddress);
-    }
+
+    // What is read is the file the lock covers, from its start, even if the name was changed
+    // meanwhile. Read as bytes, and unbuffered, so that the block wiped below is the only copy:
+    // the bound counts the file's bytes, and JSON takes the carriage return of a line end as a
+    // blank.
+    QFile file;
+    if (::lseek(lock_.descriptor(), 0, SEEK_SET) != 0 ||
+        !file.open(lock_.descriptor(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return unreadableStore(path, systemErrorText(errno));
     QByteArray text = readWithin(file, largestKeyStoreFile);
     bool const readFailed = file.error() != QFileDevice::NoError;
     bool const tooLarge = text.size() > largestKeyStoreFile;
     std::optional<QJsonObject> const parsed = readFailed || tooLarge ? std::nullopt : readJsonObject(text);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
     if (readFailed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: %2").arg(path, file.errorString()));
+        return unreadableStore(path, file.errorString());
     if (tooLarge)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it is larger than a wallet file can be (%2 MiB).")
-                               .arg(path, QString::number(largestKeyStoreFile / (1024 * 1024))));
+        return unreadableStore(path, QStringLiteral("it is larger than a wallet file can be (%1 MiB).")
+                                         .arg(QString::number(largestKeyStoreFile / (1024 * 1024))));
     if (!parsed)
-        return walletError(QStringLiteral("Unable to read your wallet file %1: it %2.").arg(path, QLatin1String(Json::refusalReason)));
+        return unreadableStore(path, QStringLiteral("it %1.").arg(QLatin1String(Json::refusalReason)));
     QJsonObject const& document = *parsed;
 
     KeyStoreEncryption encryption;
@@ -290,6 +323,7 @@ OperationResult KeyStore::convertEncryptedLegacyRecord(QJsonObject const& docume
     if (failure != EncryptionFailure::none)
         return conversionError(encryptionFailureText(failure));
     encryption_ = blockOf(made);
+    masterKeyPair_ = MasterKeyPair::matching;
     // The older ciphertext of the key is not kept: the new store holds it wrapped alone.
     record.emplace(AccountRecord{zeroSecretKey(), publicKey, made.wrappedKeys.front(), accountId});
     return OperationResult::none;
@@ -314,25 +348,48 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
     // After a refused load the store holds part of the file at best: writing it would destroy
     // the accounts that were not read.
     if (!loaded_)
-        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") + path);
+        return walletError(QStringLiteral("Your wallet file could not be loaded, so nothing is saved over it: ") +
+                           shownFileName(path));
     // The lock covers the file this wallet opened alone: another one may be some other wallet's.
     if (QString const file = fileBehind(path); file != lockedFile_)
         return walletError(QStringLiteral("Your wallet file %1 now leads to %2, not to the file %3 that this wallet "
                                           "opened, so nothing is saved. Close the wallet and start it again.")
-                               .arg(path, file, lockedFile_));
+                               .arg(shownFileName(path), shownFileName(file), shownFileName(lockedFile_)));
+    // A lock keeps only wallets off the file: another program may have put a file of its own
+    // under the name, which this wallet never read.
+    bool const making = !lock_.held();
+    if (!making && !lock_.covers(path))
+        return walletError(QStringLiteral("Your wallet file %1 was replaced by another program since this wallet opened it, "
+                                          "so nothing is saved over it. Close the wallet and start it again.")
+                               .arg(shownFileName(path)));
     QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
     // Old plain keys are wiped whatever replaces them: a version left on the disk unwiped would
     // outlive the encryption of the store.
-    FileReplacement const replaced = replaceFileContent(path, text, overwriteFirst || fileHoldsPlainKeys_);
+    bool const wipe = overwriteFirst || fileHoldsPlainKeys_;
+    FileReplacement const replaced = replaceFileContent(path, text, wipe, &lock_);
     OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
-    if (!replaced.replaced)
-        return walletError(QStringLiteral("Unable to save your wallet file %1: %2").arg(path, systemErrorText(replaced.error)));
+    if (!replaced.replaced) {
+        if (making && replaced.error == EEXIST && QFile::exists(path))
+            return walletError(QStringLiteral("Another KOX Wallet made your wallet file %1 while this one was starting, so this "
+                                              "one saves nothing over it. Close this wallet: the other one uses the file.")
+                                   .arg(shownFileName(path)));
+        return walletError(
+            QStringLiteral("Unable to save your wallet file %1: %2").arg(shownFileName(path), systemErrorText(replaced.error)));
+    }
     fileHoldsPlainKeys_ = holdPlainKeys(records_);
     // The file holds the new store: so must the memory, even if the disk did not confirm it.
     if (!replaced.saved)
         prompts_.tell({QStringLiteral("Your wallet file %1 was changed, but the disk did not confirm that it was "
                                       "written (%2): the change may not survive a power cut.")
-                           .arg(path, systemErrorText(replaced.error)),
+                           .arg(shownFileName(path), systemErrorText(replaced.error)),
+                       QStringLiteral("Wallet"), Severity::warning});
+    tellLinkedCopies(path, replaced.linkedCopies, true);
+    // Plain keys that stay in the new file are no worse than those the old blocks may keep.
+    if (replaced.unwipedBlocks && !fileHoldsPlainKeys_)
+        prompts_.tell({QStringLiteral("Your wallet file %1 was saved, but the disk did not confirm that the version it "
+                                      "replaced, which held your keys unencrypted, was overwritten: parts of it may remain "
+                                      "in the disk's free space, which no program can reach to wipe.")
+                           .arg(shownFileName(path)),
                        QStringLiteral("Wallet"), Severity::warning});
     if (unwipedCopy != nullptr)
         *unwipedCopy = replaced.unwipedCopy;
@@ -350,14 +407,38 @@ OperationResult KeyStore::addAccount(AccountRecord const& record)
     return saved;
 }
 
-bool KeyStore::protectNewKey(AccountRecord& record) const
+OperationResult KeyStore::checkPairBeforeSealing(QString const& title)
+{
+    // A public key that is no key at all matches nothing: no pass phrase need be asked for that.
+    if (masterKeyPair_ == MasterKeyPair::unopened && !masterPublicKeyReads(encryption_.masterPublicKey))
+        masterKeyPair_ = MasterKeyPair::mismatched;
+    KeyStoreEncryption const copy = encryption_;
+    MasterKeyLock const lock = lockOf(copy);
+    while (masterKeyPair_ == MasterKeyPair::unopened) {
+        SecureString passPhrase;
+        if (!prompts_.askPassPhrase(passPhrase))
+            return OperationResult::password;
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        prompts_.whileBusy(checkingText, [&] { pair = checkMasterKeyPair(lock, passPhrase); });
+        masterKeyPair_ = pair;
+    }
+    if (masterKeyPair_ == MasterKeyPair::mismatched)
+        return mismatchedMasterKey(location_(), title);
+    return OperationResult::none;
+}
+
+OperationResult KeyStore::protectNewKey(AccountRecord& record, QString const& title)
 {
     if (!encrypted())
-        return true;
+        return OperationResult::none;
+    // A key wrapped under a public key that is not the private key's is reported saved and
+    // never opens: the pair is checked before the first key of the session is sealed.
+    if (OperationResult const checked = checkPairBeforeSealing(title); checked != OperationResult::none)
+        return checked;
     if (!wrapSecretKey(record.secretKey, encryption_.masterPublicKey, record.encryptedSecretKey))
-        return false;
+        return wrappingFailure(title);
     record.secretKey = zeroSecretKey();
-    return true;
+    return OperationResult::none;
 }
 
 OperationResult KeyStore::addRandomAccount(QString& newAddress)
@@ -365,8 +446,9 @@ OperationResult KeyStore::addRandomAccount(QString& newAddress)
     ondine::KeyPair const pair = ondine::makeRandomKeyPair();
     AccountRecord record{pair.second, pair.first, {}, ondine::accountIdOf(pair.first)};
     // An encrypted store keeps new keys wrapped alone: never a plain copy beside them.
-    if (!protectNewKey(record))
-        return wrappingFailure(QStringLiteral("New key"));
+    if (OperationResult const protectedKey = protectNewKey(record, QStringLiteral("New key"));
+        protectedKey != OperationResult::none)
+        return protectedKey;
     newAddress = addressOf(record);
     return addAccount(record);
 }
@@ -382,11 +464,13 @@ OperationResult KeyStore::importSecretKey(SecureString const& keyText, QString& 
     ondine::PublicKey const publicKey = ondine::derivePublicKey(*key);
     AccountRecord record{*key, publicKey, {}, ondine::accountIdOf(publicKey)};
     newAddress = addressOf(record);
-    if (!protectNewKey(record))
-        return wrappingFailure(QStringLiteral("Key import"));
+    // A key already there needs no pass phrase to be refused.
     if (std::any_of(records_.begin(), records_.end(),
                     [&](AccountRecord const& existing) { return existing.accountId == record.accountId; }))
         return {QStringLiteral("This key already exists in your wallet"), QStringLiteral("Key import"), Severity::warning};
+    if (OperationResult const protectedKey = protectNewKey(record, QStringLiteral("Key import"));
+        protectedKey != OperationResult::none)
+        return protectedKey;
     return addAccount(record);
 }
 
@@ -437,6 +521,7 @@ OperationResult KeyStore::encrypt()
 
     std::vector<AccountRecord> const plainAccounts = records_;
     encryption_ = blockOf(made);
+    masterKeyPair_ = MasterKeyPair::matching;
     for (std::size_t k = 0; k < plainRecords.size(); ++k) {
         AccountRecord& record = records_[plainRecords[k]];
         record.encryptedSecretKey = made.wrappedKeys[k];
@@ -448,13 +533,14 @@ OperationResult KeyStore::encrypt()
         // write a store whose pass phrase the user was told nothing about.
         records_ = plainAccounts;
         encryption_ = {};
+        masterKeyPair_ = MasterKeyPair::unopened;
         return saved;
     }
     if (!unwipedCopy.isEmpty())
         return {QStringLiteral("Your wallet file is encrypted, but its old plain copy could not be wiped and remains "
                                "at %1. It holds your keys unencrypted: the wallet tries to wipe it again at its next "
                                "start.")
-                    .arg(unwipedCopy),
+                    .arg(shownFileName(unwipedCopy)),
                 QStringLiteral("Warning"), Severity::warning};
     return {QStringLiteral("Your wallet file was successfully encrypted."), QStringLiteral("Information"),
             Severity::information};
@@ -465,17 +551,19 @@ OperationResult KeyStore::unlockMainAccount()
     AccountRecord const& record = records_.at(mainAccount_);
     if (!encrypted() || record.encryptedSecretKey.empty())
         return OperationResult::none;
-    // The work runs beside the prompts: it gets copies, never the members themselves.
-    ondine::Blob const lockedKey = encryption_.encryptedMasterKey;
-    ondine::Blob const lockSalt = encryption_.salt;
-    MasterKeyLock const lock{lockedKey, lockSalt, encryption_.iterations};
+    KeyStoreEncryption const copy = encryption_;
+    MasterKeyLock const lock = lockOf(copy);
     for (;;) {
         SecureString passPhrase;
         if (!prompts_.askPassPhrase(passPhrase))
             return OperationResult::password;
         AccountRecord opened = records_.at(mainAccount_);
         bool unlocked = false;
-        prompts_.whileBusy(checkingText, [&] { unlocked = unlockRecord(lock, passPhrase, opened); });
+        MasterKeyPair pair = MasterKeyPair::unopened;
+        prompts_.whileBusy(checkingText, [&] { unlocked = unlockRecord(lock, passPhrase, opened, pair); });
+        // The master key this opened spares the session's first new key a pass phrase of its own.
+        if (masterKeyPair_ == MasterKeyPair::unopened)
+            masterKeyPair_ = pair;
         if (unlocked) {
             records_.at(mainAccount_).secretKey = opened.secretKey;
             return OperationResult::none;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "wallet/core/AccountRecord.h"
+#include "wallet/core/FileLock.h"
+#include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/KeyStoreDocument.h"
 #include "wallet/core/KeyStorePrompts.h"
 #include "wallet/core/OperationResult.h"
@@ -8,16 +10,14 @@
 #include "wallet/core/SecureContainers.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
-
-class QLockFile;
 
 // The largest key store file the wallet reads. An encrypted record takes about 1.2 KB and a plain
 // one about 150 bytes, so this holds well over ten thousand accounts; each account also costs the
@@ -27,7 +27,7 @@ constexpr qint64 largestKeyStoreFile = 16 * 1024 * 1024;
 
 // The wallet's accounts and their keys as keyStore.json holds them: the records in order, the
 // main account, the encryption block of an encrypted store, and the lock that keeps a second
-// wallet off the file. Every change is saved at once, and a change the file did not take is
+// wallet off the file, however it is reached. Every change is saved at once, and a change the file did not take is
 // undone, so the records in memory are always those of the file; a change the file took is
 // kept, even when the disk did not confirm it. What needs a person (a pass phrase, a key to
 // import) is asked through the prompts.
@@ -46,11 +46,14 @@ public:
     KeyStore(KeyStore const&) = delete;
     KeyStore& operator=(KeyStore const&) = delete;
 
-    // Locks the file for as long as the store lives (the file behind a link, which the saves
-    // write, so that every link to one file meets one lock), clears what an interrupted save left
-    // beside it, and reads it: the current form, or the older single-account form, converted
-    // and saved at once; a file larger than largestKeyStoreFile is refused. With no file at all
-    // it is a first run, which imports a key or makes a new one. Answers OperationResult::none,
+    // Locks the file for as long as the store lives (the file itself, so that every name that
+    // leads to it, a link of any kind, meets one lock; a save moves the lock to the file that
+    // takes the name), clears what an interrupted save left beside it, and reads it: the current
+    // form, or the older single-account form, converted and saved at once. What is not a
+    // regular file is refused without being opened or waited on, and a file larger than
+    // largestKeyStoreFile is refused. With no file at all it is a first run, which imports a key
+    // or makes a new one, and whose save makes the file, locked, unless another wallet made it
+    // meanwhile. Answers OperationResult::none,
     // OperationResult::callRequestHandlers after a first run (newAddress then holds its account),
     // OperationResult::password when the pass phrase of an older encrypted store was not given,
     // or the failure to show. After a failure nothing is ever saved over the file.
@@ -61,15 +64,20 @@ public:
     // disk did not confirm the write, is saved all the same: the warning that it may not survive
     // a power cut is told through the prompts. Old content that holds a plain key, and any old
     // content with overwriteFirst, is overwritten with '0' characters once the new file is on
-    // disk; a saved store whose old content was not overwritten is still saved: unwipedCopy, when
-    // given, gets the name under which the old content remains (empty when it was wiped), which
-    // the next save or start wipes.
+    // disk, unless other names lead to it (a hard link elsewhere): it is left whole then, and
+    // the prompts tell where it is. A saved store whose old content was not overwritten is still
+    // saved: unwipedCopy, when given, gets the name under which the old content remains (empty
+    // when it was wiped), which the next save or start wipes.
     OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
     // Appends an account with a new random key, or with the key of a secret-key text, taken
     // without the blanks around it (OperationResult::wif when the text is no such token), and
     // saves; the main account stays.
-    // In an encrypted store the new key is kept wrapped only.
+    // In an encrypted store the new key is kept wrapped only, and only under a master public key
+    // that the master private key was found to match this session: the first key sealed asks for
+    // the pass phrase for that, unless an unlock opened the master key already (asked again until
+    // it opens, or OperationResult::password when the user cancels). A pair that does not match
+    // is refused, and nothing is sealed under it.
     OperationResult addRandomAccount(QString& newAddress);
     OperationResult importSecretKey(SecureString const& keyText, QString& newAddress);
 
@@ -84,8 +92,8 @@ public:
 
     // Makes the main account's secret key usable: at once for a plain record, else once the
     // pass phrase opened it (asked for again until it does, or OperationResult::password when
-    // the user cancels). The caller uses the key once, then calls wipeUnlockedKey on every way
-    // out.
+    // the user cancels); the master key it opens checks the master key pair for the session's
+    // new keys. The caller uses the key once, then calls wipeUnlockedKey on every way out.
     OperationResult unlockMainAccount();
     // Zeroes the main account's key again when it is kept wrapped; a plain key stays.
     void wipeUnlockedKey();
@@ -106,8 +114,11 @@ public:
     bool encrypted() const { return encryption_.iterations != 0; }
 
 private:
-    OperationResult lock(QString const& path);
+    // Locks the file; missing says there is none at all.
+    OperationResult lock(QString const& path, bool& missing);
     void clearLeftovers(QString const& path);
+    // Tells where each copy of the keys that other names lead to remains.
+    void tellLinkedCopies(QString const& path, QList<quint64> const& inodes, bool plain);
     OperationResult loadAccounts(QJsonObject const& document);
     OperationResult convertLegacyKeyStore(QJsonObject const& document);
     // Opens the older form's key with the pass phrase and encrypts it anew, master key pair and
@@ -116,19 +127,24 @@ private:
                                                  std::optional<AccountRecord>& record);
     OperationResult firstRun(QString& newAddress);
     OperationResult addAccount(AccountRecord const& record);
-    // Wraps a new account's key under the master key when the store is encrypted.
-    bool protectNewKey(AccountRecord& record) const;
+    // Wraps a new account's key under the master public key when the store is encrypted, once
+    // the pair is found to match; a refusal bears the title given.
+    OperationResult protectNewKey(AccountRecord& record, QString const& title);
+    OperationResult checkPairBeforeSealing(QString const& title);
 
     KeyStorePrompts& prompts_;
     Location location_;
     std::vector<AccountRecord> records_;
     std::size_t mainAccount_ = 0;
     KeyStoreEncryption encryption_;
+    // What the master private key said of the master public key the last time it was opened in
+    // this session; unopened until then. New keys are sealed only under a matching pair.
+    MasterKeyPair masterKeyPair_ = MasterKeyPair::unopened;
     // Held for the store's life: a second wallet on the same file would erase the accounts this
-    // one adds.
-    std::unique_ptr<QLockFile> lock_;
-    // The file the lock lies beside: the one behind the store's path when it was locked, and the
-    // only one a save may write.
+    // one adds. None is held before the first save of a first run.
+    FileLock lock_;
+    // The name the lock was found by: the file behind the store's path when it was locked, and
+    // the only one a save may write.
     QString lockedFile_;
     // Set once a store was read whole, or found missing: only then may a save replace the file.
     bool loaded_ = false;

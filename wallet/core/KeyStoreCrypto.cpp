@@ -5,6 +5,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/decoder.h>
 #include <openssl/encoder.h>
 #include <openssl/evp.h>
@@ -114,6 +115,22 @@ Pkey readRsaKey(char const* text, std::size_t size, int selection)
         return nullptr;
     }
     return Pkey(key);
+}
+
+// Whether two RSA keys have the same public half: the same modulus and public exponent.
+bool samePublicHalf(EVP_PKEY* a, EVP_PKEY* b)
+{
+    for (char const* component : {OSSL_PKEY_PARAM_RSA_N, OSSL_PKEY_PARAM_RSA_E}) {
+        BIGNUM* first = nullptr;
+        BIGNUM* second = nullptr;
+        bool const read =
+            EVP_PKEY_get_bn_param(a, component, &first) == 1 && EVP_PKEY_get_bn_param(b, component, &second) == 1;
+        std::unique_ptr<BIGNUM, BnFree> const heldFirst(first);
+        std::unique_ptr<BIGNUM, BnFree> const heldSecond(second);
+        if (!read || BN_cmp(first, second) != 0)
+            return false;
+    }
+    return true;
 }
 
 // Writes one half of the key pair as PKCS#1 PEM into a string that ends with one zero character.
@@ -315,13 +332,45 @@ bool unwrapSecretKey(ondine::Blob const& wrapped, SecureString const& privatePem
     return true;
 }
 
-bool unlockRecord(MasterKeyLock const& lock, SecureString const& passPhrase, AccountRecord& record)
+bool masterPublicKeyReads(std::string const& publicPem)
 {
+    return readRsaKey(publicPem.data(), publicPem.size(), OSSL_KEYMGMT_SELECT_PUBLIC_KEY) != nullptr;
+}
+
+namespace {
+
+// The pair's verdict on a private key text already opened.
+MasterKeyPair compareMasterKeys(SecureString const& privatePem, std::string const& publicPem)
+{
+    Pkey const privateKey = readRsaKey(privatePem.data(), privatePem.size(), OSSL_KEYMGMT_SELECT_KEYPAIR);
+    // What the padding let through but is no key is what a wrong pass phrase opens to, now and then.
+    if (!privateKey)
+        return MasterKeyPair::unopened;
+    Pkey const publicKey = readRsaKey(publicPem.data(), publicPem.size(), OSSL_KEYMGMT_SELECT_PUBLIC_KEY);
+    return publicKey && samePublicHalf(privateKey.get(), publicKey.get()) ? MasterKeyPair::matching
+                                                                           : MasterKeyPair::mismatched;
+}
+
+} // namespace
+
+MasterKeyPair checkMasterKeyPair(MasterKeyLock const& lock, SecureString const& passPhrase)
+{
+    SecureString privatePem;
+    if (!decryptWithPassphrase(lock.encryptedMasterKey, passPhrase, lock.salt, lock.iterations, privatePem))
+        return MasterKeyPair::unopened;
+    return compareMasterKeys(privatePem, lock.masterPublicKey);
+}
+
+bool unlockRecord(MasterKeyLock const& lock, SecureString const& passPhrase, AccountRecord& record, MasterKeyPair& pair)
+{
+    pair = MasterKeyPair::unopened;
     if (ondine::accountIdOf(record.publicKey) != record.accountId)
         return false;
     SecureString privatePem;
-    return decryptWithPassphrase(lock.encryptedMasterKey, passPhrase, lock.salt, lock.iterations, privatePem) &&
-           unwrapSecretKey(record.encryptedSecretKey, privatePem, record);
+    if (!decryptWithPassphrase(lock.encryptedMasterKey, passPhrase, lock.salt, lock.iterations, privatePem))
+        return false;
+    pair = compareMasterKeys(privatePem, lock.masterPublicKey);
+    return pair != MasterKeyPair::unopened && unwrapSecretKey(record.encryptedSecretKey, privatePem, record);
 }
 
 EncryptionFailure encryptKeys(std::vector<ondine::SecretKey> const& keys, SecureString const& passPhrase,
@@ -333,6 +382,17 @@ EncryptionFailure encryptKeys(std::vector<ondine::SecretKey> const& keys, Secure
         return EncryptionFailure::masterKeyPair;
     if (!encryptWithPassphrase(privatePem, passPhrase, made.salt, made.iterations, made.encryptedMasterKey))
         return EncryptionFailure::masterKeyEncryption;
+    // What the file will hold is checked, not the text in hand: the keys are wrapped only under
+    // a public key that the stored private key, as the pass phrase opens it, is the pair of.
+    MasterKeyLock const lock{made.encryptedMasterKey, made.salt, made.iterations, made.masterPublicKey};
+    switch (checkMasterKeyPair(lock, passPhrase)) {
+    case MasterKeyPair::unopened:
+        return EncryptionFailure::masterKeyEncryption;
+    case MasterKeyPair::mismatched:
+        return EncryptionFailure::masterKeyPair;
+    case MasterKeyPair::matching:
+        break;
+    }
     for (ondine::SecretKey const& key : keys) {
         made.wrappedKeys.emplace_back();
         if (!wrapSecretKey(key, made.masterPublicKey, made.wrappedKeys.back()))

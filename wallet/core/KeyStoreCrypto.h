@@ -72,17 +72,39 @@ bool wrapSecretKey(ondine::SecretKey const& secret, std::string const& publicPem
 // is a failure.
 bool unwrapSecretKey(ondine::Blob const& wrapped, SecureString const& privatePem, AccountRecord& record);
 
-// What unlocking a record needs from the store's encryption block.
+// What unlocking a record, and checking the master key pair, need from the store's encryption
+// block.
 struct MasterKeyLock {
     ondine::Blob const& encryptedMasterKey;
     ondine::Blob const& salt;
     int iterations;
+    std::string const& masterPublicKey;
 };
 
+// What the master private key, opened with a pass phrase, says of the master public key beside it.
+enum class MasterKeyPair {
+    // The pass phrase did not open the private key to an RSA key: a wrong pass phrase, most likely.
+    unopened,
+    // The public key is the private key's own public half: what is sealed under it opens again.
+    matching,
+    // It is not, or it is no RSA public key at all: a key sealed under it would never open.
+    mismatched,
+};
+
+// Whether the master public key (read up to its first zero character) is an RSA public key at
+// all; one that is not mismatches every private key, whatever the pass phrase.
+bool masterPublicKeyReads(std::string const& publicPem);
+
+// Opens the master private key with the pass phrase and compares its public half with the master
+// public key on the keys' components, the modulus and the public exponent. The key text of the
+// master key is wiped before it returns.
+MasterKeyPair checkMasterKeyPair(MasterKeyLock const& lock, SecureString const& passPhrase);
+
 // The whole unlock of one record: the master key opened with the pass phrase, the record's key
-// unwrapped with it, and the record's public key checked to be that of its account ID. The key
-// text of the master key is wiped before it returns.
-bool unlockRecord(MasterKeyLock const& lock, SecureString const& passPhrase, AccountRecord& record);
+// unwrapped with it, and the record's public key checked to be that of its account ID. pair gets
+// what the master key, once opened, says of the pair (unopened when it did not open), whether or
+// not the record's key opened. The key text of the master key is wiped before it returns.
+bool unlockRecord(MasterKeyLock const& lock, SecureString const& passPhrase, AccountRecord& record, MasterKeyPair& pair);
 
 // The encryption of a plain store, made apart from the store so that nothing of it changes
 // unless every step succeeded.
@@ -98,7 +120,9 @@ struct StoreEncryption {
 enum class EncryptionFailure { none, masterKeyPair, masterKeyEncryption, keyWrapping };
 
 // A new master key pair, its private half encrypted under the pass phrase, and every key wrapped
-// under its public half. The private half's text is wiped before it returns.
+// under its public half once the encrypted private half, opened again with the pass phrase, was
+// found to match it (a failure of the key pair when it does not, of the master key's encryption
+// when it does not open). The private half's text is wiped before it returns.
 EncryptionFailure encryptKeys(std::vector<ondine::SecretKey> const& keys, SecureString const& passPhrase,
                               StoreEncryption& out);
 

@@ -214,6 +214,9 @@ OperationResult loadAccountRecord(QJsonObject const& object, bool encryptedStore
     // An empty wrapped key would make the record look plain at the next save.
     if (!wrapped || wrapped->empty() || !publicKey)
         return walletError(badEncryptedKeyText);
+    // Refused as a plain record is when its key is not its account's: no unlock would ever open it.
+    if (ondine::accountIdOf(*publicKey) != *accountId)
+        return walletError(keyMismatchText);
     record.emplace(AccountRecord{zeroSecretKey(), *publicKey, *wrapped, *accountId});
     return OperationResult::none;
 }

@@ -10,6 +10,11 @@
 #include <functional>
 #include <optional>
 
+// Whose fee a payment pays: the one typed into the fee field; the network's reference fee, for a
+// field left empty or 0; or, for such a field before the network has given a usable fee, the
+// wallet's own starting fee (PaymentForm.h).
+enum class FeeSource { typed, network, walletStart };
+
 // A Payment as the send form asks for it.
 struct PaymentOrder {
     QString receiver;
@@ -17,8 +22,7 @@ struct PaymentOrder {
     qint64 fee = 0;     // drops
     qint64 destinationTag = 0;
     QString invoiceId;  // empty, or 64 hex digits
-    // The fee field was left empty or 0: fee is the network's reference fee.
-    bool feeOfTheNetwork = false;
+    FeeSource feeSource = FeeSource::typed;
 };
 
 // The DestinationTag and InvoiceID the signed Payment carries, nothing for a field it leaves

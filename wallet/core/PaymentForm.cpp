@@ -71,14 +71,14 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
                        Severity::warning);
     std::optional<qint64> const amount = dropsOf(typedAmount);
     std::optional<qint64> fee = dropsOf(typedFee);
-    bool const feeOfTheNetwork = fee && *fee == 0;
-    if (feeOfTheNetwork)
-        fee = standing.feeRef;
+    bool const feeLeftEmpty = fee && *fee == 0;
+    if (feeLeftEmpty)
+        fee = standing.feeRef.drops();
 
     if (!form.invoiceId.isEmpty() && !isInvoiceId(form.invoiceId))
         return refusal("Warning", QStringLiteral("Invoice ID must be either empty or provide 256-bit hex encoded value."),
                        Severity::warning);
-    if (feeOfTheNetwork && standing.feeRef > highestUntypedFee)
+    if (feeLeftEmpty && standing.feeRef.drops() > highestUntypedFee)
         return refusal("Payment",
                        QStringLiteral("The network's reference fee is unusually high: type the fee you agree to pay."),
                        Severity::warning);
@@ -94,6 +94,8 @@ OperationResult readPaymentOrder(PaymentForm const& form, PaymentStanding const&
     order.destinationTag = destinationTag;
     order.amount = *amount;
     order.fee = *fee;
-    order.feeOfTheNetwork = feeOfTheNetwork;
+    order.feeSource = !feeLeftEmpty                  ? FeeSource::typed
+                      : standing.feeRef.ofTheNetwork ? FeeSource::network
+                                                     : FeeSource::walletStart;
     return OperationResult::none;
 }

@@ -1,10 +1,13 @@
 #include "wallet/core/SafeFile.h"
 
+#include "wallet/core/FileLock.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +27,7 @@ namespace {
 
 fs::path nativePath(QString const& path)
 {
-    return fs::path(path.toStdU16String());
+    return fs::path(QFile::encodeName(path).toStdString());
 }
 
 // Keeps the system's error of a step that failed, the first one only: what failed after it may
@@ -35,13 +38,24 @@ void noteFailure(int& error, int cause)
         error = cause != 0 ? cause : EIO;
 }
 
-enum class Overwrite { wiped, notAFile, failed };
+enum class Overwrite {
+    wiped,
+    // Other names lead to the file: it is left whole.
+    linkedElsewhere,
+    notAFile,
+    // Not opened: nothing was written.
+    untouched,
+    // Opened, but the zeros may not all be on disk.
+    failed,
+};
 
 // Overwrites a file's bytes with '0' characters. The zeros must reach the disk before the name
 // goes: the blocks of a file without a name are freed with its unwritten pages, old bytes and
 // all. The file is opened without following a link or waiting on a pipe, and nothing but a
-// regular file is ever written to, whatever took the name since it was looked at.
-Overwrite overwriteWithZeros(QString const& path, int& error)
+// regular file is ever written to, whatever took the name since it was looked at. A file that
+// other names lead to as well is someone's copy (a backup made with ln, another home's store):
+// its link count says so, and it is left whole.
+Overwrite overwriteWithZeros(QString const& path, int& error, QList<quint64>& linkedCopies)
 {
     QByteArray const name = QFile::encodeName(path);
     int const handle = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -49,27 +63,29 @@ Overwrite overwriteWithZeros(QString const& path, int& error)
         if (errno == ELOOP || errno == EISDIR || errno == ENXIO)
             return Overwrite::notAFile;
         noteFailure(error, errno);
-        return Overwrite::failed;
+        return Overwrite::untouched;
     }
     struct stat status;
-    Overwrite result = Overwrite::failed;
-    bool const known = ::fstat(handle, &status) == 0;
-    if (!known) {
+    Overwrite result = Overwrite::untouched;
+    if (::fstat(handle, &status) != 0) {
         noteFailure(error, errno);
     } else if (!S_ISREG(status.st_mode)) {
         result = Overwrite::notAFile;
+    } else if (status.st_nlink > 1) {
+        linkedCopies << static_cast<quint64>(status.st_ino);
+        result = Overwrite::linkedElsewhere;
     } else {
         QByteArray const zeros(64 * 1024, '0');
         off_t left = status.st_size;
         bool written = true;
         while (written && left > 0) {
-            ssize_t const piece = ::write(handle, zeros.constData(), static_cast<std::size_t>(std::min<off_t>(left, zeros.size())));
+            std::size_t const size = static_cast<std::size_t>(std::min<off_t>(left, zeros.size()));
+            ssize_t const piece = ::write(handle, zeros.constData(), size);
             written = piece > 0;
             left -= written ? piece : 0;
         }
-        if (written && ::fsync(handle) == 0)
-            result = Overwrite::wiped;
-        else
+        result = written && ::fsync(handle) == 0 ? Overwrite::wiped : Overwrite::failed;
+        if (result == Overwrite::failed)
             noteFailure(error, errno);
     }
     ::close(handle);
@@ -104,12 +120,28 @@ bool removeName(QString const& name, bool folder, int& error)
     return false;
 }
 
+QString oldContentName(QString const& path)
+{
+    return path + QStringLiteral(".wipe");
+}
+
+QString newContentName(QString const& path)
+{
+    return path + QStringLiteral(".saving");
+}
+
+bool isRegularFile(QString const& path)
+{
+    std::error_code looked;
+    return fs::is_regular_file(fs::symlink_status(nativePath(path), looked));
+}
+
 // A name that an interrupted save left beside the file. On the current file it is only a name and
 // goes; on other bytes, it holds a whole store, old or new, and is wiped before it goes. Old
 // bytes were the file's until a rename that may not be on disk yet: they are wiped only once the
 // folder is, or a power cut could leave the file's name on zeros. Anything but a regular file (a
 // link, a folder, a pipe) is only a name too: it is removed, never followed or written to.
-bool clearLeftover(QString const& path, QString const& leftover, bool oldBytes, int& error)
+bool clearLeftover(QString const& path, QString const& leftover, bool oldBytes, int& error, QList<quint64>& linkedCopies)
 {
     std::error_code looked;
     fs::file_status const status = fs::symlink_status(nativePath(leftover), looked);
@@ -124,42 +156,93 @@ bool clearLeftover(QString const& path, QString const& leftover, bool oldBytes, 
             return false;
         }
         // Bytes not yet wiped keep their name, so that a later save can still reach them.
-        if (!current && ((oldBytes && !syncFolderOf(path, error)) || overwriteWithZeros(leftover, error) == Overwrite::failed))
-            return false;
+        if (!current) {
+            if (oldBytes && !syncFolderOf(path, error))
+                return false;
+            Overwrite const wiped = overwriteWithZeros(leftover, error, linkedCopies);
+            if (wiped == Overwrite::untouched || wiped == Overwrite::failed)
+                return false;
+        }
     }
     return removeName(leftover, false, error);
 }
 
-QString oldContentName(QString const& path)
+// Whether the file begins with a '0' character: the files saved here begin with '{', and an
+// overwrite in place writes zeros from the first byte on.
+bool beginsWithZeros(QString const& path)
 {
-    return path + QStringLiteral(".wipe");
+    QByteArray const name = QFile::encodeName(path);
+    int const handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    char first = 0;
+    bool const zero = ::read(handle, &first, 1) == 1 && first == '0';
+    ::close(handle);
+    return zero;
 }
 
-QString newContentName(QString const& path)
+enum class Interrupted { none, finished, failed };
+
+// A save that overwrote the old content in place, interrupted before its rename, leaves the
+// file's name on zeros, whole or in part, beside its new file, which was whole and on disk before
+// the first zero was written: that new file is what the file must hold, and it takes the name
+// (locked first, when a lock is given) once the rest of the old bytes are zeros too.
+Interrupted finishInPlaceReplacement(QString const& path, FileLock* lock, int& error, QList<quint64>& linkedCopies)
 {
-    return path + QStringLiteral(".saving");
+    QString const newContent = newContentName(path);
+    if (!isRegularFile(newContent) || !isRegularFile(path) || !beginsWithZeros(path))
+        return Interrupted::none;
+    Overwrite const zeroed = overwriteWithZeros(path, error, linkedCopies);
+    if (zeroed == Overwrite::untouched || zeroed == Overwrite::failed)
+        return Interrupted::failed;
+    QByteArray const from = QFile::encodeName(newContent);
+    int locked = -1;
+    if (lock != nullptr) {
+        locked = ::open(from.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (locked < 0 || !FileLock::lockDescriptor(locked)) {
+            noteFailure(error, errno);
+            if (locked >= 0)
+                ::close(locked);
+            return Interrupted::failed;
+        }
+    }
+    if (std::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+        noteFailure(error, errno);
+        if (locked >= 0)
+            ::close(locked);
+        return Interrupted::failed;
+    }
+    if (lock != nullptr)
+        lock->moveTo(locked);
+    syncFolderOf(path, error);
+    return Interrupted::finished;
+}
+
+// What link() answers on a file system that makes no hard links at all (FAT and exFAT say
+// EPERM), or none more to this file (EMLINK: it has a great many names already).
+bool makesNoHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
 // A second name for the old file keeps its bytes reachable after the rename, so they can be
-// overwritten once the new file is safely in place.
-bool keepOldContentReachable(QString const& path, QString const& oldContent, int& error)
+// overwritten once the new file is safely in place. Answers the system's error, 0 when made.
+int keepOldContentReachable(QString const& path, QString const& oldContent)
 {
     std::error_code linked;
     fs::create_hard_link(nativePath(path), nativePath(oldContent), linked);
-    if (linked)
-        noteFailure(error, linked.value());
-    return !linked;
+    return linked ? (linked.value() != 0 ? linked.value() : EIO) : 0;
 }
 
 // The new content in a file of its own, readable by its owner alone from its first byte, and on
-// disk before anything else happens.
-bool writeNewFile(QString const& newContent, QByteArray const& content, int& error)
+// disk before anything else happens: its open descriptor, or -1.
+int writeNewFile(QString const& newContent, QByteArray const& content, int& error)
 {
     QByteArray const name = QFile::encodeName(newContent);
-    int const handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    int const handle = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (handle < 0) {
         noteFailure(error, errno);
-        return false;
+        return -1;
     }
     char const* next = content.constData();
     std::size_t left = static_cast<std::size_t>(content.size());
@@ -173,17 +256,55 @@ bool writeNewFile(QString const& newContent, QByteArray const& content, int& err
         }
     }
     written = written && ::fsync(handle) == 0;
-    if (!written)
+    if (!written) {
         noteFailure(error, errno);
-    // A close that fails may have lost what was written, whatever the sync said.
-    if (::close(handle) != 0 && written) {
-        noteFailure(error, errno);
-        written = false;
-    }
-    if (!written)
+        ::close(handle);
         QFile::remove(newContent);
-    return written;
+        return -1;
+    }
+    return handle;
 }
+
+// Renames the new file over the name, or, when the name must be made, only where nothing has it
+// yet: atomically where the file system can, else through a second name that link() makes only
+// where none is, else after a look at the name.
+bool renameInto(QString const& newContent, QString const& path, bool mustMake, int& error)
+{
+    QByteArray const from = QFile::encodeName(newContent);
+    QByteArray const to = QFile::encodeName(path);
+    if (!mustMake) {
+        if (std::rename(from.constData(), to.constData()) == 0)
+            return true;
+        noteFailure(error, errno);
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        noteFailure(error, errno);
+        return false;
+    }
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (!makesNoHardLinks(errno)) {
+        noteFailure(error, errno);
+        return false;
+    }
+    struct stat taken;
+    if (::lstat(to.constData(), &taken) == 0) {
+        noteFailure(error, EEXIST);
+        return false;
+    }
+    if (std::rename(from.constData(), to.constData()) == 0)
+        return true;
+    noteFailure(error, errno);
+    return false;
+}
+
+// How a save wipes the old content.
+enum class Wipe { none, throughSecondName, inPlace };
 
 } // namespace
 
@@ -193,12 +314,11 @@ QString fileBehind(QString const& linkOrPath)
     return info.isSymLink() && info.exists() ? info.canonicalFilePath() : linkOrPath;
 }
 
-FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent)
+FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& content, bool wipeOldContent, FileLock* lock)
 {
     QString const path = fileBehind(linkOrPath);
     QString const oldContent = oldContentName(path);
     QString const newContent = newContentName(path);
-    bool const wipe = wipeOldContent && QFileInfo::exists(path);
     FileReplacement replaced;
     // A save only ever replaces a file's content. What the name leads to otherwise, a device such
     // as /dev/null or a pipe, say, is not the user's file: renamed over, it would be gone for
@@ -208,34 +328,96 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
         replaced.error = S_ISDIR(behind.st_mode) ? EISDIR : EINVAL;
         return replaced;
     }
+    // The new file of an interrupted in-place overwrite holds the only whole content: it takes
+    // its place before the leftovers below are wiped.
+    int finishError = 0;
+    if (finishInPlaceReplacement(path, lock, finishError, replaced.linkedCopies) == Interrupted::failed) {
+        replaced.error = finishError;
+        return replaced;
+    }
+    bool const wipe = wipeOldContent && QFileInfo::exists(path);
     // A wiping save needs the second name free; any other save still clears what an earlier
     // one left, but does not fail for it. The new file's name must be free for every save.
     int leftoverError = 0;
-    if (!clearLeftover(path, oldContent, true, leftoverError) && wipe) {
+    if (!clearLeftover(path, oldContent, true, leftoverError, replaced.linkedCopies) && wipe) {
         replaced.error = leftoverError;
         return replaced;
     }
-    if (!clearLeftover(path, newContent, false, replaced.error) || !writeNewFile(newContent, content, replaced.error))
+    if (!clearLeftover(path, newContent, false, replaced.error, replaced.linkedCopies))
         return replaced;
-    if (wipe && !keepOldContentReachable(path, oldContent, replaced.error)) {
+    int const newFile = writeNewFile(newContent, content, replaced.error);
+    if (newFile < 0)
+        return replaced;
+    auto const dropNewFile = [&] {
+        ::close(newFile);
         QFile::remove(newContent);
         return replaced;
-    }
-    if (std::rename(QFile::encodeName(newContent).constData(), QFile::encodeName(path).constData()) != 0) {
+    };
+    if (lock != nullptr && !FileLock::lockDescriptor(newFile)) {
         noteFailure(replaced.error, errno);
-        QFile::remove(newContent);
-        if (wipe)
-            QFile::remove(oldContent);
-        return replaced;
+        return dropNewFile();
     }
+    Wipe how = Wipe::none;
+    if (wipe) {
+        int const linkError = keepOldContentReachable(path, oldContent);
+        if (linkError == 0) {
+            how = Wipe::throughSecondName;
+        } else if (!makesNoHardLinks(linkError)) {
+            noteFailure(replaced.error, linkError);
+            return dropNewFile();
+        } else {
+            // No second name can be made: the old bytes are overwritten in place, but only once
+            // the new file's name is on disk too, for a start to find it beside the zeros.
+            if (!syncFolderOf(path, replaced.error))
+                return dropNewFile();
+            int wipeError = 0;
+            switch (overwriteWithZeros(path, wipeError, replaced.linkedCopies)) {
+            case Overwrite::wiped:
+                how = Wipe::inPlace;
+                break;
+            case Overwrite::failed:
+                how = Wipe::inPlace;
+                replaced.unwipedBlocks = true;
+                break;
+            case Overwrite::linkedElsewhere:
+                break;
+            case Overwrite::untouched:
+            case Overwrite::notAFile:
+                noteFailure(replaced.error, wipeError);
+                return dropNewFile();
+            }
+        }
+    }
+    if (!renameInto(newContent, path, lock != nullptr && !lock->held(), replaced.error)) {
+        if (how == Wipe::inPlace) {
+            // The old content is gone: the new one, whole on disk, must take the name, now or at
+            // the next save or start.
+            ::close(newFile);
+            replaced.replaced = true;
+            int again = 0;
+            if (finishInPlaceReplacement(path, lock, again, replaced.linkedCopies) == Interrupted::finished) {
+                replaced.saved = again == 0;
+                replaced.error = again;
+            }
+            return replaced;
+        }
+        if (how == Wipe::throughSecondName)
+            QFile::remove(oldContent);
+        return dropNewFile();
+    }
+    if (lock != nullptr)
+        lock->moveTo(newFile);
+    else
+        ::close(newFile);
     replaced.replaced = true;
     replaced.saved = syncFolderOf(path, replaced.error);
-    if (wipe) {
+    if (how == Wipe::throughSecondName) {
         // Zeros that reached the disk leave nothing to report, even when their name stays: the
         // next start or save removes it. Bytes the folder on disk may still name as the file
         // stay for the next start or save, which syncs the folder first.
         int wipeError = 0;
-        if (replaced.saved && overwriteWithZeros(oldContent, wipeError) == Overwrite::wiped)
+        Overwrite const wiped = replaced.saved ? overwriteWithZeros(oldContent, wipeError, replaced.linkedCopies) : Overwrite::untouched;
+        if (wiped == Overwrite::wiped || wiped == Overwrite::linkedElsewhere)
             QFile::remove(oldContent);
         else
             replaced.unwipedCopy = oldContent;
@@ -259,6 +441,22 @@ QByteArray readWithin(QIODevice& device, qint64 largest)
     }
     bytes.resize(static_cast<int>(read));
     return bytes;
+}
+
+QString mountPointOf(QString const& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    struct stat here;
+    if (::stat(QFile::encodeName(folder).constData(), &here) != 0)
+        return folder;
+    // Each step up is a shorter path, so the walk ends at the root at the latest.
+    for (;;) {
+        QString const parent = QFileInfo(folder).absolutePath();
+        struct stat above;
+        if (parent == folder || ::stat(QFile::encodeName(parent).constData(), &above) != 0 || above.st_dev != here.st_dev)
+            return folder;
+        folder = parent;
+    }
 }
 
 QString systemErrorText(int error)
@@ -289,14 +487,17 @@ SaveLock::~SaveLock()
         ::close(folder_);
 }
 
-QStringList clearInterruptedSave(QString const& linkOrPath)
+SaveLeftovers clearInterruptedSave(QString const& linkOrPath, FileLock* lock)
 {
     QString const path = fileBehind(linkOrPath);
-    QStringList left;
+    SaveLeftovers found;
     int error = 0;
-    if (!clearLeftover(path, oldContentName(path), true, error))
-        left << oldContentName(path);
-    if (!clearLeftover(path, newContentName(path), false, error))
-        left << newContentName(path);
-    return left;
+    Interrupted const finished = finishInPlaceReplacement(path, lock, error, found.linkedCopies);
+    if (finished == Interrupted::failed)
+        found.unfinished = newContentName(path);
+    if (!clearLeftover(path, oldContentName(path), true, error, found.linkedCopies))
+        found.left << oldContentName(path);
+    if (finished != Interrupted::failed && !clearLeftover(path, newContentName(path), false, error, found.linkedCopies))
+        found.left << newContentName(path);
+    return found;
 }

@@ -74,7 +74,7 @@ ServerConnection::Attempt* ServerConnection::newAttempt()
     QObject::connect(socket, &QWebSocket::connected, attempt, [this, attempt] {
         tell(*attempt, [this] {
             endAccountedFor_ = false;
-            connectedFor_.start();
+            connectionToJudge_ = true;
             // No reply to a request of an earlier connection can come over this one. The
             // submissions among them were reported when that connection ended.
             pendingRequests.clear();
@@ -133,11 +133,12 @@ void ServerConnection::open(QUrl const& url)
 {
     delayedReconnect_.stop();
     reconnectWhenDue_ = nullptr;
-    connectedFor_.invalidate();
+    connectionToJudge_ = false;
     retire(*attempt_);
     // The end of the attempt replaced is answered for here: its socket tells no one.
     endAccountedFor_ = true;
     attempt_ = newAttempt();
+    attempt_->watch.progressWaits = progressWaits;
     attempt_->watch.open(url);
 }
 
@@ -359,9 +360,8 @@ std::chrono::milliseconds ServerConnection::reconnectDelay(int attempt) const
 void ServerConnection::afterError(ErrorReaction const& reaction, std::function<void()> const& reconnect)
 {
     endAccountedFor_ = true;
-    if (connectedFor_.isValid() && connectedFor_.elapsed() >= provedAfter.count())
+    if (std::exchange(connectionToJudge_, false) && attempt_->watch.answeredFor() >= provedAfter)
         reconnectCount = 0;
-    connectedFor_.invalidate();
     if (!reaction.reconnects) {
         reconnectCount = reconnectCount > INT_MAX - 4 ? INT_MAX : reconnectCount + 4;
         return;

@@ -6,7 +6,6 @@
 #include "wallet/core/TransportWatch.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -165,14 +164,19 @@ public:
     // reconnections: ownBoundReconnectDelay, doubled attempt times.
     std::chrono::milliseconds reconnectDelay(int attempt) const;
 
-    // A connection has proved itself once it has stayed connected this long. Whatever ends it
-    // then starts a new run of reconnections. The closes of ledgers or the replies it brought
+    // A connection has proved itself once it has gone on answering this long: from its opening
+    // to its last answer (TransportWatch::answeredFor), a whole message or a pong. Whatever ends
+    // it then starts a new run of reconnections. The closes of ledgers or the replies it brought
     // prove nothing: a server sends as many as it likes the moment the connection opens, and
     // if they counted, one that answers once and drops would be reconnected without end (some
     // 5,000 times a minute over loopback). Time is the wallet's own measure: a server that
     // holds each connection this long and drops it gets one connection a minute, and an
-    // honest connection, which lasts hours, soon proves itself.
+    // honest connection, which lasts hours, soon proves itself. Time connected alone proves
+    // nothing either: a server that answers each new connection and then freezes holds it for
+    // as long as the wallet takes to find out, which would start a new run at each end.
     std::chrono::milliseconds provedAfter{60000};
+    // Given to each attempt's watch.
+    ProgressWaits progressWaits;
     // Before the first reopening of a run after the wallet's own bound: with the doublings, a
     // run of four reopenings waits 2, 4, 8 and 16 s, and such a server gets at most five
     // connections until the user asks for more or one proves itself.
@@ -208,8 +212,9 @@ private:
 
     // False while a connection is open and nothing has yet answered for its end.
     bool endAccountedFor_ = true;
-    // Since the latest connection opened; invalid before, and once its end is handled.
-    QElapsedTimer connectedFor_;
+    // From the latest connection's opening until its end is handled: whether that end may start
+    // a new run, when the connection proved itself.
+    bool connectionToJudge_ = false;
     // A reconnection waiting on its delay, and what it does when due.
     QTimer delayedReconnect_;
     std::function<void()> reconnectWhenDue_;

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <utility>
 
 TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReaction const&)> onGiveUp)
@@ -23,6 +24,7 @@ TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReact
         endHandshake();
         if (transport_)
             transport_->setReadBufferSize(largestServerFrame);
+        startProgressWatch();
     });
     // Made before the socket's owner connects its own handlers, so this runs first.
     QObject::connect(&socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &handshakeTimer_, [this] {
@@ -40,7 +42,17 @@ TransportWatch::TransportWatch(QWebSocket& socket, std::function<void(ErrorReact
         if (handshaking())
             endRelay();
         endHandshake();
+        progressTimer_.stop();
     });
+    progressTimer_.setSingleShot(true);
+    QObject::connect(&progressTimer_, &QTimer::timeout, [this] { checkProgress(); });
+    QObject::connect(&socket_, &QWebSocket::pong, &handshakeTimer_, [this] { pongCame(); });
+    QObject::connect(&socket_, &QWebSocket::textFrameReceived, &handshakeTimer_,
+                     [this](QString const&, bool lastFrame) { frameCame(lastFrame); });
+    QObject::connect(&socket_, &QWebSocket::binaryFrameReceived, &handshakeTimer_,
+                     [this](QByteArray const&, bool lastFrame) { frameCame(lastFrame); });
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, &handshakeTimer_, [this] { messageCame(); });
+    QObject::connect(&socket_, &QWebSocket::binaryMessageReceived, &handshakeTimer_, [this] { messageCame(); });
 }
 
 void TransportWatch::open(QUrl const& url)
@@ -85,8 +97,16 @@ void TransportWatch::afterRead()
             giveUp({QStringLiteral("The server's answer to the connection request was too long."), true});
         return;
     }
-    if (sendQueueBytes() > largestSendQueueKept)
+    if (sendQueueBytes() > largestSendQueueKept) {
         giveUp({QStringLiteral("The server stopped reading what the wallet sends."), true});
+        return;
+    }
+    // Qt takes a frame's header as soon as it is there, but its payload only once whole: bytes
+    // left in the buffer are a frame on its way.
+    if (transport_->bytesAvailable() > 0)
+        messageMayHaveBegun();
+    else if (!fragmentsOpen_)
+        endMessageUnderWay();
 }
 
 void TransportWatch::endHandshake()
@@ -105,7 +125,109 @@ void TransportWatch::giveUp(ErrorReaction const& reaction)
     if (handshaking())
         endRelay();
     endHandshake();
+    progressTimer_.stop();
     onGiveUp_(reaction);
+}
+
+void TransportWatch::startProgressWatch()
+{
+    connected_.start();
+    lastAnswerAt_ = 0;
+    pingSentAt_ = -1;
+    messageSince_ = -1;
+    fragmentsOpen_ = false;
+    checkProgressIn(progressWaits.quietBeforePing.count());
+}
+
+void TransportWatch::heard()
+{
+    if (!connected_.isValid())
+        return;
+    lastAnswerAt_ = connected_.elapsed();
+    pingSentAt_ = -1;
+}
+
+void TransportWatch::pongCame()
+{
+    // The check was set for the ping's wait: the next ping is due a quiet spell after this
+    // answer. Once a ping, however many pongs a server sends unasked; and a message on its way
+    // keeps the check set for its own end.
+    bool const answersPing = pingSentAt_ >= 0;
+    heard();
+    if (answersPing && messageSince_ < 0)
+        checkProgressIn(progressWaits.quietBeforePing.count());
+}
+
+void TransportWatch::frameCame(bool lastFrame)
+{
+    // The final frame is followed by its message, which ends what is arriving.
+    if (lastFrame)
+        return;
+    fragmentsOpen_ = true;
+    messageMayHaveBegun();
+}
+
+void TransportWatch::messageCame()
+{
+    fragmentsOpen_ = false;
+    heard();
+    endMessageUnderWay();
+}
+
+void TransportWatch::endMessageUnderWay()
+{
+    // The check was set for the message's end, which may be long after the next ping is due.
+    if (std::exchange(messageSince_, -1) >= 0)
+        checkProgressIn(0);
+}
+
+void TransportWatch::messageMayHaveBegun()
+{
+    if (messageSince_ >= 0 || !connected_.isValid())
+        return;
+    messageSince_ = connected_.elapsed();
+    // Once a message, not every frame: the check may be due sooner than it was set for.
+    qint64 const wait = progressWaits.messageWait.count();
+    if (!progressTimer_.isActive() || progressTimer_.remainingTime() > wait)
+        checkProgressIn(wait);
+}
+
+void TransportWatch::checkProgress()
+{
+    if (!connected_.isValid() || socket_.state() != QAbstractSocket::ConnectedState)
+        return;
+    qint64 const now = connected_.elapsed();
+    // While a message arrives, what is before it waits with it, a pong included.
+    if (messageSince_ >= 0) {
+        giveUpOnceDue(now, messageSince_ + progressWaits.messageWait.count(),
+                      {QStringLiteral("The server did not finish sending a message in time."), true});
+        return;
+    }
+    if (pingSentAt_ >= 0) {
+        giveUpOnceDue(now, pingSentAt_ + progressWaits.pongWait.count(), {QStringLiteral("The server stopped answering."), true});
+        return;
+    }
+    qint64 const due = lastAnswerAt_ + progressWaits.quietBeforePing.count();
+    if (now < due) {
+        checkProgressIn(due - now);
+        return;
+    }
+    pingSentAt_ = now;
+    socket_.ping();
+    checkProgressIn(progressWaits.pongWait.count());
+}
+
+void TransportWatch::giveUpOnceDue(qint64 now, qint64 due, ErrorReaction const& reaction)
+{
+    if (now >= due)
+        giveUp(reaction);
+    else
+        checkProgressIn(due - now);
+}
+
+void TransportWatch::checkProgressIn(qint64 milliseconds)
+{
+    progressTimer_.start(std::chrono::milliseconds(std::max<qint64>(milliseconds, 0)));
 }
 
 qint64 TransportWatch::sendQueueBytes() const

@@ -3,6 +3,7 @@
 #include "wallet/core/ErrorReaction.h"
 #include "wallet/core/ProxyRelay.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QtGlobal>
@@ -70,11 +71,37 @@ constexpr int handshakeReads = 4;
 constexpr qint64 qtHeaderBytesPerByteRead = 32;
 constexpr qint64 largestHandshakeKept = handshakeReads * handshakeReadBuffer * qtHeaderBytesPerByteRead;
 
+// How long an open connection may go without showing that it still moves. A server frozen, a
+// laptop back from sleep, a connection a NAT or a firewall dropped without a word: each leaves the
+// socket open, and nothing ends it but a peer that fails to answer. An answer is a whole message
+// or a pong; the bytes and frames of a message not yet whole are not, or a server could hold the
+// connection for ever with a message it never ends, and only the message's own wait bounds them.
+// An honest server answers a ping in well under a second, however rarely it has news (the local
+// ledger server may close a ledger only once an hour), so a quiet connection is never given up
+// while its server answers; what an honest server may take long over is a large message on a slow
+// link or proxy, and while one arrives the ping's wait is not judged, as its pong comes behind it.
+struct ProgressWaits {
+    // Quiet this long since the last answer (or since the connection opened), the wallet pings.
+    std::chrono::milliseconds quietBeforePing{30000};
+    // A ping answered by nothing for this long gives the connection up as lost ("The server
+    // stopped answering."): so a server that stops answering is given up a minute after its last
+    // answer at most, a connection silent from its handshake on a minute after it.
+    std::chrono::milliseconds pongWait{30000};
+    // A message whose first bytes have come must be whole within this, or the connection is given
+    // up ("The server did not finish sending a message in time."); its frames and the pongs
+    // between them do not hold it longer. The largest message (largestServerMessage) in this long
+    // asks some 750 kbit/s of the link, a reply of an ordinary page of history (some 190 KB) less
+    // than 20 kbit/s; and a message that never ends is found out a minute and a half after it
+    // began, near the minute a server that stopped takes.
+    std::chrono::milliseconds messageWait{90000};
+};
+
 // Holds one connection attempt's WebSocket to what a server can grow beneath the messages it
 // sends: the messages and frames the socket takes, the reply to the opening handshake, and what
-// the socket has yet to write over its transport (a TCP socket, or a TLS one for wss). A
-// connection that grows past the bounds above is given up on. The socket must outlive the watch,
-// and both go once the attempt is over: what Qt keeps of a handshake goes only with its socket.
+// the socket has yet to write over its transport (a TCP socket, or a TLS one for wss); and, once
+// connected, to answering within its ProgressWaits. A connection that grows past the bounds above
+// or stops answering is given up on. The socket must outlive the watch, and both go once the
+// attempt is over: what Qt keeps of a handshake goes only with its socket.
 class TransportWatch {
 public:
     // onGiveUp is told why a connection is given up on, from the event loop (never from inside the
@@ -92,6 +119,12 @@ public:
     // included: a server answers it in well under a second, a SOCKS proxy such as Tor may take a
     // few seconds to build its way there, and the system's own connect time-out is minutes.
     std::chrono::milliseconds handshakeWait{10000};
+    // How long the connection, once open, may go without showing that it still moves.
+    ProgressWaits progressWaits;
+
+    // From the connection's opening to the last answer it brought: how long it went on answering
+    // (zero before it connects, and for one that never answered).
+    std::chrono::milliseconds answeredFor() const { return std::chrono::milliseconds(lastAnswerAt_); }
 
     // What the socket still has to write, the queue that largestSendQueue and largestSendQueueKept
     // hold. Over wss the socket's own count (bytesToWrite()) is only what its TLS transport has
@@ -112,6 +145,19 @@ private:
     void endRelay();
     void giveUp(ErrorReaction const& reaction);
 
+    // Once connected: the answers, the frames and the reads that tell whether the connection
+    // still moves, and the check of the waits, at the earliest time one of them can end.
+    void startProgressWatch();
+    void heard();
+    void pongCame();
+    void frameCame(bool lastFrame);
+    void messageCame();
+    void messageMayHaveBegun();
+    void endMessageUnderWay();
+    void checkProgress();
+    void checkProgressIn(qint64 milliseconds);
+    void giveUpOnceDue(qint64 now, qint64 due, ErrorReaction const& reaction);
+
     QWebSocket& socket_;
     std::function<void(ErrorReaction const&)> onGiveUp_;
     // The socket's transport, once open() has made it.
@@ -121,4 +167,15 @@ private:
     // Also the context of the watch's connections to the socket and its transports, so that they
     // end with the watch.
     QTimer handshakeTimer_;
+
+    // Since the socket connected; invalid before. The times below are milliseconds of it.
+    QElapsedTimer connected_;
+    qint64 lastAnswerAt_ = 0;
+    // The latest ping sent, or -1 for none since the last answer.
+    qint64 pingSentAt_ = -1;
+    // When the message that is arriving began, or -1 while none is: a data frame without FIN has
+    // come and no final one since, or a frame is still partly in the transport's buffer.
+    qint64 messageSince_ = -1;
+    bool fragmentsOpen_ = false;
+    QTimer progressTimer_;
 };

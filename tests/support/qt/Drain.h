@@ -8,9 +8,19 @@
 namespace kox::test {
 
 // A writer that writes as the socket drains makes more once fewer than queuedEnough bytes wait in
-// the socket, and makes it fillerChunk bytes at a time.
+// the socket, and makes it fillerChunk bytes at a time: the window of a process's writers unless it
+// sets another.
 constexpr qint64 queuedEnough = 1 << 20;
 constexpr qint64 fillerChunk = 256 * 1024;
+
+struct WriteWindow {
+    qint64 queued = queuedEnough;
+    qint64 chunk = fillerChunk;
+};
+
+// The window this process's writers keep to. A double run apart may be given a wider one, so that
+// a test shows what the wallet holds does not move with what the double holds.
+WriteWindow& writeWindow();
 
 // What the socket still holds to write. A TLS socket counts in bytesToWrite only what it has yet
 // to encrypt; once encrypted, the bytes wait in a buffer of its own.

@@ -88,6 +88,8 @@ void ProxyDouble::pass(QTcpSocket* client)
     server->setProxy(QNetworkProxy::NoProxy);
     connect(server, &QTcpSocket::connected, client, [this, client, server] {
         ++passed_;
+        if (onPassed)
+            onPassed(passed_);
         client->write(established + "\r\n");
         join(client, server);
         join(server, client);

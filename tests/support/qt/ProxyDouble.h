@@ -42,6 +42,8 @@ public:
 
     // The answer to each CONNECT, by its number (1 for the first); none passes them all.
     std::function<ConnectAnswer(int)> answer;
+    // Called as each connection is passed to the server, with the count passed so far.
+    std::function<void(int)> onPassed;
     // Bytes at most that the endless answers write, over all of them.
     qint64 mostEndless = qint64(256) << 20;
 

@@ -63,7 +63,7 @@ RawFrameConnection::RawFrameConnection(QTcpSocket* socket) : QObject(socket), so
             return;
         }
         // Never inside a frame that pump() is still writing.
-        if (!pieces_.empty() || stillToWrite(*socket_) >= queuedEnough)
+        if (!pieces_.empty() || stillToWrite(*socket_) >= writeWindow().queued)
             return;
         qint64 const pings = std::min(pingsATrickle, pingsToTrickle_);
         socket_->write(emptyPings(pings));
@@ -78,6 +78,11 @@ void RawFrameConnection::stopReading()
     // The system's buffer keeps its size: made small, it stalled what this server writes in the
     // middle of a frame, and the client gave the connection up waiting for the rest.
     socket_->setReadBufferSize(1);
+}
+
+void RawFrameConnection::keepSystemReceiveBuffer(int bytes)
+{
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
 }
 
 void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail)
@@ -110,8 +115,9 @@ void RawFrameConnection::sendText(QByteArray const& message)
 
 void RawFrameConnection::sendPings(qint64 count)
 {
-    for (qint64 sent = 0; sent < count; sent += pingsAPiece)
-        pieces_.push_back({emptyPings(std::min(pingsAPiece, count - sent)), 0, QByteArray()});
+    Piece pings;
+    pings.pings = count;
+    pieces_.push_back(pings);
     pump();
 }
 
@@ -123,8 +129,16 @@ void RawFrameConnection::tricklePings(qint64 count)
 
 void RawFrameConnection::pump()
 {
-    while (!disconnected_ && !pieces_.empty() && stillToWrite(*socket_) < queuedEnough) {
+    while (!disconnected_ && !pieces_.empty() && stillToWrite(*socket_) < writeWindow().queued) {
         Piece& piece = pieces_.front();
+        if (piece.pings > 0) {
+            qint64 const pings = std::min(pingsAPiece, piece.pings);
+            socket_->write(emptyPings(pings));
+            piece.pings -= pings;
+            if (piece.pings == 0)
+                pieces_.pop_front();
+            continue;
+        }
         if (!piece.bytes.isEmpty()) {
             socket_->write(piece.bytes);
             piece.bytes.clear();
@@ -135,7 +149,7 @@ void RawFrameConnection::pump()
             pieces_.pop_front();
             continue;
         }
-        qint64 const chunk = std::min(piece.filler, fillerChunk);
+        qint64 const chunk = std::min(piece.filler, writeWindow().chunk);
         socket_->write(QByteArray(static_cast<int>(chunk), 'x'));
         piece.filler -= chunk;
         payloadWritten_ += chunk;

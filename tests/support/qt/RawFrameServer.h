@@ -15,6 +15,11 @@ class QTcpSocket;
 
 namespace kox::test {
 
+// Pings enough that the pongs a client answers them with, six bytes each, pass whatever the
+// system's buffers hold between it and a server that stopped reading, however large TCP's
+// buffers are set: 192 MiB of pongs, made as the socket drains.
+constexpr qint64 manyPings = qint64(32) << 20;
+
 // One client's connection to a RawFrameServer: text messages go out as frames laid down byte by
 // byte here, of any size, their payload made as the socket drains so that even a frame of a
 // gigabyte costs the server a megabyte or so.
@@ -27,7 +32,8 @@ public:
     void sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail = QByteArray());
     // A whole message in one frame.
     void sendText(QByteArray const& message);
-    // Empty pings, two bytes each, as the socket drains; the client answers each with a pong.
+    // Empty pings, two bytes each, as the socket drains, however many: the client answers each
+    // with a pong.
     void sendPings(qint64 count);
     // The same in pieces of 8 KiB, one each time the event loop comes round: the client takes a
     // piece or two a read, so that each read brings it few pings however many the server sends.
@@ -37,6 +43,12 @@ public:
     // whatever the client still writes waits in its own socket, as with a server that stops
     // reading.
     void stopReading();
+    // Has the system keep at most some that many bytes of what the client sends unread, whatever
+    // its own default, which may be megabytes: once the server stops reading, what lies between
+    // the client's queue and the server is then the test's to set, not the machine's. Over TLS it
+    // may stall what the server writes to a client that floods it with answers (pongs), so a
+    // ping flood rather sends more pings (manyPings) than the system's buffers take.
+    void keepSystemReceiveBuffer(int bytes);
 
     // Payload bytes written so far, headers left out.
     qint64 payloadWritten() const { return payloadWritten_; }
@@ -44,11 +56,12 @@ public:
 
 private:
     // A frame's header with the bytes of the head it carries, the count of 'x' that follow, and
-    // the bytes of the tail after them.
+    // the bytes of the tail after them; or a count of empty pings, made as they go out.
     struct Piece {
         QByteArray bytes;
         qint64 filler = 0;
         QByteArray after;
+        qint64 pings = 0;
     };
     void pump();
 

@@ -1,36 +1,26 @@
 #include "support/qt/ServerProcess.h"
 
+#include "support/qt/ProgramApart.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include <signal.h>
 
 namespace kox::test {
 
 ServerProcess::ServerProcess(QString const& program, QStringList const& arguments)
 {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--trace")} + arguments);
-    // The address is the first line; a loaded machine may take seconds to start a program.
-    while (url_.isEmpty() && process_.waitForReadyRead(30000)) {
-        if (!process_.canReadLine())
-            continue;
-        QString const line = QString::fromUtf8(process_.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("Listening on ")))
-            url_ = QUrl(line.mid(static_cast<int>(sizeof "Listening on ") - 1));
-        else
-            failure_ += line + QLatin1Char('\n');
-    }
-    if (url_.isEmpty())
-        failure_ += QStringLiteral("%1 did not start listening: %2").arg(program, process_.errorString());
+    url_ = startListening(process_, program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--trace")} + arguments,
+                          failure_);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     readLines();
 }
 
 ServerProcess::~ServerProcess()
 {
-    process_.disconnect();
-    process_.kill();
-    process_.waitForFinished(30000);
+    stopProgram(process_);
 }
 
 int ServerProcess::requests(QString const& command, int connection) const
@@ -40,6 +30,24 @@ int ServerProcess::requests(QString const& command, int connection) const
         if (key.second == command && (connection == 0 || key.first == connection))
             count += taken;
     return count;
+}
+
+void ServerProcess::freeze()
+{
+    sendSignal(SIGSTOP);
+}
+
+void ServerProcess::thaw()
+{
+    sendSignal(SIGCONT);
+}
+
+void ServerProcess::sendSignal(int number)
+{
+    // Never to 0, which would reach every process of the group, the tests' own among them.
+    qint64 const id = process_.processId();
+    if (id > 0)
+        ::kill(static_cast<pid_t>(id), number);
 }
 
 void ServerProcess::readLines()

@@ -34,8 +34,15 @@ public:
     // (numbered from 1) or, with 0, on any.
     int requests(QString const& command, int connection = 0) const;
 
+    // Stops the program where it is, as a hung server: its sockets stay open, and the system
+    // still takes what its clients send and accepts new connections, but nothing answers.
+    // thaw() lets it run on.
+    void freeze();
+    void thaw();
+
 private:
     void readLines();
+    void sendSignal(int number);
 
     QProcess process_;
     QUrl url_;

@@ -1,5 +1,6 @@
 #include "tests/support/CollidingHashes.h"
 #include "tests/support/HeapInUse.h"
+#include "tests/support/MemoryBound.h"
 #include "wallet/core/AccountBook.h"
 #include "wallet/core/HistoryRow.h"
 #include "wallet/core/MessageText.h"
@@ -513,7 +514,7 @@ TEST(TransactionHistory, TheBudgetCountsTheBytesItsRowsHold)
         }
         ASSERT_EQ(history.size(), static_cast<std::size_t>(rows));
         EXPECT_GE(history.keptBytes(), static_cast<std::size_t>(rows) * 9073);
-        EXPECT_LE(kox::test::heapInUse() - before, history.keptBytes() + rows * besidesTheText);
+        EXPECT_TRUE(kox::test::withinBound("the history's heap", kox::test::heapInUse() - before, history.keptBytes() + rows * besidesTheText, "bytes"));
     }
 }
 

@@ -1,4 +1,6 @@
+#include "DoublesApart.h"
 #include "support/HeapInUse.h"
+#include "support/MemoryBound.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
 
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace kox::test;
@@ -18,21 +21,17 @@ TEST(ConnectionAttempts, EachAttemptHasASocketOfItsOwnThatGoesWithAllQtKeptOfIts
     std::vector<ErrorReaction> givenUp;
     connection.onGivenUp = [&](ErrorReaction const& reaction) { givenUp.push_back(reaction); };
     std::vector<QPointer<QWebSocket>> sockets;
+    // Header lines without end: Qt keeps each one in the socket's table until the socket goes.
+    // The server runs apart, with what it holds to write.
+    std::unique_ptr<DoubleProcess> const server = doublesApart({"--handshake", "endless-headers"});
     auto const before = static_cast<qint64>(heapInUse());
-    {
-        // Header lines without end: Qt keeps each one in the socket's table until the socket
-        // goes. The server goes before the heap is measured, with what it held to write.
-        RawFrameServer server;
-        server.handshakeReply = [](int) { return HandshakeReply::EndlessHeaders; };
-        for (int attempt = 1; attempt <= 10; ++attempt) {
-            connection.open(server.url());
-            sockets.emplace_back(&connection.socket());
-            ASSERT_TRUE(waitUntil([&] { return givenUp.size() == std::size_t(attempt); }, 30000)) << "attempt " << attempt;
-        }
-        runEventsFor(200);
-        EXPECT_EQ(server.handshakes(), 10);
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        connection.open(server->url());
+        sockets.emplace_back(&connection.socket());
+        ASSERT_TRUE(waitUntil([&] { return givenUp.size() == std::size_t(attempt); }, 30000)) << "attempt " << attempt;
     }
-    runEventsFor(100);
+    runEventsFor(200);
+    EXPECT_EQ(server->handshakes(), 10);
 
     for (ErrorReaction const& reaction : givenUp)
         EXPECT_EQ(reaction.statusText, "The server's answer to the connection request was too long.");
@@ -42,7 +41,7 @@ TEST(ConnectionAttempts, EachAttemptHasASocketOfItsOwnThatGoesWithAllQtKeptOfIts
     ASSERT_FALSE(sockets.back().isNull());
     EXPECT_EQ(sockets.back().data(), &connection.socket());
     // What is left is the latest attempt's at most, however many came before it.
-    EXPECT_LT(static_cast<qint64>(heapInUse()) - before, largestHandshakeKept);
+    EXPECT_TRUE(withinBound("the wallet's heap", static_cast<qint64>(heapInUse()) - before, largestHandshakeKept, "bytes"));
 }
 
 TEST(ConnectionAttempts, NothingOfAReplacedAttemptIsToldAndItsSocketOutlivesTheHandlerItRuns)

@@ -481,7 +481,7 @@ TEST(ServerConnection, AConnectionItsWatchGivesUpOnIsAbortedAndItsEndIsHeardOnce
         // once its queue of pongs passes the bound.
         server.onConnection = [](RawFrameConnection& client, int) {
             client.stopReading();
-            client.sendPings(8 * 1024 * 1024);
+            client.sendPings(manyPings);
         };
         ServerConnection connection;
         std::vector<ErrorReaction> givenUp;

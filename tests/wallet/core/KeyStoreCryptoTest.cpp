@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 #include <string>
 
 using namespace kox::test;
@@ -342,15 +343,25 @@ TEST_F(NarrowIterations, UnlockOpensOnlyTheRecordsOwnKeyUnderTheRightPassPhrase)
     int iterations = 0;
     ondine::Blob encryptedMasterKey;
     ASSERT_TRUE(encryptWithPassphrase(privatePemOfReference(), secure("right"), salt, iterations, encryptedMasterKey));
-    MasterKeyLock const lock{encryptedMasterKey, salt, iterations};
+    std::string const publicPem = publicPemOfReference();
+    std::string const damaged = damagedReferencePublicPem();
+    MasterKeyLock const lock{encryptedMasterKey, salt, iterations, publicPem};
     ondine::Blob wrapped;
     ondine::Blob otherWrapped;
     ASSERT_TRUE(wrapSecretKey(key, publicPemOfReference(), wrapped));
     ASSERT_TRUE(wrapSecretKey(other, publicPemOfReference(), otherWrapped));
 
     AccountRecord record = recordOf(key, wrapped);
-    ASSERT_TRUE(unlockRecord(lock, secure("right"), record));
+    MasterKeyPair pair = MasterKeyPair::unopened;
+    ASSERT_TRUE(unlockRecord(lock, secure("right"), record, pair));
     EXPECT_EQ(record.secretKey, key);
+    EXPECT_EQ(pair, MasterKeyPair::matching);
+    // A key wrapped before the public key beside the master key was damaged still opens, and
+    // the unlock tells of the damage.
+    AccountRecord beforeTheDamage = recordOf(key, wrapped);
+    ASSERT_TRUE(unlockRecord({encryptedMasterKey, salt, iterations, damaged}, secure("right"), beforeTheDamage, pair));
+    EXPECT_EQ(beforeTheDamage.secretKey, key);
+    EXPECT_EQ(pair, MasterKeyPair::mismatched);
 
     AccountRecord swapped = recordOf(key, otherWrapped);
     // A record whose stored public key is not that of its account ID.
@@ -360,17 +371,95 @@ TEST_F(NarrowIterations, UnlockOpensOnlyTheRecordsOwnKeyUnderTheRightPassPhrase)
         char const* what;
         AccountRecord record;
         std::string passPhrase;
+        MasterKeyPair pair;
     };
     Case const cases[] = {
-        {"wrong pass phrase", recordOf(key, wrapped), "wrong"},
-        {"empty pass phrase", recordOf(key, wrapped), ""},
-        {"another record's wrapped key", swapped, "right"},
-        {"public key of another account", foreign, "right"},
+        {"wrong pass phrase", recordOf(key, wrapped), "wrong", MasterKeyPair::unopened},
+        {"empty pass phrase", recordOf(key, wrapped), "", MasterKeyPair::unopened},
+        {"another record's wrapped key", swapped, "right", MasterKeyPair::matching},
+        {"public key of another account", foreign, "right", MasterKeyPair::unopened},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         AccountRecord attempt = c.record;
-        EXPECT_FALSE(unlockRecord(lock, secure(c.passPhrase), attempt));
+        EXPECT_FALSE(unlockRecord(lock, secure(c.passPhrase), attempt, pair));
         EXPECT_EQ(attempt.secretKey, zeroSecretKey());
+        EXPECT_EQ(pair, c.pair);
+    }
+}
+
+TEST_F(NarrowIterations, TheMasterKeyPairIsComparedOnTheKeysComponentsOnceThePassPhraseOpensIt)
+{
+    std::string const& publicPem = referenceMasterKeyPair().publicPem;
+    std::string crlf;
+    for (char const c : publicPem)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ondine::Blob salt;
+    int iterations = 0;
+    ondine::Blob encryptedMasterKey;
+    ASSERT_TRUE(encryptWithPassphrase(privatePemOfReference(), secure("right"), salt, iterations, encryptedMasterKey));
+    // Under the right pass phrase, a text that is no private key: what a wrong one may open to.
+    ondine::Blob noKeySalt;
+    int noKeyIterations = 0;
+    ondine::Blob noKey;
+    ASSERT_TRUE(encryptWithPassphrase(secure(std::string("not a key", 10)), secure("right"), noKeySalt, noKeyIterations, noKey));
+    struct Case {
+        char const* what;
+        std::string publicPem;
+        bool reads;
+        std::string passPhrase;
+        bool opensToAKey;
+        MasterKeyPair pair;
+    };
+    Case const cases[] = {
+        {"the pair", publicPem, true, "right", true, MasterKeyPair::matching},
+        {"the pair, with its zero character", publicPemOfReference(), true, "right", true, MasterKeyPair::matching},
+        {"the same key in a text of other line ends", crlf, true, "right", true, MasterKeyPair::matching},
+        {"the pair, a wrong pass phrase", publicPem, true, "wrong", true, MasterKeyPair::unopened},
+        {"a private key text that is no key", publicPem, true, "right", false, MasterKeyPair::unopened},
+        {"one character of the modulus changed", damagedReferencePublicPem(), true, "right", true, MasterKeyPair::mismatched},
+        {"one character changed, a wrong pass phrase", damagedReferencePublicPem(), true, "wrong", true, MasterKeyPair::unopened},
+        {"no key", "PEM", false, "right", true, MasterKeyPair::mismatched},
+        {"half a key", publicPem.substr(0, publicPem.size() / 2), false, "right", true, MasterKeyPair::mismatched},
+        {"the private key", referenceMasterKeyPair().privatePem, false, "right", true, MasterKeyPair::mismatched},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(masterPublicKeyReads(c.publicPem), c.reads);
+        MasterKeyLock const lock = c.opensToAKey ? MasterKeyLock{encryptedMasterKey, salt, iterations, c.publicPem}
+                                                 : MasterKeyLock{noKey, noKeySalt, noKeyIterations, c.publicPem};
+        EXPECT_EQ(checkMasterKeyPair(lock, secure(c.passPhrase)), c.pair);
+    }
+}
+
+TEST_F(NarrowIterations, KeysAreWrappedOnlyUnderAMadePairWhoseStoredHalvesMatch)
+{
+    std::vector<ondine::SecretKey> const keys{keyOf(3), keyOf(4)};
+    struct Case {
+        char const* what;
+        std::string publicPem;
+        EncryptionFailure failure;
+    };
+    Case const cases[] = {
+        {"a pair", referenceMasterKeyPair().publicPem, EncryptionFailure::none},
+        {"a public half of another key", damagedReferencePublicPem(), EncryptionFailure::masterKeyPair},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        crypto_seam::useMasterKeyPair(referenceMasterKeyPair().privatePem, c.publicPem);
+        StoreEncryption made;
+        made.iterations = -1;
+        EXPECT_EQ(encryptKeys(keys, secure("pw"), made), c.failure);
+        if (c.failure != EncryptionFailure::none) {
+            EXPECT_EQ(made.iterations, -1);
+            EXPECT_TRUE(made.wrappedKeys.empty());
+            continue;
+        }
+        ASSERT_EQ(made.wrappedKeys.size(), keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            AccountRecord record = recordOf(keys[i], made.wrappedKeys[i]);
+            EXPECT_TRUE(unwrapSecretKey(made.wrappedKeys[i], privatePemOfReference(), record));
+            EXPECT_EQ(record.secretKey, keys[i]);
+        }
     }
 }

@@ -5,23 +5,36 @@
 #include "ScriptedPrompts.h"
 #include "StoreContent.h"
 #include "WalletFixture.h"
+#include "tests/support/MemoryBound.h"
 
+#include "tests/support/CryptoReference.h"
 #include "tests/support/qt/ProcessMemory.h"
 
+#include "foundation/Hex.h"
 #include "wallet/core/KeyStore.h"
+#include "wallet/core/KeyStoreCrypto.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,33 +69,33 @@ std::string const untypable = "new pass phrase again: This pass phrase holds a l
 
 } // namespace
 
-TEST_F(KeyStoreOnItsOwn, ALockFileThatNamesNoOwnerIsTakenOverOnlyOnceItIsOldAndNoOneHoldsIt)
+TEST_F(KeyStoreOnItsOwn, ALockFileBesideTheStoreDecidesNothingWhateverItNames)
 {
-    // What a wallet killed, or a machine that lost power, between making its lock file and
-    // writing its name into it leaves behind.
+    // What wallets that locked with a file of their own left beside the store. Its contents
+    // never decide: a wallet restarted in a PID namespace of its own finds its own pid and name
+    // in the one its killed predecessor wrote, and a home restored from a backup, or shared
+    // between machines, holds one that names another host.
+    QByteArray const self = QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                            QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     struct Case {
-        char const* name;
+        char const* what;
         QByteArray content;
-        qint64 ageSeconds;
         bool heldOpen;
-        bool takenOver;
     };
     Case const cases[] = {
-        {"empty, an hour old", "", 3600, false, true},
-        {"cut in its first line, an hour old", "12", 3600, false, true},
-        {"empty, just made: a wallet may be writing it", "", 0, false, false},
-        {"empty and old, but a live process holds it", "", 3600, true, false},
+        {"naming this very process", self, false},
+        {"naming a process of another host", "4242\nKOXWallet\nanother-host.example\n", false},
+        {"naming no one, just made", "", false},
+        {"locked by a live process", self, true},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         writeFile(path(), plainStore({k1}, 0));
         QString const lockName = path() + ".lock";
         QFile lockFile(lockName);
         ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
         lockFile.write(c.content);
         lockFile.flush();
-        ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
-                                         QFileDevice::FileModificationTime));
         if (c.heldOpen)
             ASSERT_EQ(flock(lockFile.handle(), LOCK_EX | LOCK_NB), 0);
         else
@@ -91,15 +104,12 @@ TEST_F(KeyStoreOnItsOwn, ALockFileThatNamesNoOwnerIsTakenOverOnlyOnceItIsOldAndN
         QString newAddress;
         {
             KeyStore store(prompts, location());
-            OperationResult const loaded = store.load(newAddress);
-            if (c.takenOver) {
-                ASSERT_EQ(loaded, OperationResult::none);
-                EXPECT_EQ(store.address(0), k1.address);
-            } else {
-                EXPECT_EQ(loaded.text, "Another KOX Wallet is already using your wallet file " + path() +
-                                           ". Close it before starting the wallet again.");
-            }
+            ASSERT_EQ(store.load(newAddress), OperationResult::none) << store.load(newAddress).text.toStdString();
+            EXPECT_EQ(store.address(0), k1.address);
+            EXPECT_TRUE(lockHeldOn(path()));
         }
+        EXPECT_FALSE(lockHeldOn(path()));
+        EXPECT_EQ(fileContent(lockName), c.content);
         lockFile.close();
         QFile::remove(lockName);
     }
@@ -116,24 +126,92 @@ TEST_F(KeyStoreOnItsOwn, KeepsItsFileLockAndLeftoversWhereItIsToldAndNothingInDo
         ASSERT_EQ(store.load(newAddress), OperationResult::none);
         EXPECT_TRUE(prompts.told.empty());
         EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
-        EXPECT_TRUE(QFileInfo::exists(path() + ".lock"));
+        EXPECT_TRUE(lockHeldOn(path()));
         EXPECT_EQ(store.address(0), k1.address);
 
         KeyStore second(prompts, location());
         OperationResult const refused = second.load(newAddress);
         EXPECT_EQ(refused.title, "Wallet");
-        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + path() +
-                                    ". Close it before starting the wallet again.");
+        EXPECT_EQ(refused.text, heldText(path()));
         // Refused, the second store never writes over the file.
         EXPECT_NE(second.save(false), OperationResult::none);
+        // The lock moves to the file each save puts under the name.
         ASSERT_EQ(store.switchMainAccount(0), OperationResult::none);
+        EXPECT_TRUE(lockHeldOn(path()));
+        EXPECT_EQ(second.load(newAddress).text, heldText(path()));
     }
-    EXPECT_FALSE(QFileInfo::exists(path() + ".lock"));
+    EXPECT_FALSE(lockHeldOn(path()));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"wallet.json"});
     EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
     EXPECT_EQ(QDir(documentsPath("")).entryList({"keyStore.json*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 
     KeyStore after(prompts, location());
     EXPECT_EQ(after.load(newAddress), OperationResult::none);
+}
+
+TEST_F(KeyStoreOnItsOwn, AStartAfterASaveCutShortOnADiskWithoutHardLinksOpensTheWholeNewStore)
+{
+    // The save had overwritten the old plain store in place, and was killed before its rename:
+    // the new store is whole beside the zeros, and it is what the start reads, locks and keeps.
+    writeFile(path(), QByteArray(plainStore({k1}, 0).size(), '0'));
+    writeFile(path() + ".saving", plainStore({k1, k2}, 1));
+    ScriptedPrompts prompts;
+    KeyStore store(prompts, location());
+    QString newAddress;
+    ASSERT_EQ(store.load(newAddress), OperationResult::none);
+    EXPECT_TRUE(prompts.told.empty());
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(store.records().size(), 2u);
+    EXPECT_EQ(store.mainAccount(), 1u);
+    EXPECT_EQ(fileContent(path()), plainStore({k1, k2}, 1));
+    EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    EXPECT_TRUE(lockHeldOn(path()));
+    EXPECT_EQ(KeyStore(prompts, location()).load(newAddress).text, heldText(path()));
+}
+
+namespace {
+
+// Prompts that do something else first, each time a key to import is asked for, as a person may
+// start a second wallet while the first one's dialog is open.
+class PromptsAfter : public ScriptedPrompts {
+public:
+    explicit PromptsAfter(std::function<void()> first) : first_(std::move(first)) {}
+    std::optional<OperationResult> askKeyToImport(KeyAttempt const& attempt) override
+    {
+        first_();
+        return ScriptedPrompts::askKeyToImport(attempt);
+    }
+
+private:
+    std::function<void()> first_;
+};
+
+} // namespace
+
+TEST_F(KeyStoreOnItsOwn, OfTwoFirstRunsAtOnceTheOneThatSavesSecondSavesNothingOverTheOther)
+{
+    // Two wallets started at once on a home with no store: both ask for a key, and the one that
+    // answers second must not replace the store, and the key, that the first reported saved.
+    for (bool const imports : {false, true}) {
+        SCOPED_TRACE(imports ? "the second imports a key" : "the second makes a new key");
+        QFile::remove(path());
+        ScriptedPrompts firstPrompts;
+        firstPrompts.keyTexts = {k1.wif.toStdString()};
+        KeyStore first(firstPrompts, location());
+        QString firstAddress;
+        PromptsAfter secondPrompts([&] { ASSERT_EQ(first.load(firstAddress), OperationResult::callRequestHandlers); });
+        if (imports)
+            secondPrompts.keyTexts = {k2.wif.toStdString()};
+        KeyStore second(secondPrompts, location());
+        QString secondAddress;
+        OperationResult const refused = second.load(secondAddress);
+        EXPECT_EQ(refused.text, "Another KOX Wallet made your wallet file " + path() + " while this one was starting, so "
+                                "this one saves nothing over it. Close this wallet: the other one uses the file.");
+        EXPECT_EQ(refused.severity, Severity::critical);
+        EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
+        EXPECT_TRUE(lockHeldOn(path()));
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    }
 }
 
 TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBusy)
@@ -159,7 +237,8 @@ TEST_F(KeyStoreOnItsOwn, AsksAPersonOnlyWhatEachStepNeedsAndDoesTheLongWorkAsBus
          {"pass phrase", checking, "pass phrase", checking}},
         {"unlock cancelled", encryptedStore({k1}, 0, "pw"), unlock, {}, {}, {}, "password", {"pass phrase"}},
         {"export of a wrapped key", encryptedStore({k1}, 0, "pw"), exportKey, {"pw"}, {}, {}, "none", {"pass phrase", checking}},
-        {"a key added to an encrypted store", encryptedStore({k1}, 0, "pw"), addKey, {}, {}, {}, "none", {}},
+        {"a key added to an encrypted store", encryptedStore({k1}, 0, "pw"), addKey, {"pw"}, {}, {}, "none",
+         {"pass phrase", checking}},
         {"older encrypted store converted", olderEncrypted, load, {"wrong", "old"}, {}, {}, "none",
          {"pass phrase", checking, "pass phrase", checking, encrypting}},
         {"older encrypted store whose salt is no salt", QJsonDocument(olderBadSalt).toJson(), load, {"old"}, {}, {},
@@ -284,31 +363,39 @@ TEST_F(KeyStoreOnItsOwn, ThroughAWholeLifeTheFileKeepsWhatTheStoreWasToldAndOpen
 TEST_F(KeyStoreOnItsOwn, OneFileReachedThroughLinksIsOpenedByOneWalletAtATime)
 {
     // Another home's store linked to this one's, or this one's linked elsewhere, directly or
-    // through a chain of links: the wallet that comes second meets the first one's lock and
-    // stops before it reads the file, so it can never save over the accounts the first one adds.
+    // through a chain of links, or a second name for the same file: the wallet that comes second
+    // meets the first one's lock and stops before it reads the file, so it can never save over
+    // the accounts the first one adds.
     QTemporaryDir otherHome;
     QString const link = otherHome.filePath("keyStore.json");
     QString const chain = otherHome.filePath("chain.json");
+    QString const hardLink = otherHome.filePath("hard-link.json");
     QString const real = path();
-    ASSERT_TRUE(QFile::link(real, link));
     ASSERT_TRUE(QFile::link(link, chain));
     struct Case {
         char const* what;
         QString first;
         QString second;
+        QString linkLeadsTo;
     };
     Case const cases[] = {
-        {"the second through a link", real, link},
-        {"the second through a chain of links", real, chain},
-        {"the first through a link", link, real},
-        {"both through links", chain, link},
+        {"the second through a link", real, link, real},
+        {"the second through a chain of links", real, chain, real},
+        {"the first through a link", link, real, real},
+        {"both through links", chain, link, real},
+        {"the second through another name of the file", real, hardLink, real},
+        {"the first through another name of the file", hardLink, real, real},
+        {"the second through a link to another name of the file", real, link, hardLink},
     };
     auto const named = [&](QString const& place) {
-        return place == real ? real : place + " (the link to " + QFileInfo(real).canonicalFilePath() + ")";
+        return QFileInfo(place).isSymLink() ? place + " (the link to " + QFileInfo(place).canonicalFilePath() + ")" : place;
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(real, plainStore({k1}, 0));
+        addHardLink(real, hardLink);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.linkLeadsTo, link));
         ScriptedPrompts prompts;
         QString newAddress;
         KeyStore first(prompts, [&] { return c.first; });
@@ -316,17 +403,16 @@ TEST_F(KeyStoreOnItsOwn, OneFileReachedThroughLinksIsOpenedByOneWalletAtATime)
         KeyStore second(prompts, [&] { return c.second; });
         OperationResult const refused = second.load(newAddress);
         EXPECT_EQ(refused.title, "Wallet");
-        EXPECT_EQ(refused.text, "Another KOX Wallet is already using your wallet file " + named(c.second) +
-                                    ". Close it before starting the wallet again.");
+        EXPECT_EQ(refused.text, heldText(named(c.second)));
         EXPECT_TRUE(second.records().empty());
 
         ASSERT_EQ(first.addRandomAccount(newAddress), OperationResult::none);
         EXPECT_NE(second.save(false), OperationResult::none);
-        LoadedCopy const onDisk = loadCopy(fileContent(real));
+        LoadedCopy const onDisk = loadCopy(fileContent(c.first));
         ASSERT_EQ(onDisk.records.size(), 2u);
         EXPECT_EQ(QString::fromStdString(ondine::accountToText(onDisk.records[1].accountId)), newAddress);
-        EXPECT_TRUE(QFileInfo::exists(real + ".lock"));
-        EXPECT_FALSE(QFileInfo::exists(link + ".lock") || QFileInfo::exists(chain + ".lock"));
+        EXPECT_TRUE(lockHeldOn(c.first));
+        EXPECT_FALSE(QFileInfo::exists(real + ".lock") || QFileInfo::exists(link + ".lock") || QFileInfo::exists(hardLink + ".lock"));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
@@ -360,30 +446,22 @@ TEST_F(KeyStoreOnItsOwn, AStoreSavesOnlyTheFileItLocked)
 
 TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoundAndLeftAsItIs)
 {
-    // Whole stores that only their size tells apart, and a link to a file without end, which the
-    // wallet reads no further than the bound: the process grows by megabytes, not gigabytes. The
-    // file without end is a pipe of the test's own, as /dev/zero would take a lock beside it.
+    // Whole stores that only their size tells apart, which the wallet reads no further than the
+    // bound: the process grows by megabytes, not by the file's size.
     QByteArray const store = plainStore({k1}, 0);
-    QTemporaryDir elsewhere;
-    EndlessPipe const endless(elsewhere.filePath("zeros"));
     struct Case {
         char const* what;
-        QByteArray content; // empty: the file is a link to the endless file
+        QByteArray content;
         bool opens;
     };
     Case const cases[] = {
         {"a store padded with blanks up to the bound", store.leftJustified(largestKeyStoreFile, ' '), true},
         {"a store padded with blanks one byte past it", store.leftJustified(largestKeyStoreFile + 1, ' '), false},
-        {"a link to a file without end", {}, false},
     };
     constexpr double mostGrowthMiB = 256;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(path());
-        if (!c.content.isEmpty())
-            writeFile(path(), c.content);
-        else
-            ASSERT_TRUE(QFile::link(endless.path(), path()));
+        writeFile(path(), c.content);
         ScriptedPrompts prompts;
         QString newAddress;
         resetPeak();
@@ -391,7 +469,7 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
         {
             KeyStore store(prompts, location());
             OperationResult const loaded = store.load(newAddress);
-            EXPECT_LT(peakMiBAbove(resident), mostGrowthMiB);
+            EXPECT_TRUE(withinBound("the key store's peak resident size", peakMiBAbove(resident), mostGrowthMiB, "MiB"));
             if (c.opens) {
                 ASSERT_EQ(loaded, OperationResult::none);
                 EXPECT_EQ(store.address(0), k1.address);
@@ -406,15 +484,78 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
             // Never taken for a first run.
             EXPECT_TRUE(prompts.asked.empty());
         }
-        if (c.content.isEmpty()) {
-            EXPECT_EQ(QFileInfo(path()).symLinkTarget(), endless.path());
-            EXPECT_TRUE(endless.stillAPipe());
-            EXPECT_FALSE(QFileInfo::exists(endless.path() + ".lock"));
-        } else {
-            EXPECT_EQ(fileContent(path()), c.content);
-        }
+        EXPECT_EQ(fileContent(path()), c.content);
         EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
     }
+}
+
+TEST_F(KeyStoreOnItsOwn, WhatIsNoRegularFileInTheStoresPlaceIsRefusedAtOnceWithWhatItIs)
+{
+    // A pipe that nothing writes to would hold the start for ever, one without end would be read
+    // up to the bound, and a device may act when it is opened: each is refused before anything
+    // is read from it, however it is reached, and is never taken for a first run nor replaced.
+    QTemporaryDir elsewhere;
+    EndlessPipe const endless(elsewhere.filePath("zeros"));
+    QString const socketPath = elsewhere.filePath("socket");
+    int const listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QByteArray const socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<std::size_t>(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), static_cast<std::size_t>(socketName.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+    struct Case {
+        char const* what;
+        QString linkTo;   // empty: a pipe nothing writes to, made in the store's place
+        QString kind;
+        mode_t mode;
+    };
+    Case const cases[] = {
+        {"a pipe in its place that nothing writes to", {}, "a pipe", S_IFIFO},
+        {"a link to a pipe without end", endless.path(), "a pipe", S_IFIFO},
+        {"a link to a socket", socketPath, "a socket", S_IFSOCK},
+        {"a link to a device", "/dev/null", "a device", S_IFCHR},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        if (c.linkTo.isEmpty())
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(c.linkTo, path()));
+        QString const place = c.linkTo.isEmpty() ? path() : c.linkTo;
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        OperationResult loaded;
+        {
+            // A load that waits on the pipe is let go once the wait is long past any start: a
+            // writer that comes and goes ends the open it waits in.
+            std::future<void> done = std::async(std::launch::async, [&] {
+                QString newAddress;
+                loaded = store.load(newAddress);
+            });
+            bool const waited = done.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+            EXPECT_FALSE(waited) << "the load waited on what it found";
+            while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                int const writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        }
+        EXPECT_EQ(loaded.title, "Wallet");
+        QString const named = c.linkTo.isEmpty() ? path() : path() + " (the link to " + c.linkTo + ")";
+        EXPECT_EQ(loaded.text, "Unable to read your wallet file " + named + ": it is " + c.kind + ", not a file.");
+        EXPECT_EQ(loaded.severity, Severity::critical);
+        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_NE(store.save(false), OperationResult::none);
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(place).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.mode);
+        EXPECT_TRUE(endless.stillAPipe());
+        EXPECT_FALSE(QFileInfo::exists(path() + ".saving") || QFileInfo::exists(place + ".lock"));
+    }
+    ::close(listening);
 }
 
 TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhenASaveReplacesIt)
@@ -426,14 +567,12 @@ TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhen
     KeyStore store(prompts, location());
     struct Version {
         std::string step;
-        QString bytes;
+        BytesWatch bytes;
         int size;
     };
     std::vector<Version> versions;
     auto const keep = [&](std::string const& step) {
-        QString const bytes = folder.filePath(QString("version-%1").arg(versions.size()));
-        addHardLink(path(), bytes);
-        versions.push_back({step, bytes, static_cast<int>(fileContent(path()).size())});
+        versions.push_back({step, BytesWatch(path()), static_cast<int>(fileContent(path()).size())});
     };
     QString address;
     ASSERT_EQ(store.load(address), OperationResult::callRequestHandlers);
@@ -449,7 +588,7 @@ TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhen
     prompts.newPassPhrases = {{"pass phrase", "pass phrase"}};
     ASSERT_EQ(store.encrypt().text, "Your wallet file was successfully encrypted.");
     for (Version const& version : versions)
-        EXPECT_EQ(fileContent(version.bytes), QByteArray(version.size, '0')) << version.step;
+        EXPECT_TRUE(version.bytes.wiped(version.size)) << version.step;
     for (QString const& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_FALSE(fileContent(folder.filePath(name)).contains("\"private_key\"")) << name.toStdString();
 
@@ -457,7 +596,7 @@ TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhen
     // bytes to the file system as any other file's.
     keep("encrypted");
     ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
-    EXPECT_TRUE(fileContent(versions.back().bytes).contains("encrypted_private_key"));
+    EXPECT_TRUE(versions.back().bytes.content().contains("encrypted_private_key"));
 }
 
 TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwrittenToo)
@@ -476,19 +615,19 @@ TEST_F(KeyStoreOnItsOwn, PlainKeysOfAnOlderFormOrBesideWrappedOnesAreOverwritten
          QJsonDocument(QJsonObject{{"account_id", k1.address}, {"private_key", QString::fromStdString(k1.secretHex)}}).toJson(), false},
         {"an encrypted store with a plain record, when an account is added", QJsonDocument(mixed).toJson(), true},
     };
-    QString const oldBytes = folder.filePath("old-bytes");
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(path(), c.file);
-        addHardLink(path(), oldBytes);
+        BytesWatch const oldBytes(path());
         ScriptedPrompts prompts;
         KeyStore store(prompts, location());
         QString address;
         ASSERT_EQ(store.load(address), OperationResult::none);
         if (c.addAccount) {
+            prompts.passPhrases = {"pw"};
             ASSERT_EQ(store.addRandomAccount(address), OperationResult::none);
         }
-        EXPECT_EQ(fileContent(oldBytes), QByteArray(c.file.size(), '0'));
+        EXPECT_TRUE(oldBytes.wiped(c.file.size()));
     }
 }
 
@@ -536,4 +675,177 @@ TEST_F(KeyStoreOnItsOwn, AStoreEncryptedUnderAPhraseThatCannotBeTypedOpensWithIt
     prompts.passPhrases = {pasted};
     ASSERT_EQ(store.unlockMainAccount(), OperationResult::none);
     EXPECT_EQ(ondine::secretKeyToHex(store.mainRecord().secretKey), k1.secretHex);
+}
+
+namespace {
+
+// What a store says when its master public key is not its master private key's.
+QString mismatchedMasterKey(QString const& path)
+{
+    return "The master public key in your wallet file " + path +
+           " does not match its master private key: the file is damaged or was edited. Nothing was added to it, as no "
+           "pass phrase could ever open a key sealed under that master key. The keys already in the file are as they were.";
+}
+
+} // namespace
+
+TEST_F(KeyStoreOnItsOwn, NoKeyIsSealedUnderAMasterPublicKeyThatTheMasterPrivateKeyDoesNotMatch)
+{
+    QJsonObject const sound = encryptedStoreObject({k1}, 0, "pw");
+    std::string const& publicPem = referenceMasterKeyPair().publicPem;
+    enum Step { addKey, importKey };
+    struct Case {
+        char const* what;
+        std::string masterPublicKey;
+        Step step;
+        std::deque<std::string> passPhrases;
+        QString result;   // the result's text; the mismatch when empty
+        std::vector<std::string> asked;
+    };
+    Case const cases[] = {
+        {"one character changed, a new key", damagedReferencePublicPem(), addKey, {"pw"}, {}, {"pass phrase", checking}},
+        {"one character changed, an import", damagedReferencePublicPem(), importKey, {"pw"}, {}, {"pass phrase", checking}},
+        {"one character changed, a wrong pass phrase first", damagedReferencePublicPem(), addKey, {"wrong", "pw"}, {},
+         {"pass phrase", checking, "pass phrase", checking}},
+        {"one character changed, the pass phrase cancelled", damagedReferencePublicPem(), importKey, {}, "password",
+         {"pass phrase"}},
+        // What is no key at all is refused without a pass phrase.
+        {"no key, a new key", "PEM", addKey, {}, {}, {}},
+        {"half a key, an import", publicPem.substr(0, publicPem.size() / 2), importKey, {}, {}, {}},
+        {"the private key in its place", referenceMasterKeyPair().privatePem, addKey, {}, {}, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray const file = withMasterPublicKey(sound, c.masterPublicKey);
+        writeFile(path(), file);
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+        auto const attempt = [&] {
+            return c.step == addKey ? store.addRandomAccount(address)
+                                    : store.importSecretKey(SecureString(k2.wif.toStdString().c_str()), address);
+        };
+        prompts.passPhrases = c.passPhrases;
+        OperationResult const refused = attempt();
+        EXPECT_EQ(refused.text, c.result.isEmpty() ? mismatchedMasterKey(path()) : c.result);
+        EXPECT_EQ(prompts.asked, c.asked);
+        EXPECT_EQ(fileContent(path()), file);
+        EXPECT_EQ(store.records().size(), 1u);
+        if (!c.result.isEmpty())
+            continue;
+        EXPECT_EQ(refused.title, c.step == addKey ? "New key" : "Key import");
+        EXPECT_EQ(refused.severity, Severity::critical);
+        // Once found, the mismatch is told again at once: no pass phrase is asked twice for it.
+        prompts.asked.clear();
+        EXPECT_EQ(attempt().text, mismatchedMasterKey(path()));
+        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_EQ(fileContent(path()), file);
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, TheMasterKeyPairIsCheckedOnceASessionByTheFirstNewKeyOrTheFirstUnlock)
+{
+    enum Kind { unlock, addKey, importKey };
+    struct Step {
+        Kind kind;
+        std::deque<std::string> passPhrases;
+        QString result;   // the result's text; the mismatch when "mismatch"
+        std::vector<std::string> asked;
+    };
+    struct Case {
+        char const* what;
+        std::string masterPublicKey;
+        std::vector<Step> steps;
+    };
+    std::string const& matching = referenceMasterKeyPair().publicPem;
+    std::vector<std::string> const once{"pass phrase", checking};
+    Case const cases[] = {
+        {"a new key first asks once, an import after it not at all", matching,
+         {{addKey, {"pw"}, "none", once}, {importKey, {}, "none", {}}}},
+        {"an import first, a wrong pass phrase, then the right one", matching,
+         {{importKey, {"wrong", "pw"}, "none", {"pass phrase", checking, "pass phrase", checking}}, {addKey, {}, "none", {}}}},
+        {"an unlock first: the new key after it asks nothing", matching,
+         {{unlock, {"pw"}, "none", once}, {addKey, {}, "none", {}}}},
+        {"cancelled at the first new key, asked again at the next", matching,
+         {{addKey, {}, "password", {"pass phrase"}}, {addKey, {"pw"}, "none", once}}},
+        {"a wrong pass phrase at the unlock checks nothing", matching,
+         {{unlock, {"wrong"}, "password", {"pass phrase", checking, "pass phrase"}}, {addKey, {"pw"}, "none", once}}},
+        // The keys already in a damaged store still open; only new ones are refused.
+        {"damaged, an unlock first: its key opens, a new key is refused without asking", damagedReferencePublicPem(),
+         {{unlock, {"pw"}, "none", once}, {importKey, {}, "mismatch", {}}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), withMasterPublicKey(encryptedStoreObject({k1}, 0, "pw"), c.masterPublicKey));
+        ScriptedPrompts prompts;
+        KeyStore store(prompts, location());
+        QString address;
+        ASSERT_EQ(store.load(address), OperationResult::none);
+        for (Step const& step : c.steps) {
+            prompts.asked.clear();
+            prompts.passPhrases = step.passPhrases;
+            OperationResult result;
+            switch (step.kind) {
+            case unlock:
+                result = store.unlockMainAccount();
+                if (result == OperationResult::none) {
+                    EXPECT_EQ(ondine::secretKeyToHex(store.mainRecord().secretKey), k1.secretHex);
+                }
+                store.wipeUnlockedKey();
+                break;
+            case addKey:
+                result = store.addRandomAccount(address);
+                break;
+            case importKey:
+                result = store.importSecretKey(SecureString(k2.wif.toStdString().c_str()), address);
+                break;
+            }
+            EXPECT_EQ(result.text, step.result == "mismatch" ? mismatchedMasterKey(path()) : step.result);
+            EXPECT_EQ(prompts.asked, step.asked);
+        }
+        // Every key sealed opens under the master private key, for its own account.
+        QJsonArray const records = QJsonDocument::fromJson(fileContent(path())).object().value("accounts").toArray();
+        EXPECT_EQ(static_cast<std::size_t>(records.size()), store.records().size());
+        for (QJsonValue const value : records) {
+            QJsonObject const record = value.toObject();
+            auto const key = ondine::secretKeyFromHex(unwrappedHex(record.value("encrypted_private_key").toString()));
+            ASSERT_TRUE(key);
+            EXPECT_EQ(QString::fromStdString(ondine::toHex(ondine::derivePublicKey(*key).slice())),
+                      record.value("public_key").toString());
+        }
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, AMasterKeyPairMadeForEncryptingIsUsedOnlyOnceItsStoredHalvesMatch)
+{
+    // Whatever makes the pair, nothing is wrapped under a public key that the private key as
+    // the file will keep it does not match.
+    crypto_seam::useMasterKeyPair(referenceMasterKeyPair().privatePem, damagedReferencePublicPem());
+    struct Case {
+        char const* what;
+        QByteArray file;
+        bool encrypting;   // else the load converts the older form
+    };
+    Case const cases[] = {
+        {"encrypting a plain store", plainStore({k1, k2}, 1), true},
+        {"converting the older encrypted form", legacyEncryptedStore(k1, "old", 20), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.file);
+        ScriptedPrompts prompts;
+        prompts.passPhrases = {"old"};
+        prompts.newPassPhrases = {{"pw", "pw"}};
+        KeyStore store(prompts, location());
+        QString address;
+        OperationResult result = store.load(address);
+        if (c.encrypting) {
+            ASSERT_EQ(result, OperationResult::none);
+            result = store.encrypt();
+        }
+        EXPECT_EQ(result.text, "Unable to generate RSA key pair");
+        EXPECT_EQ(fileContent(path()), c.file);
+        EXPECT_FALSE(store.encrypted());
+    }
 }

@@ -22,6 +22,12 @@ PaymentStanding standing(qint64 balance = 1000000000, qint64 feeRef = 10)
     return {sender, balance, 20000000, feeRef};
 }
 
+// The same before the network has given a usable reference fee.
+PaymentStanding beforeTheNetworksFee()
+{
+    return {sender, 1000000000, 20000000, {}};
+}
+
 PaymentForm form(QString amount, QString fee = QString(), QString destinationTag = QString(), QString invoiceId = QString())
 {
     return {receiver, invoiceId, amount, destinationTag, fee};
@@ -40,23 +46,34 @@ TEST(PaymentForm, AFormThatPassesEveryCheckMakesTheOrderItShows)
     };
     qint64 const most = std::numeric_limits<qint64>::max();
     Case const cases[] = {
-        {"an empty fee is the network's", form("1.5"), standing(), QLocale::c(), {receiver, 1500000, 10, 0, "", true}},
+        {"an empty fee is the network's", form("1.5"), standing(), QLocale::c(),
+         {receiver, 1500000, 10, 0, "", FeeSource::network}},
         {"a typed fee is paid as typed", form("1.5", "0.000012"), standing(), QLocale::c(),
-         {receiver, 1500000, 12, 0, "", false}},
-        {"a typed zero fee is the network's", form("1", "0"), standing(), QLocale::c(), {receiver, 1000000, 10, 0, "", true}},
+         {receiver, 1500000, 12, 0, "", FeeSource::typed}},
+        {"a typed zero fee is the network's", form("1", "0"), standing(), QLocale::c(),
+         {receiver, 1000000, 10, 0, "", FeeSource::network}},
         {"a typed fee equal to the network's is the user's", form("1", "0.00001"), standing(), QLocale::c(),
-         {receiver, 1000000, 10, 0, "", false}},
-        {"the funds to the drop", form("979.99999"), standing(), QLocale::c(), {receiver, 979999990, 10, 0, "", true}},
+         {receiver, 1000000, 10, 0, "", FeeSource::typed}},
+        {"the funds to the drop", form("979.99999"), standing(), QLocale::c(),
+         {receiver, 979999990, 10, 0, "", FeeSource::network}},
         {"a decimal comma and the tag", form("2,25", "", "42"), standing(), QLocale(QLocale::German),
-         {receiver, 2250000, 10, 42, "", true}},
-        {"the highest tag", form("1", "", "2147483647"), standing(), QLocale::c(), {receiver, 1000000, 10, 2147483647, "", true}},
-        {"a tag of 0 is no tag", form("1", "", "0"), standing(), QLocale::c(), {receiver, 1000000, 10, 0, "", true}},
+         {receiver, 2250000, 10, 42, "", FeeSource::network}},
+        {"the highest tag", form("1", "", "2147483647"), standing(), QLocale::c(),
+         {receiver, 1000000, 10, 2147483647, "", FeeSource::network}},
+        {"a tag of 0 is no tag", form("1", "", "0"), standing(), QLocale::c(),
+         {receiver, 1000000, 10, 0, "", FeeSource::network}},
         {"the invoice ID in either case", form("1", "", "", invoice), standing(), QLocale::c(),
-         {receiver, 1000000, 10, 0, invoice, true}},
+         {receiver, 1000000, 10, 0, invoice, FeeSource::network}},
         {"the highest fee paid untyped", form("1"), standing(most, 1000000), QLocale::c(),
-         {receiver, 1000000, 1000000, 0, "", true}},
+         {receiver, 1000000, 1000000, 0, "", FeeSource::network}},
         {"a fee typed over the highest untyped", form("1", "5"), standing(most, 2000000), QLocale::c(),
-         {receiver, 1000000, 5000000, 0, "", false}},
+         {receiver, 1000000, 5000000, 0, "", FeeSource::typed}},
+        {"an empty fee before the network's is the wallet's starting drop", form("1.5"), beforeTheNetworksFee(),
+         QLocale::c(), {receiver, 1500000, 1, 0, "", FeeSource::walletStart}},
+        {"a typed fee before the network's is the user's", form("1.5", "0.000001"), beforeTheNetworksFee(), QLocale::c(),
+         {receiver, 1500000, 1, 0, "", FeeSource::typed}},
+        {"the network's fee of a drop is the network's", form("1.5"), standing(1000000000, 1), QLocale::c(),
+         {receiver, 1500000, 1, 0, "", FeeSource::network}},
     };
     for (Case const& c : cases) {
         PaymentOrder order;
@@ -66,7 +83,7 @@ TEST(PaymentForm, AFormThatPassesEveryCheckMakesTheOrderItShows)
         EXPECT_EQ(order.fee, c.order.fee) << c.name;
         EXPECT_EQ(order.destinationTag, c.order.destinationTag) << c.name;
         EXPECT_EQ(order.invoiceId, c.order.invoiceId) << c.name;
-        EXPECT_EQ(order.feeOfTheNetwork, c.order.feeOfTheNetwork) << c.name;
+        EXPECT_EQ(order.feeSource, c.order.feeSource) << c.name;
     }
 }
 

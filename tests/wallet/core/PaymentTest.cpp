@@ -124,19 +124,21 @@ TEST(Payment, TheConfirmationNamesTheFeeAndEachOptionalFieldTheSignedPaymentCarr
         QString lines;
     };
     Case const cases[] = {
-        {"the network's fee and nothing optional", {receiver, 1500000, 10, 0, "", true},
+        {"the network's fee and nothing optional", {receiver, 1500000, 10, 0, "", FeeSource::network},
          "Fee: 0.000010 KOX (the network's fee)"},
-        {"a typed fee", {receiver, 1500000, 12, 0, "", false}, "Fee: 0.000012 KOX"},
-        {"a fee of thousands kept from an earlier payment", {receiver, 1500000, 5000000000, 0, "", false},
+        {"a typed fee", {receiver, 1500000, 12, 0, "", FeeSource::typed}, "Fee: 0.000012 KOX"},
+        {"the wallet's starting fee, before the network gave one", {receiver, 1500000, 1, 0, "", FeeSource::walletStart},
+         "Fee: 0.000001 KOX (the wallet's starting fee: the network has not given its fee yet)"},
+        {"a fee of thousands kept from an earlier payment", {receiver, 1500000, 5000000000, 0, "", FeeSource::typed},
          "Fee: 5000.000000 KOX"},
-        {"the highest tag the field takes", {receiver, 1500000, 10, 2147483647, "", true},
+        {"the highest tag the field takes", {receiver, 1500000, 10, 2147483647, "", FeeSource::network},
          "Fee: 0.000010 KOX (the network's fee)\nDestination tag: 2147483647"},
         // What is signed is the tag's low 32 bits, and that is what is named.
-        {"a tag wider than the field", {receiver, 1500000, 10, 4294967296LL + 5, "", true},
+        {"a tag wider than the field", {receiver, 1500000, 10, 4294967296LL + 5, "", FeeSource::network},
          "Fee: 0.000010 KOX (the network's fee)\nDestination tag: 5"},
-        {"an invoice ID typed in lower case, named as its signed bytes", {receiver, 1500000, 12, 0, lowerInvoice, false},
+        {"an invoice ID typed in lower case, named as its signed bytes", {receiver, 1500000, 12, 0, lowerInvoice, FeeSource::typed},
          "Fee: 0.000012 KOX\nInvoice ID: " + QString(golden::invoiceIdHex)},
-        {"all of them", {receiver, 1500000, 12, 1234567, golden::invoiceIdHex, false},
+        {"all of them", {receiver, 1500000, 12, 1234567, golden::invoiceIdHex, FeeSource::typed},
          "Fee: 0.000012 KOX\nDestination tag: 1234567\nInvoice ID: " + QString(golden::invoiceIdHex)},
     };
     for (Case const& c : cases) {

@@ -1,6 +1,7 @@
+#include "DoublesApart.h"
 #include "ScriptedServer.h"
 #include "support/HeapInUse.h"
-#include "support/qt/Drain.h"
+#include "support/MemoryBound.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/ProxyDouble.h"
 
@@ -18,6 +19,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace kox::test;
@@ -73,45 +76,56 @@ TEST(ProxyRelay, AProxysAnswerToConnectIsReadWithinItsBoundAndQtNeverTakesIt)
 {
     struct Case {
         char const* name;
-        ConnectAnswer answer;
+        char const* answer;
         char const* status;
     };
     char const* const tooLong = "The proxy's answer to the connection request was too long.";
     Case const cases[] = {
-        {"a header line without end", ConnectAnswer::HeaderLineWithoutEnd, tooLong},
-        {"header lines without end", ConnectAnswer::HeadersWithoutEnd, tooLong},
-        {"a refusal", ConnectAnswer::Refusal, "The proxy refused the connection: HTTP/1.1 403 Forbidden."},
-        {"no answer", ConnectAnswer::Silence, "The server did not answer the connection request in time."},
+        {"a header line without end", "header-line-without-end", tooLong},
+        {"header lines without end", "headers-without-end", tooLong},
+        {"a refusal", "refusal", "The proxy refused the connection: HTTP/1.1 403 Forbidden."},
+        {"no answer", "silence", "The server did not answer the connection request in time."},
     };
+    // The proxy's own writing is its process's: however much of it the proxy keeps queued, the
+    // wallet's share stays the same.
+    struct Window {
+        char const* name;
+        QStringList options;
+    };
+    Window const windows[] = {{"the proxy's usual window", {}},
+                              {"a proxy that keeps 64 MiB queued", {"--write-window", "67108864", "4194304"}}};
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProxyDouble proxy;
-        proxy.answer = [&c](int) { return c.answer; };
-        ApplicationProxy const using_(proxy.proxy());
-        Watched watched;
-        watched.watch.handshakeWait = std::chrono::milliseconds(c.answer == ConnectAnswer::Silence ? 500 : 30000);
-        std::size_t const before = heapInUse();
-        std::size_t largestHeap = before;
-        QTimer watch;
-        watchLargest(watch, largestHeap, heapInUse);
-        watched.watch.open(namedServer);
-        ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
-        runEventsFor(300);
+        for (Window const& w : windows) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            bool const silent = std::string(c.answer) == "silence";
+            std::unique_ptr<DoubleProcess> const proxy = doublesApart(QStringList{"--proxy", c.answer} + w.options);
+            ApplicationProxy const using_(proxy->proxy());
+            Watched watched;
+            watched.watch.handshakeWait = std::chrono::milliseconds(silent ? 500 : 30000);
+            std::size_t const before = heapInUse();
+            std::size_t largestHeap = before;
+            QTimer watch;
+            watchLargest(watch, largestHeap, heapInUse);
+            watched.watch.open(namedServer);
+            ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
+            runEventsFor(300);
 
-        ASSERT_EQ(watched.givenUp.size(), 1u);
-        EXPECT_EQ(watched.givenUp[0].statusText.toStdString(), c.status);
-        EXPECT_TRUE(watched.givenUp[0].reconnects);
-        EXPECT_TRUE(watched.errors.empty()) << watched.errors.front().toStdString();
-        // One CONNECT, naming the server as the wallet does; the proxy looked nothing up.
-        ASSERT_EQ(proxy.requests().size(), 1);
-        EXPECT_TRUE(proxy.requests()[0].startsWith("CONNECT kox-ledger.example:443 HTTP/1.1\r\n"))
-            << proxy.requests()[0].toStdString();
-        // The relay's read of the answer and its buffers, the sockets (some 250 KiB), and the
-        // proxy's own writing as the socket drains, in the same heap; Qt, reading the answer
-        // itself, kept some 40 MB a second of it.
-        EXPECT_LT(largestHeap - before, std::size_t((256 << 10) + 4 * relayBuffer + queuedEnough + fillerChunk));
-        if (c.answer != ConnectAnswer::Silence && c.answer != ConnectAnswer::Refusal) {
-            EXPECT_LT(proxy.endlessWritten(), 64 << 20);
+            ASSERT_EQ(watched.givenUp.size(), 1u);
+            EXPECT_EQ(watched.givenUp[0].statusText.toStdString(), c.status);
+            EXPECT_TRUE(watched.givenUp[0].reconnects);
+            EXPECT_TRUE(watched.errors.empty()) << watched.errors.front().toStdString();
+            // One CONNECT, naming the server as the wallet does; the proxy looked nothing up.
+            ASSERT_EQ(proxy->requests().size(), 1);
+            EXPECT_TRUE(proxy->requests()[0].startsWith("CONNECT kox-ledger.example:443 HTTP/1.1\r\n"))
+                << proxy->requests()[0].toStdString();
+            // The relay's read of the answer and its buffers, and the sockets (some 250 KiB); Qt,
+            // reading the answer itself, kept some 40 MB a second of it.
+            EXPECT_TRUE(withinBound("the wallet's heap", largestHeap - before, (256 << 10) + 4 * relayBuffer, "bytes"));
+            // The relay read no more of an endless answer than the system's buffers took, besides
+            // what the proxy keeps queued.
+            if (c.status == tooLong && w.options.isEmpty()) {
+                EXPECT_LT(proxy->endlessWritten(), 64 << 20);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/FileFaults.h"
 
+#include "wallet/core/FileLock.h"
 #include "wallet/core/SafeFile.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,14 +53,175 @@ TEST_F(SafeFile, ReplacingAWidelyReadableFileMakesItOwnerOnly)
 TEST_F(SafeFile, OldBytesAreWipedOnlyWhenAskedAndOnlyAfterTheNewFileIsIn)
 {
     for (bool wipe : {false, true}) {
-        QString const observer = folder.filePath(wipe ? "observer-wiped" : "observer-kept");
         writeFile(path, "secret old content");
-        addHardLink(path, observer);
+        BytesWatch const old(path);
         ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
         EXPECT_EQ(fileContent(path), "new content");
-        EXPECT_EQ(fileContent(observer), wipe ? QByteArray(18, '0') : QByteArray("secret old content")) << wipe;
+        EXPECT_EQ(old.content(), wipe ? QByteArray(18, '0') : QByteArray("secret old content")) << wipe;
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".wipe").size(), 0) << wipe;
     }
+}
+
+TEST_F(SafeFile, WhatOtherNamesLeadToIsNeverWipedAndItsInodeIsNamed)
+{
+    // Another name for the bytes (a backup made with ln, another home's store) is someone's copy:
+    // neither a wiping save nor the clearing at a start overwrites it.
+    struct Case {
+        char const* what;
+        char const* linked;   // the name the copy shares its bytes with: the file, or a leftover
+        bool byClearing;
+    };
+    Case const cases[] = {
+        {"the file a wiping save replaces", "", false},
+        {"older bytes an interrupted save left, at a save", ".wipe", false},
+        {"older bytes an interrupted save left, at a start", ".wipe", true},
+        {"the new file of an interrupted save, at a save", ".saving", false},
+        {"the new file of an interrupted save, at a start", ".saving", true},
+    };
+    QString const copy = folder.filePath("copy");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(copy);
+        writeFile(path, "old secret");
+        QString const linked = path + c.linked;
+        if (linked != path)
+            writeFile(linked, "left secret");
+        addHardLink(linked, copy);
+        QByteArray const kept = fileContent(copy);
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
+        QList<quint64> const inode{static_cast<quint64>(status.st_ino)};
+        if (c.byClearing) {
+            SaveLeftovers const found = clearInterruptedSave(path);
+            EXPECT_EQ(found.left, QStringList());
+            EXPECT_EQ(found.linkedCopies, inode);
+            EXPECT_EQ(fileContent(path), "old secret");
+        } else {
+            FileReplacement const replaced = replaceFileContent(path, "new content", true);
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(replaced.linkedCopies, inode);
+            EXPECT_EQ(replaced.unwipedCopy, QString());
+            EXPECT_EQ(fileContent(path), "new content");
+        }
+        EXPECT_EQ(fileContent(copy), kept);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"copy", "store.json"}));
+    }
+}
+
+TEST_F(SafeFile, WhereNoHardLinkCanBeMadeTheOldBytesAreOverwrittenInPlaceOnceTheNewFileIsOnDisk)
+{
+    // FAT and exFAT make no hard links; a file with a great many names takes no more. The old
+    // bytes are then overwritten where they are, but only after the new file and its name are
+    // on disk, and before the new file takes the name: a save cut short in between leaves the
+    // whole new file beside the zeros. Any other failure of the link fails the save.
+    struct Case {
+        int error;
+        bool saves;
+    };
+    Case const cases[] = {{EPERM, true}, {EOPNOTSUPP, true}, {EMLINK, true}, {EIO, false}, {ENOSPC, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(errorName(c.error));
+        writeFile(path, "old secret");
+        BytesWatch const old(path);
+        FileReplacement replaced;
+        std::vector<FileFaults::Call> calls;
+        {
+            FileFaults faults(folder.path().toStdString());
+            faults.failEvery(FileFaults::Step::Link, c.error);
+            replaced = replaceFileContent(path, "new content", true);
+            calls = faults.calls();
+            EXPECT_TRUE(faults.struck());
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.json"});
+        if (!c.saves) {
+            EXPECT_FALSE(replaced.replaced);
+            EXPECT_EQ(replaced.error, c.error);
+            EXPECT_EQ(fileContent(path), "old secret");
+            EXPECT_EQ(old.content(), "old secret");
+            continue;
+        }
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(fileContent(path), "new content");
+        EXPECT_TRUE(old.wiped(10));
+        EXPECT_EQ(replaced.unwipedCopy, QString());
+        // The order on disk: the new file synced, the folder synced, the zeros, the rename.
+        auto const isOn = [](FileFaults::Call const& call, QString const& place) {
+            return QFileInfo(QString::fromStdString(call.path)).canonicalFilePath() == QFileInfo(place).canonicalFilePath();
+        };
+        auto const first = [&](FileFaults::Step step, QString const& place, std::size_t from) {
+            for (std::size_t i = from; i < calls.size(); ++i)
+                if (calls[i].step == step && isOn(calls[i], place))
+                    return i;
+            ADD_FAILURE() << "no " << stepName(step) << " of " << place.toStdString();
+            return calls.size();
+        };
+        std::size_t const newFileSynced = first(FileFaults::Step::Sync, path + ".saving", 0);
+        std::size_t const folderSynced = first(FileFaults::Step::Sync, folder.path(), newFileSynced);
+        std::size_t const firstZeros = first(FileFaults::Step::Write, path, 0);
+        std::size_t const zerosSynced = first(FileFaults::Step::Sync, path, firstZeros);
+        std::size_t const renamed = first(FileFaults::Step::Rename, path, 0);
+        EXPECT_LT(folderSynced, firstZeros) << "the new file and its name are on disk before the first zero";
+        EXPECT_LT(zerosSynced, renamed);
+    }
+}
+
+TEST_F(SafeFile, AnOverwriteInPlaceCutShortBeforeItsRenameIsFinishedAndItsNewFilePutInPlace)
+{
+    // What a save where no hard link can be made leaves when a crash or a kill cuts it short:
+    // the name on zeros, all or the first of them, beside the whole new file. The new file is
+    // the store: the next save or start puts it in place, never wipes it, and the lock goes to
+    // it; the rest of the old bytes are zeros first.
+    QByteArray const old = "{\"old\": \"secret old content\"}\n";
+    struct Case {
+        char const* what;
+        int zeros;   // how many of the old bytes are zeros already
+        bool bySave;
+    };
+    Case const cases[] = {
+        {"all zeros, at a start", static_cast<int>(old.size()), false},
+        {"the first zeros only, at a start", 5, false},
+        {"the first zero only, at a save", 1, true},
+        {"all zeros, at a save", static_cast<int>(old.size()), true},
+    };
+    QString const unfinished = path + ".saving";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, QByteArray(c.zeros, '0') + old.mid(c.zeros));
+        writeFile(unfinished, "{\"new\": \"the whole new content\"}\n");
+        BytesWatch const oldBytes(path);
+        FileLock lock;
+        ASSERT_EQ(lock.lock(path).outcome, FileLock::Outcome::locked);
+        if (c.bySave) {
+            FileReplacement const replaced = replaceFileContent(path, "{\"next\": 1}\n", false, &lock);
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(fileContent(path), "{\"next\": 1}\n");
+        } else {
+            SaveLeftovers const found = clearInterruptedSave(path, &lock);
+            EXPECT_EQ(found.left, QStringList());
+            EXPECT_EQ(found.unfinished, QString());
+            EXPECT_EQ(fileContent(path), "{\"new\": \"the whole new content\"}\n");
+        }
+        EXPECT_TRUE(oldBytes.wiped(old.size()));
+        EXPECT_FALSE(QFileInfo::exists(unfinished));
+        EXPECT_TRUE(lock.covers(path));
+        EXPECT_TRUE(lockHeldOn(path));
+    }
+
+    // A new file that cannot be put in place is the only whole content: it stays as it is, and is
+    // named, never wiped.
+    writeFile(path, QByteArray(old.size(), '0'));
+    writeFile(unfinished, "{\"new\": \"the whole new content\"}\n");
+    SaveLeftovers found;
+    {
+        FileFaults faults(folder.path().toStdString());
+        faults.failEvery(FileFaults::Step::Rename, EIO);
+        found = clearInterruptedSave(path);
+        EXPECT_FALSE(replaceFileContent(path, "{\"next\": 1}\n", false));
+    }
+    EXPECT_EQ(found.unfinished, unfinished);
+    EXPECT_EQ(fileContent(unfinished), "{\"new\": \"the whole new content\"}\n");
+    EXPECT_EQ(clearInterruptedSave(path).unfinished, QString());
+    EXPECT_EQ(fileContent(path), "{\"new\": \"the whole new content\"}\n");
 }
 
 TEST_F(SafeFile, WipingWithNoOldFileJustWrites)
@@ -86,11 +249,9 @@ TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
         {"older bytes and the file gone", olderBytesAndNoFile, false},
     };
     QString const leftover = path + ".wipe";
-    QString const observer = folder.filePath("observer");
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
-        QFile::remove(observer);
         if (c.leftover == currentFile) {
             writeFile(path, "current");
             addHardLink(path, leftover);
@@ -99,13 +260,13 @@ TEST_F(SafeFile, LeftoverNameOfAnInterruptedSaveIsClearedByTheNextSave)
                 writeFile(path, "current");
             writeFile(leftover, "older secret");
         }
-        addHardLink(leftover, observer);
+        BytesWatch const observer(leftover);
         ASSERT_TRUE(replaceFileContent(path, "next", c.wipe));
         EXPECT_EQ(fileContent(path), "next");
         EXPECT_FALSE(QFileInfo::exists(leftover));
         QByteArray const keptBytes = c.leftover == currentFile ? "current" : "older secret";
         bool const wiped = c.leftover != currentFile || c.wipe;
-        EXPECT_EQ(fileContent(observer), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
+        EXPECT_EQ(observer.content(), wiped ? QByteArray(keptBytes.size(), '0') : keptBytes);
     }
 }
 
@@ -125,19 +286,17 @@ TEST_F(SafeFile, StoreReachedThroughALinkKeepsItsNewContent)
     // the link stays, and the wipe reaches the old bytes, never the new ones.
     QString const target = folder.filePath("elsewhere/store.json");
     ASSERT_TRUE(QDir().mkpath(folder.filePath("elsewhere")));
-    QString const observer = folder.filePath("elsewhere/observer");
     for (bool wipe : {false, true}) {
         SCOPED_TRACE(wipe ? "wiping" : "not wiping");
         QFile::remove(path);
-        QFile::remove(observer);
         writeFile(target, "old secret");
-        addHardLink(target, observer);
+        BytesWatch const observer(target);
         ASSERT_TRUE(QFile::link(target, path));
         ASSERT_TRUE(replaceFileContent(path, "new content", wipe));
         EXPECT_TRUE(QFileInfo(path).isSymLink());
         EXPECT_EQ(fileContent(path), "new content");
         EXPECT_EQ(fileContent(target), "new content");
-        EXPECT_EQ(fileContent(observer), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
+        EXPECT_EQ(observer.content(), wipe ? QByteArray(10, '0') : QByteArray("old secret"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
         EXPECT_EQ(QDir(folder.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(".wipe"), QStringList());
     }
@@ -151,18 +310,17 @@ TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
         SCOPED_TRACE(asLink ? "a link" : "a file");
         writeFile(path, "current");
         QString const unfinished = path + ".saving";
-        QString const observer = folder.filePath("observer");
-        QFile::remove(observer);
-        writeFile(observer, "secret copy");
+        QString const linked = folder.filePath("linked");
+        QFile::remove(linked);
+        writeFile(asLink ? linked : unfinished, "secret copy");
         if (asLink)
-            ASSERT_TRUE(QFile::link(observer, unfinished));
-        else
-            addHardLink(observer, unfinished);
+            ASSERT_TRUE(QFile::link(linked, unfinished));
+        BytesWatch const observer(unfinished);
 
         ASSERT_TRUE(replaceFileContent(path, "next", false));
         EXPECT_EQ(fileContent(path), "next");
         EXPECT_FALSE(QFileInfo::exists(unfinished) || QFileInfo(unfinished).isSymLink());
-        EXPECT_EQ(fileContent(observer), asLink ? QByteArray("secret copy") : QByteArray(11, '0'));
+        EXPECT_EQ(observer.content(), asLink ? QByteArray("secret copy") : QByteArray(11, '0'));
     }
 }
 
@@ -188,8 +346,9 @@ TEST_F(SafeFile, WhatIsNoRegularFileIsNeverReplacedWhereverItIsReachedFrom)
         QByteArray const name = QFile::encodeName(target);
         ASSERT_EQ(c.kind == S_IFIFO ? mkfifo(name.constData(), 0600) : mkdir(name.constData(), 0700), 0);
         QString const saved = c.throughALink ? place.filePath("link") : target;
-        if (c.throughALink)
+        if (c.throughALink) {
             ASSERT_TRUE(QFile::link(target, saved));
+        }
         for (bool const wipe : {false, true}) {
             FileReplacement const replaced = replaceFileContent(saved, "{}\n", wipe);
             EXPECT_FALSE(replaced.replaced);
@@ -253,14 +412,14 @@ TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAnd
         {"the folder's sync fails", FileFaults::Step::Sync, EIO, false},
         {"the folder's file system syncs no folder", FileFaults::Step::Sync, EINVAL, true},
     };
-    QString const observer = folder.filePath("observer");
     QString const leftover = path + ".wipe";
     QByteArray const zeros(10, '0');
+    std::optional<BytesWatch> observer;
     auto const plant = [&] {
         QFile::remove(path);
         QFile::remove(leftover);
         writeFile(path, "old secret");
-        addHardLink(path, observer);
+        observer.emplace(path);
     };
     // The index of the first call of the step on the folder in what the call makes; after the
     // file's rename, if it makes one.
@@ -297,16 +456,16 @@ TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAnd
             // bytes: they are kept, and named.
             bool const held = wipe && !c.confirmed;
             EXPECT_EQ(replacement.unwipedCopy, held ? leftover : QString());
-            EXPECT_EQ(fileContent(observer), wipe && c.confirmed ? zeros : QByteArray("old secret"));
+            EXPECT_EQ(observer->content(), wipe && c.confirmed ? zeros : QByteArray("old secret"));
             if (!held)
                 continue;
 
             // What clears leftovers at a start keeps them too, and names them, while the folder
             // still does not sync; it wipes them once it does.
             auto const leaveOldBytes = [&] {
-                QFile::remove(observer);
+                QFile::remove(leftover);
                 writeFile(leftover, "old secret");
-                addHardLink(leftover, observer);
+                observer.emplace(leftover);
             };
             leaveOldBytes();
             std::size_t const clearing = folderCall(c.step, [&] { clearInterruptedSave(path); });
@@ -314,11 +473,11 @@ TEST_F(SafeFile, AFolderTheDiskDoesNotSyncLeavesTheFileReplacedButUnconfirmedAnd
             {
                 FileFaults faults(folder.path().toStdString());
                 faults.failCall(clearing, c.error);
-                EXPECT_EQ(clearInterruptedSave(path), QStringList{leftover});
+                EXPECT_EQ(clearInterruptedSave(path).left, QStringList{leftover});
             }
-            EXPECT_EQ(fileContent(observer), "old secret");
-            EXPECT_EQ(clearInterruptedSave(path), QStringList());
-            EXPECT_EQ(fileContent(observer), zeros);
+            EXPECT_EQ(observer->content(), "old secret");
+            EXPECT_EQ(clearInterruptedSave(path).left, QStringList());
+            EXPECT_EQ(observer->content(), zeros);
             EXPECT_FALSE(QFileInfo::exists(leftover));
             EXPECT_EQ(fileContent(path), "new content");
         }

@@ -181,16 +181,16 @@ protected:
         crypto_seam::useMasterKeyPair(referenceMasterKeyPair().privatePem, referenceMasterKeyPair().publicPem);
     }
 
-    // The operation in a folder of its own, with the fault, if any; the old file's bytes keep a
-    // second name, which shows whether they were wiped.
+    // The operation in a folder of its own, with the fault, if any; a watch on the old file's
+    // bytes shows whether they were wiped.
     static StoreRun perform(Operation const& operation, std::optional<Fault> const& fault)
     {
         QTemporaryDir folder;
         QString const path = folder.filePath("keyStore.json");
-        QString const oldBytes = folder.filePath("old-bytes");
+        std::optional<BytesWatch> oldBytes;
         if (!operation.file.isEmpty()) {
             writeFile(path, operation.file);
-            addHardLink(path, oldBytes);
+            oldBytes.emplace(path);
         }
         ScriptedPrompts prompts;
         operation.answers(prompts);
@@ -217,7 +217,7 @@ protected:
         run.told = prompts.told;
         run.after = storeContent(store);
         run.file = fileContent(path);
-        run.oldBytesWiped = !operation.file.isEmpty() && fileContent(oldBytes) == QByteArray(operation.file.size(), '0');
+        run.oldBytesWiped = oldBytes && oldBytes->wiped(operation.file.size());
         return run;
     }
 
@@ -244,13 +244,8 @@ protected:
             << "answered " << run.answer.text.toStdString() << ", told " << run.told.size() << " more";
         if (!replaced) {
             EXPECT_EQ(run.answer.severity, Severity::critical) << run.answer.text.toStdString();
-            // It says why, in the system's words for the error that stopped it; a lock file that
-            // is there already is another wallet's.
-            if (run.answer.text.startsWith("Another KOX Wallet is already using your wallet file")) {
-                EXPECT_EQ(run.error, EEXIST);
-            } else {
-                EXPECT_TRUE(run.answer.text.endsWith(": " + systemErrorText(run.error))) << run.answer.text.toStdString();
-            }
+            // It says why, in the system's words for the error that stopped it.
+            EXPECT_TRUE(run.answer.text.contains(": " + systemErrorText(run.error))) << run.answer.text.toStdString();
             EXPECT_EQ(run.after, run.before);
         } else {
             LoadedCopy const fresh = loadCopy(run.file);
@@ -288,7 +283,8 @@ TEST_F(SaveOutcomes, WhateverAKeyStoreSaveAnswersMemoryIsWhatTheFileHoldsAndTheU
          OperationResult::none, false},
         {"a new account", plainStore({k1}, 0), false, nothing,
          [&](KeyStore& store) { return store.addRandomAccount(address); }, OperationResult::none, false},
-        {"a new account in an encrypted store", encryptedStore({k1}, 0, "pw"), false, nothing,
+        {"a new account in an encrypted store", encryptedStore({k1}, 0, "pw"), false,
+         [](ScriptedPrompts& prompts) { prompts.passPhrases = {"pw"}; },
          [&](KeyStore& store) { return store.addRandomAccount(address); }, OperationResult::none, false},
         {"a switch of the main account", plainStore({k1, k2}, 0), false, nothing,
          [](KeyStore& store) { return store.switchMainAccount(1); }, OperationResult::none, false},

@@ -3,6 +3,7 @@
 #include "WalletFixture.h"
 
 #include "tests/support/FileFaults.h"
+#include "tests/support/MemoryBound.h"
 #include "tests/support/qt/ProcessMemory.h"
 
 #include "wallet/core/SafeFile.h"
@@ -249,7 +250,7 @@ TEST_F(Settings, AFilePastTheBoundIsNeitherReadNorSavedOver)
         resetPeak();
         qint64 const resident = statusKiB("VmRSS");
         QStringList const lines = linesOfARefusedReadAndSave();
-        EXPECT_LT(peakMiBAbove(resident), 256);
+        EXPECT_TRUE(withinBound("the settings' peak resident size", peakMiBAbove(resident), 256, "MiB"));
         ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
         EXPECT_EQ(lines[0], refusal);
         EXPECT_EQ(lines[1], refusal);

@@ -1,14 +1,12 @@
+#include "DoublesApart.h"
 #include "TestTls.h"
 #include "support/HeapInUse.h"
-#include "support/qt/Drain.h"
+#include "support/MemoryBound.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/RawFrameServer.h"
 
 #include "wallet/core/TransportWatch.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -17,7 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <utility>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace kox::test;
@@ -37,49 +36,21 @@ struct Watched {
                          }};
 };
 
-// A server on a free loopback port that answers each opening handshake with the same text, all
-// at once, and then says no more.
-class FixedReplyServer {
-public:
-    explicit FixedReplyServer(QByteArray reply) : reply_(std::move(reply))
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* client = server_.nextPendingConnection()) {
-                QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
-                    if (!client->peek(client->bytesAvailable()).contains("\r\n\r\n"))
-                        return;
-                    client->readAll();
-                    client->write(reply_);
-                    written_ = true;
-                });
-            }
-        });
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort())); }
-    bool written() const { return written_; }
-
-private:
-    QTcpServer server_;
-    QByteArray const reply_;
-    bool written_ = false;
-};
-
 // What Qt's own socket, without a watch, holds once it has taken the whole of a handshake reply
-// that does not end: the heap that the socket's open grew by.
+// that does not end: the heap that the socket's open grew by. The server that writes the reply
+// runs apart, so the figure holds nothing of its socket.
 std::size_t keptByQt(QByteArray const& reply)
 {
-    FixedReplyServer server(reply);
+    std::unique_ptr<DoubleProcess> const server = doublesApart({"--fixed-reply", reply.toBase64()});
     QWebSocket socket;
     std::size_t const before = heapInUse();
-    socket.open(server.url());
+    socket.open(server->url());
     auto* const transport = socket.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(transport, nullptr);
     if (!transport)
         return 0;
     // Once Qt has taken every line the reply holds, what is left in the buffer is no line.
-    EXPECT_TRUE(waitUntil([&] { return server.written() && transport->bytesAvailable() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server->written() && transport->bytesAvailable() == 0; }));
     runEventsFor(100);
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectingState);
     std::size_t const kept = heapInUse() - before;
@@ -118,7 +89,8 @@ TEST(TransportWatch, WhatQtKeepsOfTheHandshakeRepliesThatReachItIsWithinTheBound
         SCOPED_TRACE(c.name);
         ASSERT_LE(c.lines.size(), reaching);
         std::size_t const kept = keptByQt("HTTP/1.1 101 Switching Protocols\r\n" + c.lines);
-        EXPECT_LE(kept - std::min(kept, socketAlone), std::size_t(largestHandshakeKept));
+        EXPECT_TRUE(withinBound("the heap Qt's socket keeps of the reply", kept - std::min(kept, socketAlone),
+                                largestHandshakeKept, "bytes"));
     }
 }
 
@@ -135,11 +107,11 @@ TEST(TransportWatch, AServerThatPingsButStopsReadingIsGivenUpOnceTheQueuePassesI
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         overWsAndWss([&c](RawFrameServer& server) {
-            // Each ping of two bytes is answered with a pong of six: forty-eight MiB of pongs,
-            // were the wallet to answer them all.
+            // Each ping of two bytes is answered with a pong of six: 192 MiB of pongs, were the
+            // wallet to answer them all.
             server.onConnection = [&c](RawFrameConnection& client, int) {
                 client.stopReading();
-                (client.*c.send)(8 * 1024 * 1024);
+                (client.*c.send)(manyPings);
             };
             Watched watched;
             qint64 largestQueue = 0;
@@ -170,7 +142,7 @@ TEST(TransportWatch, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
 {
     struct Case {
         char const* name;
-        HandshakeReply reply;
+        char const* reply;
         char const* status;
         // Long for the replies that only the read bound may give up, which it does within a few
         // reads whatever the machine's load.
@@ -179,43 +151,50 @@ TEST(TransportWatch, AHandshakeReplyTooLongOrTooSlowIsGivenUpWithinItsBound)
     std::chrono::milliseconds const readsOnly(30000);
     char const* const tooLong = "The server's answer to the connection request was too long.";
     Case const cases[] = {
-        {"a status line without end", HandshakeReply::StatusWithoutEnd, tooLong, readsOnly},
-        {"headers without end", HandshakeReply::EndlessHeaders, tooLong, readsOnly},
-        {"a reason phrase of a MiB", HandshakeReply::LongReason, tooLong, readsOnly},
-        {"no answer", HandshakeReply::Silence, "The server did not answer the connection request in time.",
-         std::chrono::milliseconds(500)},
+        {"a status line without end", "status-without-end", tooLong, readsOnly},
+        {"headers without end", "endless-headers", tooLong, readsOnly},
+        {"a reason phrase of a MiB", "long-reason", tooLong, readsOnly},
+        {"no answer", "silence", "The server did not answer the connection request in time.", std::chrono::milliseconds(500)},
     };
+    // The server's own writing is its process's: however much of it the server keeps queued,
+    // the wallet's share stays the same.
+    struct Window {
+        char const* name;
+        QStringList options;
+    };
+    Window const windows[] = {{"the server's usual window", {}},
+                              {"a server that keeps 64 MiB queued", {"--write-window", "67108864", "4194304"}}};
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        overWsAndWss([&c, tooLong](RawFrameServer& server) {
-            server.handshakeReply = [&c](int) { return c.reply; };
-            Watched watched;
-            watched.watch.handshakeWait = c.wait;
-            int errors = 0;
-            QObject::connect(&watched.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
-                             [&errors] { ++errors; });
-            std::size_t const before = heapInUse();
-            std::size_t largestHeap = before;
-            QTimer watch;
-            watchLargest(watch, largestHeap, heapInUse);
-            watched.watch.open(server.url());
-            ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
-            runEventsFor(700);
+        for (Window const& w : windows) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            overWsAndWssApart(QStringList{"--handshake", c.reply} + w.options, [&c, tooLong](DoubleProcess& server) {
+                Watched watched;
+                watched.watch.handshakeWait = c.wait;
+                int errors = 0;
+                QObject::connect(&watched.socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                                 [&errors] { ++errors; });
+                std::size_t const before = heapInUse();
+                std::size_t largestHeap = before;
+                QTimer watch;
+                watchLargest(watch, largestHeap, heapInUse);
+                watched.watch.open(server.url());
+                ASSERT_TRUE(waitUntil([&] { return !watched.givenUp.empty(); }, 40000));
+                runEventsFor(700);
 
-            ASSERT_EQ(watched.givenUp.size(), 1u);
-            EXPECT_EQ(watched.givenUp[0].statusText.toStdString(), c.status);
-            EXPECT_TRUE(watched.givenUp[0].reconnects);
-            EXPECT_EQ(errors, 0);
-            EXPECT_EQ(watched.socket.state(), QAbstractSocket::UnconnectedState);
-            EXPECT_EQ(server.connections(), 0);
-            // What Qt may keep of the reply, the socket with its transport and TLS (some 250
-            // KiB), and the server's own writing as the socket drains, in the same heap: over wss
-            // once as text and up to twice again as what TLS has encrypted.
-            qint64 const serverWriting = (server.url().scheme() == "wss" ? 3 : 1) * (queuedEnough + fillerChunk);
-            if (c.status == tooLong) {
-                EXPECT_LT(largestHeap - before, std::size_t(largestHandshakeKept + (256 << 10) + serverWriting));
-            }
-        });
+                ASSERT_EQ(watched.givenUp.size(), 1u);
+                EXPECT_EQ(watched.givenUp[0].statusText.toStdString(), c.status);
+                EXPECT_TRUE(watched.givenUp[0].reconnects);
+                EXPECT_EQ(errors, 0);
+                EXPECT_EQ(watched.socket.state(), QAbstractSocket::UnconnectedState);
+                EXPECT_EQ(server.handshakes(), 1);
+                EXPECT_EQ(server.connections(), 0);
+                // What Qt may keep of the reply, and the socket with its transport and TLS (some
+                // 250 KiB).
+                if (c.status == tooLong) {
+                    EXPECT_TRUE(withinBound("the wallet's heap", largestHeap - before, largestHandshakeKept + (256 << 10), "bytes"));
+                }
+            });
+        }
     }
 }
 

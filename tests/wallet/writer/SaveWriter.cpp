@@ -1,8 +1,12 @@
 // Kills writers in the middle of their saves, for the tests of crash-safe saves:
-//   save_writer key-store <path>   saves key stores over the file, alternating plain and wiping
-//                                  saves, and reports each save that returned true;
+//   save_writer key-store <path> [without-links]
+//                                  saves key stores over the file, alternating plain and wiping
+//                                  saves, and reports each save that returned true; without-links,
+//                                  as on a file system that makes no hard links (link() fails);
 //   save_writer settings           saves a proxy into the settings file of the Documents folder,
-//                                  and reports each save that logged no failure.
+//                                  and reports each save that logged no failure;
+//   save_writer lock <path>        opens the key store there as the wallet does, answers "locked"
+//                                  or why not, and holds it until it is killed.
 // For each line "<first generation> <kill during the first save: 0 or 1> <seed>" on the
 // standard input it forks a writer that saves generation after generation; it kills the writer
 // at a random moment, within one save's time, and answers with the last generation reported
@@ -11,9 +15,13 @@
 
 #include "Generations.h"
 
+#include "tests/support/FileFaults.h"
+
+#include "wallet/core/KeyStore.h"
 #include "wallet/core/SafeFile.h"
 #include "wallet/core/SettingsFile.h"
 
+#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QString>
 
@@ -21,8 +29,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,8 +47,13 @@ void report(int to, int generation)
         _exit(1);
 }
 
-[[noreturn]] void saveKeyStoresWithoutEnd(QString const& path, int generation, int to)
+[[noreturn]] void saveKeyStoresWithoutEnd(QString const& path, bool withoutLinks, int generation, int to)
 {
+    std::optional<kox::test::FileFaults> faults;
+    if (withoutLinks) {
+        faults.emplace(QFileInfo(path).absolutePath().toStdString());
+        faults->failEvery(kox::test::FileFaults::Step::Link, EPERM);
+    }
     for (;; ++generation) {
         if (!replaceFileContent(path, kox::test::generationText(generation), generation % 2 == 1))
             _exit(1);
@@ -66,6 +82,29 @@ void watchLog(QtMsgType type, QMessageLogContext const&, QString const&)
     }
 }
 
+// Asks no one anything: every question is cancelled.
+class NoOne : public KeyStorePrompts {
+public:
+    bool askPassPhrase(SecureString&) override { return false; }
+    bool askNewPassPhrase(SecureString&, SecureString&, PassPhraseCheck const&) override { return false; }
+    std::optional<OperationResult> askKeyToImport(KeyAttempt const&) override { return OperationResult::password; }
+    void tell(OperationResult const&) override {}
+    void whileBusy(QString const&, std::function<void()> const& work) override { work(); }
+};
+
+[[noreturn]] void holdStore(QString const& path)
+{
+    NoOne prompts;
+    KeyStore store(prompts, [&] { return path; });
+    QString newAddress;
+    OperationResult const loaded = store.load(newAddress);
+    std::string const line = loaded == OperationResult::none ? std::string("locked\n") : loaded.text.toStdString() + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 std::string readLine(int from, std::string& pending)
 {
     char buffer[256];
@@ -92,7 +131,10 @@ int lastGeneration(std::string const& reports)
 
 int main(int argc, char** argv)
 {
-    bool const keyStores = argc == 3 && std::string(argv[1]) == "key-store";
+    if (argc == 3 && std::string(argv[1]) == "lock")
+        holdStore(QString::fromLocal8Bit(argv[2]));
+    bool const keyStores = (argc == 3 || argc == 4) && std::string(argv[1]) == "key-store";
+    bool const withoutLinks = keyStores && argc == 4 && std::string(argv[3]) == "without-links";
     if (!keyStores && !(argc == 2 && std::string(argv[1]) == "settings"))
         return 2;
     QString const path = keyStores ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -112,7 +154,7 @@ int main(int argc, char** argv)
         if (writer == 0) {
             ::close(ends[0]);
             if (keyStores)
-                saveKeyStoresWithoutEnd(path, first, ends[1]);
+                saveKeyStoresWithoutEnd(path, withoutLinks, first, ends[1]);
             saveSettingsWithoutEnd(first, ends[1]);
         }
         ::close(ends[1]);
