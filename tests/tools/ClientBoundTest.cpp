@@ -144,3 +144,38 @@ TEST(ClientBoundProgram, MakesRoomInItsLimitOfOpenFilesForItsBoundOfCarriedConne
     server.kill();
     server.waitForFinished(30000);
 }
+
+// A connection whose handshake fails holds nothing once it has ended, whoever ended it.
+TEST(ClientBoundHandshakes, OneThatFailsLeavesTheBoundFree)
+{
+    ledger::LedgerServer server(std::make_unique<ledger::Ledger>(), 3600000, 1);
+    QString failure;
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    struct Case {
+        char const* name;
+        QByteArray request;
+    };
+    Case const cases[] = {
+        {"not an upgrade", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+        {"not HTTP", "hello\r\n\r\n"},
+        {"cut short, the client gone", "GET / HTTP/1.1\r\nHost: 127"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.connectToHost(server.url().host(), static_cast<quint16>(server.url().port()));
+        ASSERT_TRUE(socket.waitForConnected(15000));
+        ASSERT_TRUE(waitUntil([&] { return server.connectionsHeld() == 1; }));
+        socket.write(c.request);
+        // A whole request the server refuses ends the connection from its side.
+        if (c.request.endsWith("\r\n\r\n")) {
+            EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+        }
+        socket.abort();
+        EXPECT_TRUE(waitUntil([&] { return server.connectionsHeld() == 0; }));
+    }
+    ServerClient client(server.url());
+    ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
+    client.send(balanceQuestion);
+    EXPECT_TRUE(waitUntil([&] { return client.hasReply(1); }));
+}
