@@ -26,11 +26,6 @@ QJsonObject ledgerClosed(Ledger const& ledger)
     return message;
 }
 
-QString addressOf(ondine::AccountIdentifier const& account)
-{
-    return QString::fromStdString(ondine::accountToText(account));
-}
-
 } // namespace
 
 LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs, int clientBound)
@@ -246,7 +241,7 @@ void LedgerServer::flood(QWebSocket* client)
     while (state.floodLeft > 0 && client->bytesToWrite() < floodQueue) {
         // The client's accounts in turn, so that each one's state is in doubt.
         QString const account =
-            accounts.empty() ? QString() : addressOf(accounts[static_cast<std::size_t>(state.floodSent) % accounts.size()]);
+            accounts.empty() ? QString() : addressText(accounts[static_cast<std::size_t>(state.floodSent) % accounts.size()]);
         client->sendTextMessage(Hostility::failedTransaction(account, ledger_->closedIndex(), state.floodSent));
         ++state.floodSent;
         --state.floodLeft;
@@ -302,7 +297,7 @@ void LedgerServer::sendIndexJumpNews(QWebSocket* client, Client& state)
 {
     for (ondine::AccountIdentifier const& account : state.subscription.accounts)
         if (keepsUp(client, state))
-            client->sendTextMessage(Hostility::failedTransaction(addressOf(account), ledger_->closedIndex(), indexJumpNews_++));
+            client->sendTextMessage(Hostility::failedTransaction(addressText(account), ledger_->closedIndex(), indexJumpNews_++));
 }
 
 } // namespace ledger
