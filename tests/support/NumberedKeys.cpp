@@ -2,6 +2,7 @@
 
 #include "foundation/Bytes.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace kox::test {
@@ -19,6 +20,13 @@ ondine::SecretKey numberedSecretKey(std::uint8_t n)
 ondine::AccountIdentifier numberedAccount(std::uint8_t n)
 {
     return ondine::accountIdOf(ondine::derivePublicKey(numberedSecretKey(n)));
+}
+
+ondine::AccountIdentifier countedAccount(std::uint64_t n)
+{
+    unsigned char bytes[ondine::AccountIdentifier::bytes] = {};
+    std::memcpy(bytes, &n, sizeof n);
+    return ondine::AccountIdentifier(bytes);
 }
 
 } // namespace kox::test

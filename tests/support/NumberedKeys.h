@@ -12,4 +12,8 @@ namespace kox::test {
 ondine::SecretKey numberedSecretKey(std::uint8_t n);
 ondine::AccountIdentifier numberedAccount(std::uint8_t n);
 
+// The account whose identifier's first bytes hold n and whose others are zero: as many distinct
+// valid accounts as a test names, without a key derived for each.
+ondine::AccountIdentifier countedAccount(std::uint64_t n);
+
 } // namespace kox::test

@@ -3,6 +3,7 @@
 #include "StartingLedger.h"
 
 #include "tests/support/GoldenPayment.h"
+#include "tests/support/NumberedKeys.h"
 
 #include "protocol/PublicKey.h"
 #include "protocol/SecretKey.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 
 using namespace ledger;
 
@@ -26,6 +26,11 @@ QString addressOf(int scalar)
     std::snprintf(hex, sizeof hex, "%064X", scalar);
     auto const secret = ondine::secretKeyFromHex(hex);
     return QString::fromStdString(ondine::accountToText(ondine::accountIdOf(ondine::derivePublicKey(*secret))));
+}
+
+ondine::AccountIdentifier identifierOf(QString const& address)
+{
+    return *ondine::accountFromText(address.toStdString());
 }
 
 QString compact(QJsonObject const& object)
@@ -341,7 +346,9 @@ TEST_F(Commands, SubscribeFollowsAccountsAndTheLedger)
 {
     QJsonObject const accountsOnly = ask({{"id", 5}, {"command", "subscribe"}, {"accounts", QJsonArray{alice, bob}}});
     EXPECT_EQ(accountsOnly.value("result"), QJsonObject());
-    EXPECT_EQ(subscription.accounts, (std::set<QString>{alice, bob}));
+    EXPECT_EQ(subscription.accounts.size(), 2u);
+    EXPECT_TRUE(subscription.follows(identifierOf(alice)));
+    EXPECT_TRUE(subscription.follows(identifierOf(bob)));
     EXPECT_FALSE(subscription.ledger);
 
     QJsonObject const result =
@@ -356,14 +363,11 @@ TEST_F(Commands, SubscribeFollowsAccountsAndTheLedger)
 
 TEST_F(Commands, AClientFollowsAtMostItsBoundOfAccountsAndARequestPastItFollowsNone)
 {
-    // Accounts enough for the bound and one more; their numbers are their identifiers' bytes.
+    // Accounts enough for the bound and one more.
     auto const addresses = [](std::size_t from, std::size_t to) {
         QJsonArray list;
-        for (std::size_t n = from; n < to; ++n) {
-            unsigned char bytes[20] = {};
-            std::memcpy(bytes, &n, sizeof n);
-            list.append(QString::fromStdString(ondine::accountToText(ondine::AccountIdentifier(bytes))));
-        }
+        for (std::size_t n = from; n < to; ++n)
+            list.append(QString::fromStdString(ondine::accountToText(kox::test::countedAccount(n))));
         return list;
     };
     auto const subscribe = [&](QJsonArray const& accounts) {
@@ -389,9 +393,9 @@ TEST_F(Commands, AClientFollowsAtMostItsBoundOfAccountsAndARequestPastItFollowsN
     QJsonArray const oneMore{alice};
     QJsonObject const past = subscribe(oneMore);
     EXPECT_EQ(past.value("error"), "slowDown");
-    EXPECT_EQ(past.value("error_message"), "A client follows at most 10000 accounts.");
+    EXPECT_EQ(past.value("error_message"), "A client follows at most 1000 accounts.");
     EXPECT_EQ(subscription.accounts.size(), mostFollowedAccounts);
-    EXPECT_EQ(subscription.accounts.count(alice), 0u);
+    EXPECT_FALSE(subscription.follows(identifierOf(alice)));
     EXPECT_FALSE(subscription.ledger);
     EXPECT_EQ(subscribe(addresses(5, 6)).value("status"), "success");
 }

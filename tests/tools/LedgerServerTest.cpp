@@ -182,13 +182,6 @@ INSTANTIATE_TEST_SUITE_P(LedgerServer, HostileFlood, ::testing::Values(false, tr
 
 namespace {
 
-// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the server's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool residentSizeIsTheServers = false;
-#else
-constexpr bool residentSizeIsTheServers = true;
-#endif
-
 QByteArray request(QJsonObject const& members, int size)
 {
     QByteArray text = QJsonDocument(members).toJson(QJsonDocument::Compact);
@@ -261,7 +254,7 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
         double const peakMiB = static_cast<double>(kox::test::statusKiB("VmHWM") - before) / 1024;
         std::printf("%s: %d sent, %s; peak rose %.0f MiB\n", c.name, flooder.sent(), flooder.ended() ? "dropped" : "not dropped",
                     peakMiB);
-        if (residentSizeIsTheServers) {
+        if (kox::test::residentSizeIsWhatIsHeld) {
             // What the server may queue and keep waiting for the client, and what its socket
             // reads at once.
             EXPECT_TRUE(kox::test::withinBound("the server's peak resident size", peakMiB, 64, "MiB"));

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace ledger {
@@ -159,21 +161,29 @@ QJsonObject subscribe(QJsonObject const& request, Ledger const& ledger, Subscrip
 {
     // Everything is checked before anything is followed: a refused request changes nothing.
     QJsonArray const accounts = request.value(QLatin1String("accounts")).toArray();
-    for (QJsonValue const account : accounts)
-        if (!account.isString() || !ondine::accountFromText(account.toString().toStdString()))
+    std::vector<ondine::AccountIdentifier> named;
+    named.reserve(static_cast<std::size_t>(accounts.size()));
+    for (QJsonValue const account : accounts) {
+        std::optional<ondine::AccountIdentifier> const identifier =
+            account.isString() ? ondine::accountFromText(account.toString().toStdString()) : std::nullopt;
+        if (!identifier)
             return failure(request, "actMalformed", QStringLiteral("Account malformed."));
+        named.push_back(*identifier);
+    }
     QJsonArray const streams = request.value(QLatin1String("streams")).toArray();
     for (QJsonValue const stream : streams)
         if (stream.toString() != QLatin1String("ledger"))
             return failure(request, "malformedStream", QStringLiteral("Stream malformed."));
-    std::set<QString> followed = subscription.accounts;
-    for (QJsonValue const account : accounts) {
-        followed.insert(account.toString());
-        if (followed.size() > mostFollowedAccounts)
-            return failure(request, "slowDown",
-                           QStringLiteral("A client follows at most %1 accounts.").arg(mostFollowedAccounts));
-    }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::vector<ondine::AccountIdentifier> followed;
+    followed.reserve(subscription.accounts.size() + named.size());
+    std::set_union(subscription.accounts.begin(), subscription.accounts.end(), named.begin(), named.end(),
+                   std::back_inserter(followed));
+    if (followed.size() > mostFollowedAccounts)
+        return failure(request, "slowDown", QStringLiteral("A client follows at most %1 accounts.").arg(mostFollowedAccounts));
 
+    followed.shrink_to_fit();
     subscription.accounts = std::move(followed);
     if (streams.isEmpty())
         return success(request, {});
@@ -202,6 +212,11 @@ QJsonObject submit(QJsonObject const& request, Ledger& ledger)
 }
 
 } // namespace
+
+bool Subscription::follows(ondine::AccountIdentifier const& account) const
+{
+    return std::binary_search(accounts.begin(), accounts.end(), account);
+}
 
 QJsonObject answer(QString const& requestText, Ledger& ledger, Subscription& subscription, QString* command)
 {

@@ -2,18 +2,21 @@
 
 #include "Ledger.h"
 
+#include "protocol/Tokens.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
-#include <set>
+#include <vector>
 
 namespace ledger {
 
 // The most accounts one client follows: a subscribe that would take it past them is refused and
 // follows none of its accounts, so what a client's requests keep of it stays bounded. A wallet
-// follows the accounts of its key store.
-constexpr std::size_t mostFollowedAccounts = 10000;
+// follows the accounts of its key store, a handful; this is room for hundreds of times that, and
+// all the clients the server takes at once, each following this many, hold some 10 MB of them.
+constexpr std::size_t mostFollowedAccounts = 1000;
 
 // The most entries of an account's history one account_tx reply lists, newest first unless the
 // request asks "forward", with a "marker" to ask for the next page when more remain; a request's
@@ -33,10 +36,14 @@ constexpr int accountTxPageBytes = 2 << 20;
 constexpr int largestQuote = 1024;
 
 // What one client follows: the ledger stream and the transactions of at most
-// mostFollowedAccounts accounts.
+// mostFollowedAccounts accounts. The accounts are kept as their identifiers, each once and in
+// order, in one block: 20 bytes an account, where their texts in a tree took some 160 in many
+// small blocks that the allocator could not give back once the client left.
 struct Subscription {
     bool ledger = false;
-    std::set<QString> accounts;
+    std::vector<ondine::AccountIdentifier> accounts;
+
+    bool follows(ondine::AccountIdentifier const& account) const;
 };
 
 // The reply to one request text of a client: account_info, account_tx, subscribe or submit, as

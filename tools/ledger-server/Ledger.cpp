@@ -31,6 +31,11 @@ QString nextHash(QString const& previous, std::uint32_t index, std::uint32_t clo
 
 } // namespace
 
+QString addressText(ondine::AccountIdentifier const& account)
+{
+    return QString::fromStdString(ondine::accountToText(account));
+}
+
 std::uint32_t ledgerTimeNow()
 {
     return static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch() - ledgerEpoch);

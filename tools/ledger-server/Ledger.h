@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Tokens.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -84,6 +86,9 @@ private:
     std::uint32_t closedTime_ = 0;
     int closedTxnCount_ = 0;
 };
+
+// The address that names the account in the ledger's table and in messages.
+QString addressText(ondine::AccountIdentifier const& account);
 
 // Seconds since 2000-01-01 00:00:00 UTC, now.
 std::uint32_t ledgerTimeNow();

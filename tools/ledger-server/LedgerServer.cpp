@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <iterator>
+#include <vector>
 
 namespace ledger {
 
@@ -28,9 +28,9 @@ QJsonObject ledgerClosed(Ledger const& ledger)
 
 } // namespace
 
-LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs)
+LedgerServer::LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs, int clientBound)
     : ledger_(std::move(ledger)), server_(QStringLiteral("kox-ledger-server"), QWebSocketServer::NonSecureMode),
-      connections_(server_)
+      connections_(server_, clientBound)
 {
     connect(&server_, &QWebSocketServer::newConnection, this, &LedgerServer::accept);
     connect(&closing_, &QTimer::timeout, this, &LedgerServer::closeLedger);
@@ -107,6 +107,9 @@ void LedgerServer::accept()
 {
     while (QWebSocket* client = server_.nextPendingConnection()) {
         client->setParent(this);
+        // A frame's header says how long it is: one past the bound ends the connection there,
+        // before its payload is read and kept.
+        client->setMaxAllowedIncomingFrameSize(largestRequest);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
         Client& state = clients_[client] = Client();
         state.number = opened();
@@ -234,14 +237,12 @@ void LedgerServer::flood(QWebSocket* client)
     if (found == clients_.end() || found->second.floodLeft == 0)
         return;
     Client& state = found->second;
-    std::set<QString> const& accounts = state.subscription.accounts;
+    std::vector<ondine::AccountIdentifier> const& accounts = state.subscription.accounts;
     while (state.floodLeft > 0 && client->bytesToWrite() < floodQueue) {
         // The client's accounts in turn, so that each one's state is in doubt.
-        auto account = accounts.begin();
-        if (!accounts.empty())
-            std::advance(account, state.floodSent % static_cast<int>(accounts.size()));
-        client->sendTextMessage(
-            Hostility::failedTransaction(accounts.empty() ? QString() : *account, ledger_->closedIndex(), state.floodSent));
+        QString const account =
+            accounts.empty() ? QString() : addressText(accounts[static_cast<std::size_t>(state.floodSent) % accounts.size()]);
+        client->sendTextMessage(Hostility::failedTransaction(account, ledger_->closedIndex(), state.floodSent));
         ++state.floodSent;
         --state.floodLeft;
     }
@@ -260,15 +261,22 @@ void LedgerServer::countQuietLedger(QWebSocket* client, Client& state)
 void LedgerServer::closeLedger()
 {
     std::vector<QJsonObject> const transactions = ledger_->close(ledgerTimeNow());
+    // The accounts each transaction touches, read once for all the clients.
+    std::vector<std::vector<ondine::AccountIdentifier>> touched;
+    for (QJsonObject const& message : transactions) {
+        QJsonObject const tx = message.value(QLatin1String("transaction")).toObject();
+        std::vector<ondine::AccountIdentifier>& accounts = touched.emplace_back();
+        for (char const* member : {"Account", "Destination"})
+            if (auto const account = ondine::accountFromText(tx.value(QLatin1String(member)).toString().toStdString()))
+                accounts.push_back(*account);
+    }
     // Each client hears of the transactions of the accounts it follows, then of the ledger.
     for (auto const& [client, state] : clients_) {
         Subscription const& subscription = state.subscription;
-        for (QJsonObject const& message : transactions) {
-            QJsonObject const tx = message.value(QLatin1String("transaction")).toObject();
-            if (subscription.accounts.count(tx.value(QLatin1String("Account")).toString()) != 0
-                || subscription.accounts.count(tx.value(QLatin1String("Destination")).toString()) != 0)
-                send(client, message);
-        }
+        for (std::size_t n = 0; n < transactions.size(); ++n)
+            if (std::any_of(touched[n].begin(), touched[n].end(),
+                            [&](ondine::AccountIdentifier const& account) { return subscription.follows(account); }))
+                send(client, transactions[n]);
     }
     QJsonObject const message = ledgerClosed(*ledger_);
     for (auto& [client, state] : clients_) {
@@ -287,9 +295,9 @@ void LedgerServer::closeLedger()
 
 void LedgerServer::sendIndexJumpNews(QWebSocket* client, Client& state)
 {
-    for (QString const& account : state.subscription.accounts)
+    for (ondine::AccountIdentifier const& account : state.subscription.accounts)
         if (keepsUp(client, state))
-            client->sendTextMessage(Hostility::failedTransaction(account, ledger_->closedIndex(), indexJumpNews_++));
+            client->sendTextMessage(Hostility::failedTransaction(addressText(account), ledger_->closedIndex(), indexJumpNews_++));
 }
 
 } // namespace ledger

@@ -36,7 +36,8 @@ constexpr qint64 largestUnsentMessages = 16 << 20;
 // ledger at every interval and pushes the "ledger" stream to those that follow it.
 class LedgerServer : public QObject {
 public:
-    LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs);
+    // It holds at most clientBound connections at once.
+    LedgerServer(std::unique_ptr<Ledger> ledger, int closeIntervalMs, int clientBound = mostClients);
     ~LedgerServer() override;
 
     // Listens on 127.0.0.1 at that port (0: any free one).
@@ -58,6 +59,8 @@ public:
     // server dropped for not reading what it sent.
     int connectionsAccepted() const { return connectionsAccepted_; }
     int clientsDropped() const { return clientsDropped_; }
+    // Connections held now, those in their opening handshake among them: at most the bound.
+    int connectionsHeld() const { return connections_.held(); }
 
     // From now on every message goes out through the hostility, or, with none, as it is. Clients
     // that connect while there is one can be flooded and left unread.

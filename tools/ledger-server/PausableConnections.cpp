@@ -1,5 +1,8 @@
 #include "PausableConnections.h"
 
+#include "Refusal.h"
+
+#include <QPointer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -8,9 +11,58 @@
 #include <functional>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#include <sys/socket.h>
+#endif
+
 namespace ledger {
 
 namespace {
+
+// What a connection held is freed in many small blocks among those of the connections that stay,
+// and the allocator keeps them for the process unless told: so what a client made the server hold
+// would stay with the server after the client left.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// The system keeps this much of what a client sent that the server has not read yet (and as much
+// again for its bookkeeping), and the client waits to send more: so what a client's messages put
+// in the server's memory before the server handles them comes a little at a time. The server's
+// WebSocket reads what waits on each client's socket as it comes and handles the messages later;
+// with the system's own buffers, which grow to megabytes on loopback, 300 clients that sent at
+// once had some 70 MB read and waiting. A wallet's request is a few hundred bytes.
+constexpr int unreadBytesKept = 16 * 1024;
+
+// Set on a listener, the bound holds for every connection it accepts.
+void limitUnreadBytes(QTcpServer const& listener)
+{
+#if defined(Q_OS_UNIX)
+    int const size = unreadBytesKept;
+    ::setsockopt(static_cast<int>(listener.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+#else
+    Q_UNUSED(listener);
+#endif
+}
+
+// Counts a connection as held for as long as its socket lives. A child of the socket goes with it;
+// a signal of the socket would not do, as the WebSocket server disconnects them all when it
+// takes the socket.
+class Held : public QObject {
+public:
+    Held(QTcpSocket* socket, std::function<void()> gone) : QObject(socket), gone_(std::move(gone)) {}
+    ~Held() override { gone_(); }
+
+private:
+    std::function<void()> gone_;
+};
 
 // The most each side of a relay holds of what it carries: it reads one side only as far as the
 // other has written out, so a client that floods a paused server fills its own queue, not the
@@ -103,8 +155,25 @@ private:
     std::function<void(Relay*)> gone_;
 };
 
-PausableConnections::PausableConnections(QWebSocketServer& server) : server_(server)
+void makeRoomForConnections()
 {
+#if defined(Q_OS_UNIX)
+    // The program's own: its listeners, its output, Qt's.
+    rlim_t const needed = 3 * mostClients + mostRefusals + 64;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < needed) {
+        files.rlim_cur = std::min(needed, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+#endif
+}
+
+PausableConnections::PausableConnections(QWebSocketServer& server, int mostConnections)
+    : server_(server), mostConnections_(mostConnections)
+{
+    returningFreedMemory_.setSingleShot(true);
+    returningFreedMemory_.setInterval(0);
+    connect(&returningFreedMemory_, &QTimer::timeout, this, [] { returnFreedMemory(); });
     connect(&listener_, &QTcpServer::newConnection, this, &PausableConnections::accept);
     connect(&inner_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = inner_.nextPendingConnection())
@@ -121,14 +190,19 @@ PausableConnections::~PausableConnections()
 
 bool PausableConnections::listen(quint16 port, QString& failure)
 {
-    if (!inner_.isListening() && !inner_.listen(QHostAddress::LocalHost)) {
-        failure = inner_.errorString();
+    if (!inner_.isListening()) {
+        if (!inner_.listen(QHostAddress::LocalHost)) {
+            failure = inner_.errorString();
+            return false;
+        }
+        limitUnreadBytes(inner_);
+    }
+    if (!listener_.listen(QHostAddress::LocalHost, port)) {
+        failure = listener_.errorString();
         return false;
     }
-    if (listener_.listen(QHostAddress::LocalHost, port))
-        return true;
-    failure = listener_.errorString();
-    return false;
+    limitUnreadBytes(listener_);
+    return true;
 }
 
 QUrl PausableConnections::url() const
@@ -143,6 +217,7 @@ QUrl PausableConnections::url() const
 void PausableConnections::close()
 {
     listener_.close();
+    qDeleteAll(refusals_.children());
     for (Relay* relay : relays_)
         relay->abort();
 }
@@ -161,9 +236,37 @@ void PausableConnections::handOver(QTcpSocket* socket)
     server_.handleConnection(socket);
 }
 
+void PausableConnections::gone()
+{
+    --held_;
+    // Once the rest of the connection has gone too.
+    if (!returningFreedMemory_.isActive())
+        returningFreedMemory_.start();
+}
+
+void PausableConnections::refuse(QTcpSocket* socket)
+{
+    QObjectList const waiting = refusals_.children();
+    if (waiting.size() >= mostRefusals)
+        delete waiting.first();
+    socket->setParent(nullptr);
+    new Refusal(socket, QByteArrayLiteral("The server serves at most ") + QByteArray::number(mostConnections_)
+                            + " clients at once; try again later",
+                &refusals_);
+}
+
 void PausableConnections::accept()
 {
     while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        if (held_ >= mostConnections_) {
+            refuse(socket);
+            continue;
+        }
+        ++held_;
+        new Held(socket, [owner = QPointer<PausableConnections>(this)] {
+            if (owner)
+                owner->gone();
+        });
         if (takeOver) {
             socket->setParent(nullptr);
             takeOver(socket);

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -16,15 +17,35 @@ namespace ledger {
 
 class Relay;
 
-// A WebSocket server's listener whose clients the server can stop reading. A QWebSocket reads
-// whatever arrives and cannot be told to stop, so a connection that is to be paused is taken
-// here as a TCP connection and carried to the WebSocket server over a second loopback connection
-// of its own: while the carrying stops reading the client, what the client sends backs up in the
-// client's own queue, as it would before a server that stopped reading. A connection accepted
-// while nothing pauses goes to the WebSocket server as it is.
+// The most connections the server holds at once, those still in their opening handshake among
+// them: one more is refused at its handshake (HTTP 503, with the reason). A wallet opens one and
+// a test a few; this is room for hundreds of wallets on one machine, and each connection costs
+// the server some 20 KB when idle and at most some 20 KB of accounts it follows, with its bounded
+// queues on top. A plain connection takes one file descriptor, a carried one three
+// (makeRoomForConnections).
+constexpr int mostClients = 500;
+// The most refused connections waiting for their upgrade request, to be answered: one more
+// drops the one that waited longest, so connections past the bound hold at most this many
+// sockets, however many come and however long each stays silent.
+constexpr int mostRefusals = 16;
+
+// Raises the process's limit of open files, within what the system allows it, to what the bound of
+// connections takes when each is carried (three descriptors: the client's, the carrying's and the
+// WebSocket server's), with the refused ones and the server's own: the usual limit of 1024 would
+// otherwise run out first, and a listener that runs out of descriptors stops taking connections
+// for good. For the program that serves, before it listens.
+void makeRoomForConnections();
+
+// A WebSocket server's listener that holds at most a bound of connections at once, and whose
+// clients the server can stop reading. A QWebSocket reads whatever arrives and cannot be told to
+// stop, so a connection that is to be paused is taken here as a TCP connection and carried to the
+// WebSocket server over a second loopback connection of its own: while the carrying stops reading
+// the client, what the client sends backs up in the client's own queue, as it would before a
+// server that stopped reading. A connection accepted while nothing pauses goes to the WebSocket
+// server as it is.
 class PausableConnections : public QObject {
 public:
-    explicit PausableConnections(QWebSocketServer& server);
+    explicit PausableConnections(QWebSocketServer& server, int mostConnections = mostClients);
     ~PausableConnections() override;
 
     // Listens on 127.0.0.1 at that port (0: any free one).
@@ -42,15 +63,27 @@ public:
     // server's socket; a connection that is not carried is always read.
     void setReading(QWebSocket const& client, bool reading);
 
+    // Connections held now: from their acceptance until their socket goes, whoever owns it then.
+    int held() const { return held_; }
+
 private:
     void accept();
     void handOver(QTcpSocket* socket);
+    void refuse(QTcpSocket* socket);
+    // A held connection's socket has gone.
+    void gone();
 
     QWebSocketServer& server_;
     QTcpServer listener_;
     // Where the carried connections reach the WebSocket server.
     QTcpServer inner_;
     bool carrying_ = false;
+    int mostConnections_;
+    int held_ = 0;
+    // The refusals still waiting for their request, oldest first: at most mostRefusals.
+    QObject refusals_;
+    // Started as a connection's socket goes; several that go at once share one.
+    QTimer returningFreedMemory_;
     // One per carried client; each leaves when its connection ends.
     std::vector<Relay*> relays_;
 };

@@ -18,11 +18,6 @@ EngineResult engineResult(ondine::ResultCode code)
     return {QString::fromStdString(ondine::resultToken(code)), code, QString::fromStdString(ondine::resultText(code))};
 }
 
-QString addressText(ondine::AccountIdentifier const& account)
-{
-    return QString::fromStdString(ondine::accountToText(account));
-}
-
 // Native drops of an amount field; nothing for an issued or negative amount.
 std::optional<qint64> nativeDrops(ondine::STObject const& tx, ondine::FieldDef const& field)
 {

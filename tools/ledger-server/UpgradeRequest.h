@@ -9,8 +9,8 @@ class QTcpSocket;
 
 namespace ledger {
 
-// The most of a client's opening handshake an attack that answers it itself reads: a request is a
-// few hundred bytes, and one with no end within this much is dropped.
+// The most of a client's opening handshake the server reads where it answers it itself (an attack,
+// a refusal): a request is a few hundred bytes, and one with no end within this much is dropped.
 constexpr qint64 largestUpgradeRequest = 8 * 1024;
 
 // The client's opening handshake, read off the socket once it is whole; none while it is not.

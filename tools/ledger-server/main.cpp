@@ -32,12 +32,16 @@ int main(int argc, char** argv)
         "answers account_info, account_tx, subscribe and submit over WebSocket (account_tx in pages of at most "
         "%1 transactions, newest first, with a marker for the next); it closes a ledger at every interval and "
         "pushes the ledger stream. Submitted native payments are verified, checked and applied at the "
-        "next close, and pushed to the accounts' followers; other transactions are refused.\n\nStarting ledger file (every member optional; balances in drops, history oldest first):\n"
+        "next close, and pushed to the accounts' followers; other transactions are refused. It serves at most %2 "
+        "connections at once (one more is refused at its handshake with HTTP 503 and the reason), and a client "
+        "follows at most %3 accounts (a subscribe past them is refused with slowDown).\n\nStarting ledger file (every member optional; balances in drops, history oldest first):\n"
         "  {\"fee_base\": 10, \"fee_ref\": 10, \"reserve_base\": 20000000, \"reserve_inc\": 5000000,\n"
         "   \"ledger_index\": 1000, \"accounts\": [{\"account\": \"1Hb9fJwWyBN1j9sVRW59hDkukGNbAdtyT4\",\n"
         "     \"balance\": \"1000000000\", \"sequence\": 1,\n"
         "     \"history\": [{\"meta\": {...}, \"tx\": {...}, \"validated\": true}]}]}")
-                                         .arg(ledger::accountTxPageLimit));
+                                         .arg(ledger::accountTxPageLimit)
+                                         .arg(ledger::mostClients)
+                                         .arg(ledger::mostFollowedAccounts));
     parser.addHelpOption();
     QCommandLineOption const portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one (default 6016)."),
                                         QStringLiteral("port"), QStringLiteral("6016"));
@@ -132,6 +136,7 @@ int main(int argc, char** argv)
             return refuse(QStringLiteral("--hostile must be a number"));
         server.setHostility(std::make_unique<ledger::Hostility>(hostileSeed));
     }
+    ledger::makeRoomForConnections();
     if (!server.listen(static_cast<quint16>(port), failure))
         return refuse(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(failure));
     // Scripts and tests read the address from the first line.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The process's resident memory from /proc/self, for the benchmarks, soaks and tests that bound how
-// far a run made it grow.
+// A process's resident memory from /proc (this process's unless another is named), for the
+// benchmarks, soaks and tests that bound how far a run made it grow.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -9,10 +9,19 @@
 
 namespace kox::test {
 
-// A /proc/self/status figure, in KiB: "VmRSS" now, "VmHWM" the peak since the last resetPeak.
-inline qint64 statusKiB(QByteArray const& name)
+// Under AddressSanitizer freed blocks wait in its quarantine, resident: a process's resident size
+// is then more than what its code holds, and a bound of it tells nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeIsWhatIsHeld = false;
+#else
+constexpr bool residentSizeIsWhatIsHeld = true;
+#endif
+
+// A /proc/<process>/status figure, in KiB: "VmRSS" now, "VmHWM" the peak since the last resetPeak
+// (since the process started, for one that never reset it); -1 when it cannot be read.
+inline qint64 statusKiB(QByteArray const& name, QString const& process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (QByteArray const& line : status.readAll().split('\n'))

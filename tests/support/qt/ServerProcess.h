@@ -25,6 +25,8 @@ public:
     // failure().
     QUrl url() const { return url_; }
     QString failure() const { return failure_; }
+    // Its process id, as /proc names it, for the figures of its memory.
+    QString processId() const { return QString::number(process_.processId()); }
 
     // Connections its clients opened so far, as far as its lines have been read.
     int connections() const { return connections_; }
