@@ -12,6 +12,7 @@
 #include "foundation/Hex.h"
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/KeyStoreCrypto.h"
+#include "wallet/core/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -202,6 +203,50 @@ TEST_F(KeyStoreOnItsOwn, OfTwoFirstRunsAtOnceTheOneThatSavesSecondSavesNothingOv
         EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
         EXPECT_TRUE(lockHeldOn(path()));
         EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, AFirstRunLeavesTheNewStoreOfAnotherFirstRunStillSavingAlone)
+{
+    // Of two first runs at once, the other is between the write of its new store beside the file
+    // and its rename when this one starts, and maybe still when this one saves: no lock lies on a
+    // file yet, and the names beside it are the saving wallet's until its turn ends. This one
+    // neither wipes nor removes the other's new store on its way to the name.
+    QByteArray const othersStore = plainStore({k1}, 0);
+    QString const othersNewFile = path() + ".saving";
+    struct Case {
+        char const* what;
+        bool othersSaveEnds;
+        QString refusal;
+    };
+    Case const cases[] = {
+        {"the other's save ends while this one asks for a key", true,
+         "Another KOX Wallet made your wallet file " + path() +
+             " while this one was starting, so this one saves nothing over it. Close this wallet: the other one uses the file."},
+        {"the other's save still runs when this one saves", false,
+         "Unable to save your wallet file " + path() + " while another program saves it."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        writeFile(othersNewFile, othersStore);
+        std::optional<SaveLock> othersTurn(std::in_place, path());
+        ASSERT_TRUE(othersTurn->turnTaken());
+        PromptsAfter prompts([&] {
+            if (!c.othersSaveEnds)
+                return;
+            ASSERT_TRUE(QFile::rename(othersNewFile, path()));
+            othersTurn.reset();
+        });
+        KeyStore store(prompts, location());
+        QString newAddress;
+        OperationResult const refused = store.load(newAddress);
+        EXPECT_EQ(refused.text.toStdString(), c.refusal.toStdString());
+        EXPECT_EQ(refused.severity, Severity::critical);
+        EXPECT_TRUE(store.records().empty());
+        EXPECT_EQ(fileContent(c.othersSaveEnds ? path() : othersNewFile), othersStore);
+        othersTurn.reset();
+        QFile::remove(othersNewFile);
     }
 }
 
