@@ -331,8 +331,9 @@ TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
         QString const linked = folder.filePath("linked");
         QFile::remove(linked);
         writeFile(asLink ? linked : unfinished, "secret copy");
-        if (asLink)
+        if (asLink) {
             ASSERT_TRUE(QFile::link(linked, unfinished));
+        }
         BytesWatch const observer(unfinished);
 
         ASSERT_TRUE(replaceFileContent(path, "next", false));
