@@ -71,7 +71,7 @@ int FileFaults::decide(Step step, std::string const& path, std::size_t* bytes)
 {
     if (path.compare(0, folder_.size(), folder_) != 0 && path + '/' != folder_)
         return 0;
-    calls_.push_back({step, path});
+    calls_.push_back({step, path, bytes != nullptr ? *bytes : 0});
     if (calls_.size() - 1 == failing_) {
         struck_ = true;
         return error_;

@@ -18,6 +18,8 @@ public:
     struct Call {
         Step step;
         std::string path;
+        // Of a write: the bytes it was asked to write.
+        std::size_t bytes = 0;
     };
 
     explicit FileFaults(std::string folder);

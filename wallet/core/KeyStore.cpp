@@ -163,9 +163,18 @@ OperationResult KeyStore::lock(QString const& path, bool& missing)
 
 void KeyStore::clearLeftovers(QString const& path)
 {
-    // Locked, no other wallet is saving: what a save left beside the store was never finished,
-    // and may be an old plain copy of the keys.
-    SaveLeftovers const found = clearInterruptedSave(path, &lock_);
+    // What a save left beside the store was never finished, and may be an old plain copy of the
+    // keys. Where no store is there yet, no lock lies on one: another wallet's first run may be
+    // saving the names beside it, which are its own until its turn ends. Without the turn they
+    // are left to the next start or save. What was found is told once the turn is over, as a box
+    // may stay open long.
+    SaveLeftovers found;
+    {
+        SaveLock const turn(path);
+        if (!turn.turnTaken())
+            return;
+        found = clearInterruptedSave(path, &lock_);
+    }
     if (!found.unfinished.isEmpty())
         prompts_.tell({QStringLiteral("An earlier save of your wallet file %1 was cut short after it had overwritten the "
                                       "old version, and the new version, whole in %2, could not be put in its place. "
@@ -362,12 +371,21 @@ OperationResult KeyStore::save(bool overwriteFirst, QString* unwipedCopy)
         return walletError(QStringLiteral("Your wallet file %1 was replaced by another program since this wallet opened it, "
                                           "so nothing is saved over it. Close the wallet and start it again.")
                                .arg(shownFileName(path)));
-    QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
     // Old plain keys are wiped whatever replaces them: a version left on the disk unwiped would
     // outlive the encryption of the store.
     bool const wipe = overwriteFirst || fileHoldsPlainKeys_;
-    FileReplacement const replaced = replaceFileContent(path, text, wipe, &lock_);
-    OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
+    FileReplacement replaced;
+    {
+        // The names beside the file are one save's at a time, those of a first run, which holds
+        // no lock on a file yet, included; what the save did is told once the turn is over.
+        SaveLock const turn(path);
+        if (!turn.turnTaken())
+            return walletError(QStringLiteral("Unable to save your wallet file %1 while another program saves it.")
+                                   .arg(shownFileName(path)));
+        QByteArray text = QJsonDocument(keyStoreDocument(records_, mainAccount_, encryption_)).toJson(QJsonDocument::Indented);
+        replaced = replaceFileContent(path, text, wipe, &lock_);
+        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()));
+    }
     if (!replaced.replaced) {
         if (making && replaced.error == EEXIST && QFile::exists(path))
             return walletError(QStringLiteral("Another KOX Wallet made your wallet file %1 while this one was starting, so this "

@@ -67,7 +67,8 @@ public:
     // disk, unless other names lead to it (a hard link elsewhere): it is left whole then, and
     // the prompts tell where it is. A saved store whose old content was not overwritten is still
     // saved: unwipedCopy, when given, gets the name under which the old content remains (empty
-    // when it was wiped), which the next save or start wipes.
+    // when it was wiped), which the next save or start wipes. The save waits its turn with any
+    // other in the file's folder (SaveLock), and without one saves nothing.
     OperationResult save(bool overwriteFirst, QString* unwipedCopy = nullptr);
 
     // Appends an account with a new random key, or with the key of a secret-key text, taken

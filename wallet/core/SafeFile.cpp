@@ -55,7 +55,12 @@ enum class Overwrite {
 // regular file is ever written to, whatever took the name since it was looked at. A file that
 // other names lead to as well is someone's copy (a backup made with ln, another home's store):
 // its link count says so, and it is left whole.
-Overwrite overwriteWithZeros(QString const& path, int& error, QList<quint64>& linkedCopies)
+//
+// Overwritten in place, the file keeps its name while the zeros go in: a power cut keeps the
+// writes not yet synced in any order, and a start takes a name whose first byte is not '0' for
+// one that no overwrite began on. So there the first sector's zeros, which a disk writes whole,
+// are on disk before any other is written.
+Overwrite overwriteWithZeros(QString const& path, int& error, QList<quint64>& linkedCopies, bool inPlace = false)
 {
     QByteArray const name = QFile::encodeName(path);
     int const handle = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -76,14 +81,21 @@ Overwrite overwriteWithZeros(QString const& path, int& error, QList<quint64>& li
         result = Overwrite::linkedElsewhere;
     } else {
         QByteArray const zeros(64 * 1024, '0');
-        off_t left = status.st_size;
-        bool written = true;
-        while (written && left > 0) {
-            std::size_t const size = static_cast<std::size_t>(std::min<off_t>(left, zeros.size()));
-            ssize_t const piece = ::write(handle, zeros.constData(), size);
-            written = piece > 0;
-            left -= written ? piece : 0;
-        }
+        auto const writeZeros = [&](off_t left) {
+            while (left > 0) {
+                std::size_t const size = static_cast<std::size_t>(std::min<off_t>(left, zeros.size()));
+                ssize_t const piece = ::write(handle, zeros.constData(), size);
+                if (piece <= 0)
+                    return false;
+                left -= piece;
+            }
+            return true;
+        };
+        constexpr off_t sector = 512;
+        off_t const first = inPlace ? std::min<off_t>(status.st_size, sector) : 0;
+        bool const syncFirst = first > 0 && first < status.st_size;
+        bool const written =
+            writeZeros(first) && (!syncFirst || ::fsync(handle) == 0) && writeZeros(status.st_size - first);
         result = written && ::fsync(handle) == 0 ? Overwrite::wiped : Overwrite::failed;
         if (result == Overwrite::failed)
             noteFailure(error, errno);
@@ -371,7 +383,7 @@ FileReplacement replaceFileContent(QString const& linkOrPath, QByteArray const& 
             if (!syncFolderOf(path, replaced.error))
                 return dropNewFile();
             int wipeError = 0;
-            switch (overwriteWithZeros(path, wipeError, replaced.linkedCopies)) {
+            switch (overwriteWithZeros(path, wipeError, replaced.linkedCopies, true)) {
             case Overwrite::wiped:
                 how = Wipe::inPlace;
                 break;

@@ -57,9 +57,9 @@ QString fileBehind(QString const& linkOrPath);
 // they are not wiped, unwipedCopy says where they remain. On a file system that makes no hard
 // links (FAT, exFAT), the old bytes are overwritten in place instead, once the new file and its
 // name are on disk, and the new file is renamed over them after: a save interrupted in between
-// leaves zeros under the name beside the whole new file, which the next save, or
-// clearInterruptedSave, puts in place. What an interrupted save left under either name
-// otherwise, old bytes or a whole new file, is wiped by the next save of any kind, or by
+// leaves zeros under the name, its first byte among them, beside the whole new file, which the
+// next save, or clearInterruptedSave, puts in place. What an interrupted save left under either
+// name otherwise, old bytes or a whole new file, is wiped by the next save of any kind, or by
 // clearInterruptedSave. A link in the file's place stays a link: the file behind it is the one
 // replaced.
 //

@@ -1,6 +1,7 @@
 #include "wallet/core/SettingsFile.h"
 
 #include "wallet/core/Documents.h"
+#include "wallet/core/FileLock.h"
 #include "wallet/core/JsonText.h"
 #include "wallet/core/SafeFile.h"
 
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <optional>
@@ -57,32 +60,49 @@ std::optional<QNetworkProxy> storedProxy(QJsonObject const& stored)
 
 SettingsFile::SettingsFile() : QFile(documentsFilePath(QStringLiteral("KOXSettings.json")))
 {
-    if (!reopen()) {
+    Opened const opened = reopen();
+    if (opened == Opened::failed)
         qWarning().noquote() << "Unable to open the settings file" << fileName();
-        return;
-    }
     // Before main: the outcome is logged, and no result can be made yet.
-    if (size() == 0)
+    if (opened == Opened::file && size() == 0)
         save(Defaults);
 }
 
-bool SettingsFile::reopen()
+SettingsFile::Opened SettingsFile::reopen()
 {
     close();
-    // Read as bytes: the bound counts the file's bytes, and JSON takes the carriage return of a
-    // line end as a blank.
-    return open(QIODevice::ReadWrite);
+    // A pipe would hold the start for ever on its first read, and a device may act when it is
+    // opened: what the name leads to is looked at before the open, and again on what was opened,
+    // as the name may have changed in between (a pipe opened to read and write does not wait,
+    // and a socket does not open).
+    QByteArray const name = QFile::encodeName(fileName());
+    struct stat status;
+    mode_t kind = 0;
+    if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        kind = status.st_mode;
+    } else {
+        // Read as bytes: the bound counts the file's bytes, and JSON takes the carriage return of
+        // a line end as a blank.
+        if (!open(QIODevice::ReadWrite))
+            return Opened::failed;
+        if (::fstat(handle(), &status) == 0 && !S_ISREG(status.st_mode))
+            kind = status.st_mode;
+    }
+    if (kind == 0)
+        return Opened::file;
+    close();
+    qWarning().noquote() << "The settings file" << fileName()
+                         << QStringLiteral("is %1, not a file, so it is neither read nor saved over").arg(kindOfFileText(kind));
+    return Opened::notAFile;
 }
 
 std::optional<QJsonObject> SettingsFile::readDocument()
 {
     // A file that could not be opened before, or again after a save, is tried once more: the
     // fault may have passed, and a save must not be dropped without a word.
-    if (!isOpen() && !reopen())
+    if (!isOpen() && reopen() != Opened::file)
         return QJsonObject();
-    // A pipe or a device has no start to go back to.
-    if (!isSequential())
-        seek(0);
+    seek(0);
     QByteArray const text = readWithin(*this, largestSettingsFile);
     if (text.size() > largestSettingsFile) {
         qWarning().noquote() << "The settings file" << fileName()
@@ -155,8 +175,9 @@ SettingsFile::Saved SettingsFile::save(Mode const& mode)
         qWarning().noquote() << "Unable to save the settings file" << fileName() << "while another program saves it";
         return notSaved(mode);
     }
-    reopen();
-    std::optional<QJsonObject> read = readStored();
+    // What is not a file was logged as such, and is tried no further.
+    bool const opened = reopen() != Opened::notAFile;
+    std::optional<QJsonObject> read = opened ? readStored() : std::nullopt;
     if (!isOpen()) {
         qWarning().noquote() << "Unable to save the settings file" << fileName();
         return notSaved(mode);

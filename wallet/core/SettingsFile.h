@@ -17,7 +17,9 @@ constexpr qint64 largestSettingsFile = 1024 * 1024;
 // new ones, never a truncated file; it waits its turn with the saves of any other wallet that
 // reaches the same file (SaveLock), and reads the file anew before it changes it. A file that
 // cannot be opened, a save that fails, or one that the disk did not confirm, is logged; a file
-// that could not be opened is tried again at the next read or write.
+// that could not be opened is tried again at the next read or write. What is not a regular file
+// in its place (a pipe, a socket, a device, a folder) is logged and never opened, waited on, read
+// or saved over.
 class SettingsFile : public QFile {
 public:
     enum Mode { Defaults = 1, SaveProxy = 2, LoadProxy = 3 };
@@ -35,8 +37,10 @@ public:
     OperationResult write(Mode const& mode);
 
 private:
-    // Opens the file anew, on whatever now holds its name.
-    bool reopen();
+    // Opens the file anew, on whatever now holds its name, when that is a regular file; what is
+    // not is logged as it is found, and left as it is.
+    enum class Opened { file, notAFile, failed };
+    Opened reopen();
     // None when the file's text is refused (JsonText.h), or the file is larger than
     // largestSettingsFile.
     std::optional<QJsonObject> readDocument();

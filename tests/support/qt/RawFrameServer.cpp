@@ -3,7 +3,8 @@
 #include "support/qt/Drain.h"
 #include "support/qt/FrameHeader.h"
 
-#include <QCryptographicHash>
+#include "UpgradeRequest.h"
+
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -222,16 +223,7 @@ void RawFrameServer::replyWithoutEnd(QTcpSocket* socket, QByteArray const& head,
 
 void RawFrameServer::handshake(QTcpSocket* socket, QByteArray const& request)
 {
-    QByteArray key;
-    for (QByteArray const& line : request.split('\n')) {
-        int const colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-key")
-            key = line.mid(colon + 1).trimmed();
-    }
-    QByteArray const accept =
-        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept
-                  + "\r\n\r\n");
+    socket->write(ledger::upgradeAccepted(request));
     auto* connection = new RawFrameConnection(socket);
     ++connections_;
     if (onConnection)

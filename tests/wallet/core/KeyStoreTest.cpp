@@ -1,7 +1,7 @@
 // The key store on its own, with scripted answers instead of dialogs: what it asks of a person,
 // and the file it keeps, wherever that is.
 
-#include "EndlessPipe.h"
+#include "NoRegularFiles.h"
 #include "ScriptedPrompts.h"
 #include "StoreContent.h"
 #include "WalletFixture.h"
@@ -13,6 +13,7 @@
 #include "foundation/Hex.h"
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/KeyStoreCrypto.h"
+#include "wallet/core/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,18 +24,10 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <deque>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -211,6 +204,50 @@ TEST_F(KeyStoreOnItsOwn, OfTwoFirstRunsAtOnceTheOneThatSavesSecondSavesNothingOv
         EXPECT_EQ(fileContent(path()), plainStore({k1}, 0));
         EXPECT_TRUE(lockHeldOn(path()));
         EXPECT_FALSE(QFileInfo::exists(path() + ".saving"));
+    }
+}
+
+TEST_F(KeyStoreOnItsOwn, AFirstRunLeavesTheNewStoreOfAnotherFirstRunStillSavingAlone)
+{
+    // Of two first runs at once, the other is between the write of its new store beside the file
+    // and its rename when this one starts, and maybe still when this one saves: no lock lies on a
+    // file yet, and the names beside it are the saving wallet's until its turn ends. This one
+    // neither wipes nor removes the other's new store on its way to the name.
+    QByteArray const othersStore = plainStore({k1}, 0);
+    QString const othersNewFile = path() + ".saving";
+    struct Case {
+        char const* what;
+        bool othersSaveEnds;
+        QString refusal;
+    };
+    Case const cases[] = {
+        {"the other's save ends while this one asks for a key", true,
+         "Another KOX Wallet made your wallet file " + path() +
+             " while this one was starting, so this one saves nothing over it. Close this wallet: the other one uses the file."},
+        {"the other's save still runs when this one saves", false,
+         "Unable to save your wallet file " + path() + " while another program saves it."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        writeFile(othersNewFile, othersStore);
+        std::optional<SaveLock> othersTurn(std::in_place, path());
+        ASSERT_TRUE(othersTurn->turnTaken());
+        PromptsAfter prompts([&] {
+            if (!c.othersSaveEnds)
+                return;
+            ASSERT_TRUE(QFile::rename(othersNewFile, path()));
+            othersTurn.reset();
+        });
+        KeyStore store(prompts, location());
+        QString newAddress;
+        OperationResult const refused = store.load(newAddress);
+        EXPECT_EQ(refused.text.toStdString(), c.refusal.toStdString());
+        EXPECT_EQ(refused.severity, Severity::critical);
+        EXPECT_TRUE(store.records().empty());
+        EXPECT_EQ(fileContent(c.othersSaveEnds ? path() : othersNewFile), othersStore);
+        othersTurn.reset();
+        QFile::remove(othersNewFile);
     }
 }
 
@@ -491,71 +528,27 @@ TEST_F(KeyStoreOnItsOwn, AFilePastTheBoundIsRefusedAfterReadingNoMoreThanTheBoun
 
 TEST_F(KeyStoreOnItsOwn, WhatIsNoRegularFileInTheStoresPlaceIsRefusedAtOnceWithWhatItIs)
 {
-    // A pipe that nothing writes to would hold the start for ever, one without end would be read
-    // up to the bound, and a device may act when it is opened: each is refused before anything
-    // is read from it, however it is reached, and is never taken for a first run nor replaced.
-    QTemporaryDir elsewhere;
-    EndlessPipe const endless(elsewhere.filePath("zeros"));
-    QString const socketPath = elsewhere.filePath("socket");
-    int const listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listening, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    QByteArray const socketName = QFile::encodeName(socketPath);
-    ASSERT_LT(static_cast<std::size_t>(socketName.size()), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socketName.constData(), static_cast<std::size_t>(socketName.size()));
-    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
-    struct Case {
-        char const* what;
-        QString linkTo;   // empty: a pipe nothing writes to, made in the store's place
-        QString kind;
-        mode_t mode;
-    };
-    Case const cases[] = {
-        {"a pipe in its place that nothing writes to", {}, "a pipe", S_IFIFO},
-        {"a link to a pipe without end", endless.path(), "a pipe", S_IFIFO},
-        {"a link to a socket", socketPath, "a socket", S_IFSOCK},
-        {"a link to a device", "/dev/null", "a device", S_IFCHR},
-    };
-    for (Case const& c : cases) {
+    // Each is refused before anything is read from it, however it is reached, and is never taken
+    // for a first run nor replaced.
+    NoRegularFiles const places;
+    for (NoRegularFiles::Case const& c : places.cases()) {
         SCOPED_TRACE(c.what);
-        QFile::remove(path());
-        if (c.linkTo.isEmpty())
-            ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
-        else
-            ASSERT_TRUE(QFile::link(c.linkTo, path()));
-        QString const place = c.linkTo.isEmpty() ? path() : c.linkTo;
+        places.place(c, path());
         ScriptedPrompts prompts;
         KeyStore store(prompts, location());
         OperationResult loaded;
-        {
-            // A load that waits on the pipe is let go once the wait is long past any start: a
-            // writer that comes and goes ends the open it waits in.
-            std::future<void> done = std::async(std::launch::async, [&] {
-                QString newAddress;
-                loaded = store.load(newAddress);
-            });
-            bool const waited = done.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
-            EXPECT_FALSE(waited) << "the load waited on what it found";
-            while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-                int const writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    ::close(writer);
-            }
-        }
+        expectNoWaitOn(path(), [&] {
+            QString newAddress;
+            loaded = store.load(newAddress);
+        });
         EXPECT_EQ(loaded.title, "Wallet");
-        QString const named = c.linkTo.isEmpty() ? path() : path() + " (the link to " + c.linkTo + ")";
-        EXPECT_EQ(loaded.text, "Unable to read your wallet file " + named + ": it is " + c.kind + ", not a file.");
+        EXPECT_EQ(loaded.text,
+                  "Unable to read your wallet file " + NoRegularFiles::linkNamed(c, path()) + ": it is " + c.kind + ", not a file.");
         EXPECT_EQ(loaded.severity, Severity::critical);
         EXPECT_TRUE(prompts.asked.empty());
         EXPECT_NE(store.save(false), OperationResult::none);
-        struct stat status;
-        ASSERT_EQ(::stat(QFile::encodeName(place).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & S_IFMT, c.mode);
-        EXPECT_TRUE(endless.stillAPipe());
-        EXPECT_FALSE(QFileInfo::exists(path() + ".saving") || QFileInfo::exists(place + ".lock"));
+        places.expectLeftAsItWas(c, path());
     }
-    ::close(listening);
 }
 
 TEST_F(KeyStoreOnItsOwn, EveryVersionOfTheFileThatHeldPlainKeysIsOverwrittenWhenASaveReplacesIt)

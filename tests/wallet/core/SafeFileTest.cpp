@@ -119,9 +119,11 @@ TEST_F(SafeFile, WhereNoHardLinkCanBeMadeTheOldBytesAreOverwrittenInPlaceOnceThe
         bool saves;
     };
     Case const cases[] = {{EPERM, true}, {EOPNOTSUPP, true}, {EMLINK, true}, {EIO, false}, {ENOSPC, false}};
+    // Of several sectors, as a store of a few accounts is.
+    QByteArray const oldSecret = QByteArray("old secret ").repeated(300);
     for (Case const& c : cases) {
         SCOPED_TRACE(errorName(c.error));
-        writeFile(path, "old secret");
+        writeFile(path, oldSecret);
         BytesWatch const old(path);
         FileReplacement replaced;
         std::vector<FileFaults::Call> calls;
@@ -136,13 +138,13 @@ TEST_F(SafeFile, WhereNoHardLinkCanBeMadeTheOldBytesAreOverwrittenInPlaceOnceThe
         if (!c.saves) {
             EXPECT_FALSE(replaced.replaced);
             EXPECT_EQ(replaced.error, c.error);
-            EXPECT_EQ(fileContent(path), "old secret");
-            EXPECT_EQ(old.content(), "old secret");
+            EXPECT_EQ(fileContent(path), oldSecret);
+            EXPECT_EQ(old.content(), oldSecret);
             continue;
         }
         ASSERT_TRUE(replaced);
         EXPECT_EQ(fileContent(path), "new content");
-        EXPECT_TRUE(old.wiped(10));
+        EXPECT_TRUE(old.wiped(oldSecret.size()));
         EXPECT_EQ(replaced.unwipedCopy, QString());
         // The order on disk: the new file synced, the folder synced, the zeros, the rename.
         auto const isOn = [](FileFaults::Call const& call, QString const& place) {
@@ -162,6 +164,22 @@ TEST_F(SafeFile, WhereNoHardLinkCanBeMadeTheOldBytesAreOverwrittenInPlaceOnceThe
         std::size_t const renamed = first(FileFaults::Step::Rename, path, 0);
         EXPECT_LT(folderSynced, firstZeros) << "the new file and its name are on disk before the first zero";
         EXPECT_LT(zerosSynced, renamed);
+        // A power cut keeps what was written in any order: the first zero must be on disk before
+        // any other is written, or the name could keep its first bytes over zeros further on and
+        // a start would take the cut save for none, and wipe the new file, the only whole one.
+        // What goes before the first sync stays within the first sector, which a disk writes whole.
+        std::size_t beforeFirstSync = 0;
+        std::size_t lastZeros = firstZeros;
+        for (std::size_t i = firstZeros; i < renamed; ++i) {
+            if (calls[i].step != FileFaults::Step::Write || !isOn(calls[i], path))
+                continue;
+            lastZeros = i;
+            if (i < zerosSynced)
+                beforeFirstSync += calls[i].bytes;
+        }
+        EXPECT_GT(beforeFirstSync, 0u);
+        EXPECT_LE(beforeFirstSync, 512u);
+        EXPECT_LT(first(FileFaults::Step::Sync, path, lastZeros), renamed) << "every zero is on disk before the rename";
     }
 }
 
@@ -313,8 +331,9 @@ TEST_F(SafeFile, NewFileOfASaveKilledBeforeItsRenameIsWipedByTheNextSave)
         QString const linked = folder.filePath("linked");
         QFile::remove(linked);
         writeFile(asLink ? linked : unfinished, "secret copy");
-        if (asLink)
+        if (asLink) {
             ASSERT_TRUE(QFile::link(linked, unfinished));
+        }
         BytesWatch const observer(unfinished);
 
         ASSERT_TRUE(replaceFileContent(path, "next", false));

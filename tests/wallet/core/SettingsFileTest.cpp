@@ -1,4 +1,4 @@
-#include "EndlessPipe.h"
+#include "NoRegularFiles.h"
 #include "QtLogCapture.h"
 #include "WalletFixture.h"
 
@@ -222,28 +222,32 @@ TEST_F(Settings, AFileThatNamesAMemberTwiceIsNeitherReadNorSavedOver)
 
 TEST_F(Settings, AFilePastTheBoundIsNeitherReadNorSavedOver)
 {
-    // A whole document that only its size refuses, and a file without end that a link leads to,
+    // A whole document that only its size refuses, and a file of gigabytes that a link leads to,
     // which the wallet reads no further than the bound: the process grows by megabytes, not
-    // gigabytes. The file without end is a pipe, not /dev/zero: a save goes to the file behind a
-    // link, and a wallet that took the zeros for a document would, run as root, replace
-    // /dev/zero itself.
+    // gigabytes.
     QByteArray const document = R"({"Dummy": 0, "Proxy": {"proxyType": 1, "proxyAddress": "127.0.0.1", "proxyPort": 9050}})";
     QTemporaryDir elsewhere;
-    EndlessPipe const endless(elsewhere.filePath("zeros"));
+    QString const huge = elsewhere.filePath("huge");
+    constexpr qint64 hugeSize = qint64(4) << 30;
+    {
+        // Sparse: it takes no room on the disk.
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(hugeSize));
+    }
     struct Case {
         char const* what;
-        QByteArray text; // empty: the file is a link to the file without end
+        QByteArray text; // empty: the file is a link to the file of gigabytes
     };
     Case const cases[] = {
         {"a document padded with blanks one byte past the bound", document.leftJustified(largestSettingsFile + 1, ' ')},
-        {"a link to a file without end", {}},
+        {"a link to a file of 4 GiB", {}},
     };
     QString const refusal = "The settings file " + settingsPath() + " is larger than a settings file can be (1 MiB), so it is not read";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(settingsPath());
         if (c.text.isEmpty())
-            ASSERT_TRUE(QFile::link(endless.path(), settingsPath()));
+            ASSERT_TRUE(QFile::link(huge, settingsPath()));
         else
             store(c.text);
         QNetworkProxy::setApplicationProxy(QNetworkProxy());
@@ -255,12 +259,41 @@ TEST_F(Settings, AFilePastTheBoundIsNeitherReadNorSavedOver)
         EXPECT_EQ(lines[0], refusal);
         EXPECT_EQ(lines[1], refusal);
         EXPECT_EQ(lines[2], "Unable to save the settings file " + settingsPath() + " without losing what it holds");
-        if (c.text.isEmpty())
-            EXPECT_EQ(QFileInfo(settingsPath()).symLinkTarget(), endless.path());
-        else
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(QFileInfo(settingsPath()).symLinkTarget(), huge);
+            EXPECT_EQ(QFileInfo(huge).size(), hugeSize);
+        } else {
             EXPECT_EQ(fileContent(settingsPath()), c.text);
-        EXPECT_TRUE(endless.stillAPipe());
-        EXPECT_FALSE(QFileInfo::exists(settingsPath() + ".saving") || QFileInfo::exists(endless.path() + ".saving"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(settingsPath() + ".saving") || QFileInfo::exists(huge + ".saving"));
+    }
+}
+
+TEST_F(Settings, WhatIsNoRegularFileInTheFilesPlaceIsNeitherWaitedOnReadNorSavedOver)
+{
+    // The settings file is opened before main: a pipe there would hold the start for ever, with
+    // no window and no message. Each is logged for what it is as the wallet starts, reads and
+    // saves, and none is read, replaced or written to.
+    NoRegularFiles const places;
+    for (NoRegularFiles::Case const& c : places.cases()) {
+        SCOPED_TRACE(c.what);
+        places.place(c, settingsPath());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        QStringList lines;
+        expectNoWaitOn(settingsPath(), [&] {
+            QtLogCapture log;
+            SettingsFile settings;
+            settings.read(SettingsFile::LoadProxy);
+            QNetworkProxy::setApplicationProxy(proxyOf(QNetworkProxy::HttpProxy, "proxy.example", 3128));
+            settings.write(SettingsFile::SaveProxy);
+            lines = log.lines();
+        });
+        QString const refusal = "The settings file " + settingsPath() + " is " + c.kind +
+                                ", not a file, so it is neither read nor saved over";
+        EXPECT_EQ(lines.join('\n').toStdString(),
+                  QStringList({refusal, refusal, refusal, "Unable to save the settings file " + settingsPath()}).join('\n').toStdString());
+        EXPECT_TRUE(QNetworkProxy::applicationProxy() == QNetworkProxy(QNetworkProxy::NoProxy));
+        places.expectLeftAsItWas(c, settingsPath());
     }
 }
 
