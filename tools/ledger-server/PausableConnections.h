@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadGrants.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
@@ -82,6 +84,9 @@ private:
     int held_ = 0;
     // The refusals still waiting for their request, oldest first: at most mostRefusals.
     QObject refusals_;
+    // Room for the frames larger than usual that the WebSocket server's sockets read, carried
+    // ones' too.
+    ReadGrants readGrants_;
     // Started as a connection's socket goes; several that go at once share one.
     QTimer returningFreedMemory_;
     // One per carried client; each leaves when its connection ends.

@@ -1,0 +1,275 @@
+#include "ServerClient.h"
+#include "support/qt/EventWait.h"
+#include "support/qt/FrameHeader.h"
+#include "support/qt/UpgradeRequest.h"
+
+#include "Commands.h"
+#include "LedgerServer.h"
+#include "ReadGrants.h"
+
+#include "tests/support/GoldenPayment.h"
+#include "tests/support/NumberedKeys.h"
+
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace kox::test;
+
+namespace {
+
+// A client that writes its frames as bytes, so that it can stop in the middle of one.
+struct RawClient {
+    explicit RawClient(QUrl const& url)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { reply += socket.readAll(); });
+        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        socket.write(upgradeRequest(url.host().toLatin1()));
+    }
+    bool upgraded() const { return reply.startsWith("HTTP/1.1 101") && reply.contains("\r\n\r\n"); }
+    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+
+    QTcpSocket socket;
+    QByteArray reply;
+};
+
+// A text frame of that many bytes of payload, masked as a client's is: a JSON string of x.
+QByteArray textFrame(qint64 length)
+{
+    QByteArray payload(static_cast<int>(length), 'x');
+    payload.front() = '"';
+    payload.back() = '"';
+    return frameHeader(true, false, length, true) + payload;
+}
+
+// A WebSocket server whose every connection reads under grants; it keeps the length of each
+// message each connection received, in the order they came.
+class GrantedReads : public ::testing::Test {
+protected:
+    void start(int most, int longestMs)
+    {
+        grants = std::make_unique<ledger::ReadGrants>(most, longestMs);
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        QObject::connect(&listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = listener.nextPendingConnection()) {
+                socket->setParent(nullptr);
+                grants->watch(socket);
+                server.handleConnection(socket);
+            }
+        });
+        QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
+            while (QWebSocket* serverSide = server.nextPendingConnection()) {
+                serverSides.emplace_back(serverSide);
+                QObject::connect(serverSide, &QWebSocket::textMessageReceived,
+                                 [this, serverSide](QString const& text) { received[serverSide->peerPort()].push_back(text.size()); });
+            }
+        });
+        url.setScheme("ws");
+        url.setHost(listener.serverAddress().toString());
+        url.setPort(listener.serverPort());
+    }
+
+    std::vector<int> const& receivedFrom(QAbstractSocket const& client) { return received[client.localPort()]; }
+    std::vector<int> const& receivedFrom(QWebSocket const& client) { return received[client.localPort()]; }
+
+    QTcpServer listener;
+    QWebSocketServer server{QStringLiteral("granted"), QWebSocketServer::NonSecureMode};
+    std::unique_ptr<ledger::ReadGrants> grants;
+    std::vector<std::unique_ptr<QWebSocket>> serverSides;
+    std::map<quint16, std::vector<int>> received;
+    QUrl url;
+};
+
+} // namespace
+
+// Frames that fit the usual buffer go through as they come; one larger comes whole under a grant,
+// which goes back once it has come, up to the largest a request may be.
+TEST_F(GrantedReads, AFrameLargerThanUsualComesUnderAGrantThatGoesBackAndOneThatFitsNeedsNone)
+{
+    start(ledger::mostGrants, ledger::longestGrantMs);
+    QWebSocket client;
+    // Each message in one frame.
+    client.setOutgoingFrameSize(static_cast<quint64>(ledger::largestRequest));
+    client.open(url);
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    // Qt reads a frame's header as it comes, and takes the frame once its payload is whole in the
+    // buffer.
+    struct Case {
+        char const* name;
+        int length;
+        bool fits;
+    };
+    Case const cases[] = {
+        {"a wallet's request", 300, true},
+        {"the largest that fits the usual buffer", static_cast<int>(ledger::usualReadBuffer), true},
+        {"one byte past it", static_cast<int>(ledger::usualReadBuffer) + 1, false},
+        {"a third of a megabyte", 370000, false},
+        {"the largest request", static_cast<int>(ledger::largestRequest), false},
+    };
+    std::size_t count = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int largestGranted = 0;
+        QTimer watch;
+        watchLargest(watch, largestGranted, [&] { return grants->granted(); });
+        client.sendTextMessage(QString(c.length, 'x'));
+        ASSERT_TRUE(waitUntil([&] { return receivedFrom(client).size() == count + 1; }, 30000));
+        ++count;
+        EXPECT_EQ(receivedFrom(client).back(), c.length);
+        EXPECT_TRUE(waitUntil([&] { return grants->granted() == 0; }));
+        EXPECT_EQ(grants->waiting(), 0);
+        if (c.fits) {
+            EXPECT_EQ(largestGranted, 0);
+        }
+    }
+}
+
+// Many clients sending large frames at once hold no more grants than the budget, and each has its
+// frames come, the small one behind its large one too.
+TEST_F(GrantedReads, ManySendingLargeFramesAtOnceShareTheBudgetAndEachIsRead)
+{
+    int const most = 2;
+    start(most, ledger::longestGrantMs);
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    for (int n = 0; n < 8; ++n) {
+        clients.push_back(std::make_unique<QWebSocket>());
+        clients.back()->open(url);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](auto const& client) { return client->state() == QAbstractSocket::ConnectedState; });
+    }));
+    int largestGranted = 0;
+    QTimer watch;
+    watchLargest(watch, largestGranted, [&] { return grants->granted(); });
+    for (auto const& client : clients) {
+        client->sendTextMessage(QString(300000, 'x'));
+        client->sendTextMessage(QStringLiteral("small"));
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(), [&](auto const& client) { return receivedFrom(*client).size() == 2; });
+        },
+        60000));
+    for (auto const& client : clients)
+        EXPECT_EQ(receivedFrom(*client), (std::vector<int>{300000, 5}));
+    EXPECT_LE(largestGranted, most);
+    EXPECT_EQ(grants->granted(), 0);
+    EXPECT_EQ(grants->waiting(), 0);
+}
+
+// One grant, held by a client that sends its frame a byte at a time: the grant's time ends its
+// connection, and the client that waited for the grant all along, longer than Qt waits on an
+// unfinished frame, has its frame read then. A small message of a third client is read at once
+// meanwhile.
+TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItIsThenReadWhileSmallOnesPassAtOnce)
+{
+    int const longestMs = 8000;
+    start(1, longestMs);
+    RawClient slow(url);
+    RawClient waiting(url);
+    QWebSocket small;
+    small.open(url);
+    ASSERT_TRUE(waitUntil([&] { return slow.upgraded() && waiting.upgraded() && small.state() == QAbstractSocket::ConnectedState; }));
+
+    qint64 const length = 200000;
+    QByteArray const slowFrame = textFrame(length);
+    slow.socket.write(slowFrame.left(100000));
+    ASSERT_TRUE(waitUntil([&] { return grants->granted() == 1; }));
+    // A byte every half second, as long as the connection lasts, and at most a minute.
+    int trickled = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (slow.connected() && trickled < 120)
+            slow.socket.write(slowFrame.mid(100000 + trickled++, 1));
+    });
+    trickle.start(500);
+
+    waiting.socket.write(textFrame(length));
+    ASSERT_TRUE(waitUntil([&] { return grants->waiting() == 1; }));
+    small.sendTextMessage(QStringLiteral("small"));
+    ASSERT_TRUE(waitUntil([&] { return receivedFrom(small).size() == 1; }));
+    EXPECT_TRUE(receivedFrom(waiting.socket).empty());
+
+    EXPECT_TRUE(waitUntil([&] { return receivedFrom(waiting.socket).size() == 1; }, 4 * longestMs));
+    EXPECT_FALSE(slow.connected());
+    EXPECT_TRUE(receivedFrom(slow.socket).empty());
+    EXPECT_TRUE(waiting.connected());
+    ASSERT_EQ(receivedFrom(waiting.socket).size(), 1u);
+    EXPECT_EQ(receivedFrom(waiting.socket).front(), length);
+    EXPECT_TRUE(waitUntil([&] { return grants->granted() == 0; }));
+}
+
+// An opening handshake is read within the usual buffer: one longer than it gets no grant.
+TEST_F(GrantedReads, AnOpeningHandshakeLongerThanTheUsualBufferGetsNoGrant)
+{
+    start(ledger::mostGrants, ledger::longestGrantMs);
+    QTcpSocket client;
+    client.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    ASSERT_TRUE(client.waitForConnected(15000));
+    client.write("GET / HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\n");
+    for (int line = 0; line < 4000; ++line)
+        client.write("X-Padding-" + QByteArray::number(line) + ": " + QByteArray(40, 'p') + "\r\n");
+    ASSERT_TRUE(waitUntil([&] { return client.bytesToWrite() == 0; }));
+    runEventsFor(2000);
+    EXPECT_EQ(grants->granted(), 0);
+    EXPECT_EQ(grants->waiting(), 0);
+}
+
+// The server reads the largest requests it takes from many clients at once: each is answered.
+TEST(GrantedServer, ManyClientsSendingLargeRequestsAtOnceAreEachAnswered)
+{
+    namespace golden = kox::test::golden;
+    auto ledger = std::make_unique<ledger::Ledger>();
+    QString failure;
+    ASSERT_TRUE(ledger->addAccount(golden::senderAddress, 1000000000, golden::sequence, failure));
+    ledger::LedgerServer server(std::move(ledger), 3600000);
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+
+    // More clients than the grants, each following as many accounts as a client may in one
+    // subscribe, and submitting a payment in a request as large as one may be.
+    int const clientCount = 3 * ledger::mostGrants;
+    std::vector<std::unique_ptr<ServerClient>> clients;
+    for (int n = 0; n < clientCount; ++n) {
+        clients.push_back(std::make_unique<ServerClient>(server.url()));
+        clients.back()->socket.setOutgoingFrameSize(static_cast<quint64>(ledger::largestRequest));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](auto const& client) { return client->socket.state() == QAbstractSocket::ConnectedState; });
+    }));
+    QJsonObject submit{{"id", 2}, {"command", "submit"}, {"tx_blob", QString::fromStdString(golden::plainPayment().hex)}};
+    int const unpadded = static_cast<int>(QJsonDocument(submit).toJson(QJsonDocument::Compact).size());
+    submit.insert("padding", QString(static_cast<int>(ledger::largestRequest) - unpadded - 13, 'p'));
+    QString const largestSubmit = QString::fromUtf8(QJsonDocument(submit).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(largestSubmit.size(), ledger::largestRequest);
+    for (int n = 0; n < clientCount; ++n) {
+        QJsonArray accounts;
+        for (std::size_t account = 0; account < ledger::mostFollowedAccounts; ++account)
+            accounts.append(QString::fromStdString(
+                ondine::accountToText(countedAccount(static_cast<std::uint64_t>(n) * ledger::mostFollowedAccounts + account + 1))));
+        clients[n]->send({{"id", 1}, {"command", "subscribe"}, {"accounts", accounts}});
+        clients[n]->socket.sendTextMessage(largestSubmit);
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(), [](auto const& client) { return client->hasReply(1) && client->hasReply(2); });
+        },
+        120000));
+    for (auto const& client : clients) {
+        for (QJsonObject const& reply : client->messages)
+            EXPECT_EQ(reply.value("status"), "success") << QJsonDocument(reply).toJson().toStdString();
+        EXPECT_EQ(client->socket.state(), QAbstractSocket::ConnectedState);
+    }
+    EXPECT_EQ(server.requestsReceived("submit"), clientCount);
+}
