@@ -70,6 +70,7 @@ protected:
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
             while (QWebSocket* serverSide = server.nextPendingConnection()) {
                 serverSides.emplace_back(serverSide);
+                grants->follow(*serverSide);
                 QObject::connect(serverSide, &QWebSocket::textMessageReceived,
                                  [this, serverSide](QString const& text) { received[serverSide->peerPort()].push_back(text.size()); });
             }
@@ -92,33 +93,39 @@ protected:
 
 } // namespace
 
-// Frames that fit the usual buffer go through as they come; one larger comes whole under a grant,
-// which goes back once it has come, up to the largest a request may be.
-TEST_F(GrantedReads, AFrameLargerThanUsualComesUnderAGrantThatGoesBackAndOneThatFitsNeedsNone)
+// Messages that fit the usual buffer go through as they come; one larger comes whole under a grant,
+// which goes back once it has come, up to the largest a request may be, in one frame or in many.
+TEST_F(GrantedReads, AMessageLargerThanUsualComesUnderAGrantThatGoesBackAndOneThatFitsNeedsNone)
 {
     start(ledger::mostGrants, ledger::longestGrantMs);
     QWebSocket client;
-    // Each message in one frame.
-    client.setOutgoingFrameSize(static_cast<quint64>(ledger::largestRequest));
     client.open(url);
     ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    int const usual = static_cast<int>(ledger::usualReadBuffer);
+    int const oneFrame = static_cast<int>(ledger::largestRequest);
     // Qt reads a frame's header as it comes, and takes the frame once its payload is whole in the
-    // buffer.
+    // buffer; it keeps the frames of a text message as UTF-16 until the last.
     struct Case {
         char const* name;
         int length;
+        int frame;
         bool fits;
     };
     Case const cases[] = {
-        {"a wallet's request", 300, true},
-        {"the largest that fits the usual buffer", static_cast<int>(ledger::usualReadBuffer), true},
-        {"one byte past it", static_cast<int>(ledger::usualReadBuffer) + 1, false},
-        {"a third of a megabyte", 370000, false},
-        {"the largest request", static_cast<int>(ledger::largestRequest), false},
+        {"a wallet's request", 300, oneFrame, true},
+        {"the largest frame that fits the usual buffer", usual, oneFrame, true},
+        {"one byte past it", usual + 1, oneFrame, false},
+        {"a third of a megabyte", 370000, oneFrame, false},
+        {"the largest request", static_cast<int>(ledger::largestRequest), oneFrame, false},
+        {"frames that fit the usual buffer together", usual / 4, usual / 16, true},
+        {"a third of a megabyte in frames that each fit", 370000, 16 * 1024, false},
+        {"the largest request in frames of a byte's fewer than the usual buffer", static_cast<int>(ledger::largestRequest), usual - 1,
+         false},
     };
     std::size_t count = 0;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        client.setOutgoingFrameSize(static_cast<quint64>(c.frame));
         int largestGranted = 0;
         QTimer watch;
         watchLargest(watch, largestGranted, [&] { return grants->granted(); });
@@ -134,15 +141,16 @@ TEST_F(GrantedReads, AFrameLargerThanUsualComesUnderAGrantThatGoesBackAndOneThat
     }
 }
 
-// Many clients sending large frames at once hold no more grants than the budget, and each has its
-// frames come, the small one behind its large one too.
-TEST_F(GrantedReads, ManySendingLargeFramesAtOnceShareTheBudgetAndEachIsRead)
+// Many clients sending large messages at once, in one frame or in many, hold no more grants than
+// the budget, and each has its messages come, the small one behind its large one too.
+TEST_F(GrantedReads, ManySendingLargeMessagesAtOnceShareTheBudgetAndEachIsRead)
 {
     int const most = 2;
     start(most, ledger::longestGrantMs);
     std::vector<std::unique_ptr<QWebSocket>> clients;
     for (int n = 0; n < 8; ++n) {
         clients.push_back(std::make_unique<QWebSocket>());
+        clients.back()->setOutgoingFrameSize(n % 2 == 0 ? static_cast<quint64>(ledger::largestRequest) : 4096);
         clients.back()->open(url);
     }
     ASSERT_TRUE(waitUntil([&] {

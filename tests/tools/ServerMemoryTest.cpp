@@ -165,11 +165,16 @@ TEST_F(ServerFollowers, ThreeHundredFollowingTenThousandAccountsEachInRequestsOf
 }
 
 // Each sends its accounts as one message, of some 370 KB: far more than a subscribe the server
-// takes needs, but within what a request may be, so the server reads it whole to refuse it.
-TEST_F(ServerFollowers, ThreeHundredSendingTenThousandAccountsEachInOneSubscribeKeepTheServerSmallEachIsRefusedAndAnotherIsServed)
+// takes needs, but within what a request may be, so the server reads it whole to refuse it. It
+// comes in one frame, as Qt sends it, or in frames of 16 KiB.
+class OneSubscribeEach : public ServerFollowers, public ::testing::WithParamInterface<quint64> {};
+
+TEST_P(OneSubscribeEach, OfTenThousandAccountsFromThreeHundredKeepsTheServerSmallEachIsRefusedAndAnotherIsServed)
 {
-    for (int n = 0; n < followers; ++n)
+    for (int n = 0; n < followers; ++n) {
+        clients[n]->socket.setOutgoingFrameSize(GetParam());
         clients[n]->socket.sendTextMessage(subscription(1, addressesOf(n), 0, accountsEach));
+    }
     expectAnotherServed();
     ASSERT_TRUE(waitUntil([&] { return allAnswered(clients, 1); }, 180000));
     for (auto const& client : clients) {
@@ -177,8 +182,12 @@ TEST_F(ServerFollowers, ThreeHundredSendingTenThousandAccountsEachInOneSubscribe
         EXPECT_EQ(reply.value("status"), "error");
         EXPECT_EQ(reply.value("error"), "slowDown");
     }
-    expectPeakWithinBoundAndFreedOnceTheyLeave("each sending 10000 accounts in one subscribe");
+    expectPeakWithinBoundAndFreedOnceTheyLeave(GetParam() > 16 * 1024 ? "each sending 10000 accounts in one subscribe of one frame"
+                                                                   : "each sending 10000 accounts in one subscribe of 16 KiB frames");
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerMemory, OneSubscribeEach, ::testing::Values(QWebSocket::maxOutgoingFrameSize(), 16 * 1024),
+                         [](::testing::TestParamInfo<quint64> const& info) { return info.param > 16 * 1024 ? "InOneFrame" : "InFramesOf16KiB"; });
 
 // A frame's header says how long its payload is: one longer than a request may be ends the
 // connection there, before the server holds any of it, however much the client goes on sending.

@@ -110,6 +110,7 @@ void LedgerServer::accept()
         // before its payload is read and kept.
         client->setMaxAllowedIncomingFrameSize(largestRequest);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
+        connections_.follow(*client);
         Client& state = clients_[client] = Client();
         state.number = opened();
         if (attack_ == Attack::DropAfterOneMessage) {

@@ -64,6 +64,9 @@ public:
     // Stops or resumes reading what the client sends that is at the far end of the WebSocket
     // server's socket; a connection that is not carried is always read.
     void setReading(QWebSocket const& client, bool reading);
+    // The WebSocket server made this client of a connection handed over: what Qt keeps of its
+    // messages not yet whole counts against the usual read buffer from now on.
+    void follow(QWebSocket& client) { readGrants_.follow(client); }
 
     // Connections held now: from their acceptance until their socket goes, whoever owns it then.
     int held() const { return held_; }

@@ -1,6 +1,7 @@
 #include "ReadGrants.h"
 
 #include <QTcpSocket>
+#include <QWebSocket>
 
 #include <algorithm>
 
@@ -33,10 +34,20 @@ public:
     }
 
     QTcpSocket& socket() { return socket_; }
+    // Whether the socket is the one under the WebSocket.
+    bool carries(QWebSocket const& client) const
+    {
+        return socket_.peerPort() == client.peerPort() && socket_.localPort() == client.localPort()
+               && socket_.peerAddress() == client.peerAddress();
+    }
+    // Told of each frame of the client's messages as Qt takes it: what Qt keeps of the message until
+    // it ends.
+    void tookFrame(qint64 bytes, bool last) { unfinished = last ? 0 : unfinished + bytes; }
     void startGrant(int ms) { grantEnd_.start(ms); }
     void endGrant() { grantEnd_.stop(); }
 
     bool answered = false;
+    qint64 unfinished = 0;
     bool granted = false;
     bool waiting = false;
 
@@ -64,7 +75,20 @@ ReadGrants::ReadGrants(int most, int longestMs) : most_(most), longestMs_(longes
 void ReadGrants::watch(QTcpSocket* socket)
 {
     socket->setReadBufferSize(usualReadBuffer);
-    new Reader(*socket, *this);
+    readers_.push_back(new Reader(*socket, *this));
+}
+
+void ReadGrants::follow(QWebSocket& client)
+{
+    auto const found = std::find_if(readers_.begin(), readers_.end(), [&](Reader* reader) { return reader->carries(client); });
+    if (found == readers_.end())
+        return;
+    Reader* reader = *found;
+    connect(&client, &QWebSocket::textFrameReceived, reader, [reader](QString const& frame, bool last) {
+        reader->tookFrame(frame.size() * static_cast<qint64>(sizeof(QChar)), last);
+    });
+    connect(&client, &QWebSocket::binaryFrameReceived, reader,
+            [reader](QByteArray const& frame, bool last) { reader->tookFrame(frame.size(), last); });
 }
 
 void ReadGrants::look(Reader& reader)
@@ -76,7 +100,7 @@ void ReadGrants::look(Reader& reader)
         leaveQueue(reader);
         return;
     }
-    bool const holdsMoreThanUsual = socket.bytesAvailable() >= usualReadBuffer;
+    bool const holdsMoreThanUsual = socket.bytesAvailable() + reader.unfinished >= usualReadBuffer;
     if (reader.granted && !holdsMoreThanUsual)
         takeBack(reader);
     // What it held may have ended in a frame while it waited.
@@ -86,6 +110,14 @@ void ReadGrants::look(Reader& reader)
     }
     if (!reader.granted && !reader.waiting && holdsMoreThanUsual && reader.answered)
         ask(reader);
+    if (reader.waiting)
+        pause(reader);
+}
+
+void ReadGrants::pause(Reader& reader)
+{
+    // A size of 0 would be no bound: an empty socket reads a byte.
+    reader.socket().setReadBufferSize(std::max<qint64>(reader.socket().bytesAvailable(), 1));
 }
 
 void ReadGrants::ask(Reader& reader)
@@ -140,6 +172,7 @@ void ReadGrants::overdue(Reader& reader)
 void ReadGrants::gone(Reader& reader)
 {
     leaveQueue(reader);
+    readers_.erase(std::remove(readers_.begin(), readers_.end(), &reader), readers_.end());
     if (reader.granted) {
         reader.granted = false;
         --granted_;

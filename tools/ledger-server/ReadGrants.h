@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include <deque>
+#include <vector>
 
 class QTcpSocket;
+class QWebSocket;
 
 namespace ledger {
 
@@ -15,20 +17,23 @@ constexpr qint64 largestRequest = 1 << 20;
 // A WebSocket frame's header beside its payload: two bytes, eight of length and four of mask.
 constexpr qint64 largestFrameHeader = 14;
 
-// What a client's socket reads ahead of the server's WebSocket. Qt takes a frame only once it is
-// whole in the socket's read buffer, and keeps what came of one until it is; the system's own
-// buffers hold some kilobytes more (unreadBytesKept). So the most a client's unfinished frame
-// takes is this, unless the client holds a grant. A wallet's request fits whole, a submit of its
-// largest payment (some 20 KB) among them, and so does a subscribe of the most accounts a client
-// may follow (some 37 KB): 300 clients sending at once hold some 19 MiB here.
-constexpr qint64 usualReadBuffer = 64 * 1024;
+// What a client's connection holds of what it sent before a grant: its socket's unread bytes and
+// what Qt keeps of its message not yet whole (as UTF-16 for a text, two bytes a character). Qt takes
+// a frame only once its payload is whole in the socket's read buffer, and adds it to the message
+// until the message ends; the system's own buffers hold some kilobytes more (unreadBytesKept).
+// Past this the connection reads further only under a grant, so one holds less than three times
+// this (what it held, one read, and that read decoded): 300 clients sending at once hold at most
+// some 14 MiB, some 5 MiB when each sends one frame. A wallet's request fits (a few hundred bytes),
+// and so does a subscribe of some 400 accounts; a larger one, such as a submit of a payment with
+// the largest memos (some 20 KB), takes a grant for the moment it comes.
+constexpr qint64 usualReadBuffer = 16 * 1024;
 // Room for the largest frame a client may send, which no client holds without a grant.
 constexpr qint64 grantedReadBuffer = largestRequest + largestFrameHeader;
-// The most grants at once: at most 16 MiB of frames larger than usual are held at any time, on top
-// of usualReadBuffer for each connection (some 31 MiB at the bound of connections), however many
-// clients send large frames at once. Several, so that a few clients slow to send theirs leave the
-// others room; the rest wait their turn, their bytes backing up in their own queue.
-constexpr int mostGrants = 16;
+// The most grants at once. A grant holds the largest frame in its socket and, as it comes, the
+// largest message Qt keeps (1 Mi characters, 2 MiB): at most 24 MiB of messages larger than usual
+// at any time, however many clients send them at once. Several, so that a few clients slow to send
+// theirs leave the others room; the rest wait their turn, their bytes backing up in their own queue.
+constexpr int mostGrants = 8;
 // A grant ends the connection that holds it this long: a request of a megabyte crosses loopback in
 // milliseconds, and this leaves room for a loaded machine, but a client that sends one slowly
 // must not keep the grant, and the clients waiting behind it, for ever. So a client waits at most
@@ -40,10 +45,10 @@ constexpr int longestGrantMs = 30000;
 // one that stopped is.
 constexpr int waitingReadIntervalMs = 1000;
 
-// Gives clients' sockets room for a frame larger than usual a few at a time, in the order they ask:
-// a socket whose read buffer is full of an unfinished frame asks, and gets the room back when what
-// it holds fits the usual buffer again. The client waiting for a grant is read no further, and what
-// it sends backs up in its own queue; the other clients are read meanwhile.
+// Gives clients' connections room for a message larger than usual a few at a time, in the order
+// they ask: a connection that holds usualReadBuffer of an unfinished frame or message asks, and
+// gives the room back when what it holds is less again. The client waiting for a grant is read no
+// further, and what it sends backs up in its own queue; the other clients are read meanwhile.
 class ReadGrants : public QObject {
 public:
     explicit ReadGrants(int most = mostGrants, int longestMs = longestGrantMs);
@@ -52,6 +57,9 @@ public:
     // grant once its opening handshake is answered: the WebSocket server reads the request within
     // the usual buffer.
     void watch(QTcpSocket* socket);
+    // The WebSocket that the server made of a watched socket, once its handshake is done: what Qt
+    // keeps of its messages not yet whole counts from now on.
+    void follow(QWebSocket& client);
 
     int granted() const { return granted_; }
     int waiting() const { return static_cast<int>(waiting_.size()); }
@@ -69,6 +77,8 @@ private:
     void overdue(Reader& reader);
     // The reader's socket is going: it holds no grant and waits for none from here.
     void gone(Reader& reader);
+    // A waiting reader's socket reads no further than what it holds.
+    static void pause(Reader& reader);
 
     int most_;
     int longestMs_;
@@ -76,6 +86,8 @@ private:
     // The sockets waiting for a grant, first asked first: each at most once, so at most the
     // connections held.
     std::deque<Reader*> waiting_;
+    // Every watched socket's, each once: at most the connections held.
+    std::vector<Reader*> readers_;
     QTimer readingWaiting_;
 };
 
