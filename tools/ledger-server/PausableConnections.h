@@ -87,8 +87,8 @@ private:
     int held_ = 0;
     // The refusals still waiting for their request, oldest first: at most mostRefusals.
     QObject refusals_;
-    // Room for the frames larger than usual that the WebSocket server's sockets read, carried
-    // ones' too.
+    // Room for the messages larger than usual that the WebSocket server's sockets read, the
+    // carried ones' too.
     ReadGrants readGrants_;
     // Started as a connection's socket goes; several that go at once share one.
     QTimer returningFreedMemory_;
