@@ -73,6 +73,10 @@ protected:
                 grants->follow(*serverSide);
                 QObject::connect(serverSide, &QWebSocket::textMessageReceived,
                                  [this, serverSide](QString const& text) { received[serverSide->peerPort()].push_back(text.size()); });
+                QObject::connect(serverSide, &QWebSocket::textFrameReceived, [this, serverSide](QString const& frame, bool last) {
+                    qint64& kept = keptOfMessage[serverSide->peerPort()];
+                    kept = last ? 0 : kept + frame.size();
+                });
             }
         });
         url.setScheme("ws");
@@ -88,6 +92,8 @@ protected:
     std::unique_ptr<ledger::ReadGrants> grants;
     std::vector<std::unique_ptr<QWebSocket>> serverSides;
     std::map<quint16, std::vector<int>> received;
+    // By connection, the characters Qt keeps of the message not yet whole.
+    std::map<quint16, qint64> keptOfMessage;
     QUrl url;
 };
 
@@ -218,6 +224,36 @@ TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItI
     EXPECT_TRUE(waitUntil([&] { return grants->granted() == 0; }));
 }
 
+// A client that waits for a grant is read no further, however small the frames of its message:
+// what Qt keeps of the message stays within a few times the usual buffer.
+TEST_F(GrantedReads, AClientWaitingForAGrantIsReadNoFurtherInFramesAsSmallAsItLikes)
+{
+    start(1, ledger::longestGrantMs);
+    RawClient holder(url);
+    QWebSocket waiter;
+    waiter.setOutgoingFrameSize(4096);
+    waiter.open(url);
+    ASSERT_TRUE(waitUntil([&] { return holder.upgraded() && waiter.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray const held = textFrame(200000);
+    holder.socket.write(held.left(100000));
+    ASSERT_TRUE(waitUntil([&] { return grants->granted() == 1; }));
+    // It goes on sending its frame, too slowly to end it while the test lasts.
+    int trickled = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (holder.connected() && trickled < 60)
+            holder.socket.write(held.mid(100000 + trickled++, 1));
+    });
+    trickle.start(500);
+
+    waiter.sendTextMessage(QString(370000, 'x'));
+    ASSERT_TRUE(waitUntil([&] { return grants->waiting() == 1; }));
+    runEventsFor(1000);
+    EXPECT_EQ(grants->waiting(), 1);
+    EXPECT_LT(keptOfMessage[waiter.localPort()] * static_cast<qint64>(sizeof(QChar)), 3 * ledger::usualReadBuffer);
+    EXPECT_TRUE(receivedFrom(waiter).empty());
+}
+
 // An opening handshake is read within the usual buffer: one longer than it gets no grant.
 TEST_F(GrantedReads, AnOpeningHandshakeLongerThanTheUsualBufferGetsNoGrant)
 {
@@ -228,7 +264,8 @@ TEST_F(GrantedReads, AnOpeningHandshakeLongerThanTheUsualBufferGetsNoGrant)
     client.write("GET / HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\n");
     for (int line = 0; line < 4000; ++line)
         client.write("X-Padding-" + QByteArray::number(line) + ": " + QByteArray(40, 'p') + "\r\n");
-    ASSERT_TRUE(waitUntil([&] { return client.bytesToWrite() == 0; }));
+    // The server's socket fills within milliseconds; whatever the system's buffers, most of the
+    // lines stay with the client.
     runEventsFor(2000);
     EXPECT_EQ(grants->granted(), 0);
     EXPECT_EQ(grants->waiting(), 0);

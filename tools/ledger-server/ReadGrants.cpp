@@ -40,9 +40,14 @@ public:
         return socket_.peerPort() == client.peerPort() && socket_.localPort() == client.localPort()
                && socket_.peerAddress() == client.peerAddress();
     }
-    // Told of each frame of the client's messages as Qt takes it: what Qt keeps of the message until
-    // it ends.
-    void tookFrame(qint64 bytes, bool last) { unfinished = last ? 0 : unfinished + bytes; }
+    // Told of each frame of the client's messages as Qt takes it, what Qt keeps of the message until
+    // it ends. Looked at there and then: the socket may read again before a queued look, and Qt
+    // take more frames.
+    void tookFrame(qint64 bytes, bool last)
+    {
+        unfinished = last ? 0 : unfinished + bytes;
+        look();
+    }
     void startGrant(int ms) { grantEnd_.start(ms); }
     void endGrant() { grantEnd_.stop(); }
 
