@@ -1,7 +1,7 @@
 #include "ServerClient.h"
 #include "support/qt/EventWait.h"
 #include "support/qt/FrameHeader.h"
-#include "support/qt/UpgradeRequest.h"
+#include "support/qt/ClientUpgradeRequest.h"
 
 #include "Commands.h"
 #include "LedgerServer.h"
@@ -34,7 +34,7 @@ struct RawClient {
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { reply += socket.readAll(); });
         socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
-        socket.write(upgradeRequest(url.host().toLatin1()));
+        socket.write(clientUpgradeRequest(url.host().toLatin1()));
     }
     bool upgraded() const { return reply.startsWith("HTTP/1.1 101") && reply.contains("\r\n\r\n"); }
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
@@ -51,6 +51,27 @@ QByteArray textFrame(qint64 length)
     payload.back() = '"';
     return frameHeader(true, false, length, true) + payload;
 }
+
+// A client that sends the first half of a frame of 200,000 bytes, past the usual buffer, and then
+// the rest a byte every half second while its connection lasts: too slowly to end it in a test.
+struct SlowSender {
+    explicit SlowSender(QUrl const& url) : client(url) {}
+    void start()
+    {
+        client.socket.write(frame.left(half));
+        QObject::connect(&trickle, &QTimer::timeout, [this] {
+            if (client.connected() && trickled < half)
+                client.socket.write(frame.mid(half + trickled++, 1));
+        });
+        trickle.start(500);
+    }
+
+    static constexpr int half = 100000;
+    RawClient client;
+    QByteArray const frame = textFrame(2 * half);
+    int trickled = 0;
+    QTimer trickle;
+};
 
 // A WebSocket server whose every connection reads under grants; it keeps the length of each
 // message each connection received, in the order they came.
@@ -190,25 +211,15 @@ TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItI
 {
     int const longestMs = 8000;
     start(1, longestMs);
-    RawClient slow(url);
+    SlowSender slow(url);
     RawClient waiting(url);
     QWebSocket small;
     small.open(url);
-    ASSERT_TRUE(waitUntil([&] { return slow.upgraded() && waiting.upgraded() && small.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(waitUntil([&] { return slow.client.upgraded() && waiting.upgraded() && small.state() == QAbstractSocket::ConnectedState; }));
 
-    qint64 const length = 200000;
-    QByteArray const slowFrame = textFrame(length);
-    slow.socket.write(slowFrame.left(100000));
+    slow.start();
     ASSERT_TRUE(waitUntil([&] { return grants->granted() == 1; }));
-    // A byte every half second, as long as the connection lasts, and at most a minute.
-    int trickled = 0;
-    QTimer trickle;
-    QObject::connect(&trickle, &QTimer::timeout, [&] {
-        if (slow.connected() && trickled < 120)
-            slow.socket.write(slowFrame.mid(100000 + trickled++, 1));
-    });
-    trickle.start(500);
-
+    qint64 const length = 200000;
     waiting.socket.write(textFrame(length));
     ASSERT_TRUE(waitUntil([&] { return grants->waiting() == 1; }));
     small.sendTextMessage(QStringLiteral("small"));
@@ -216,8 +227,8 @@ TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItI
     EXPECT_TRUE(receivedFrom(waiting.socket).empty());
 
     EXPECT_TRUE(waitUntil([&] { return receivedFrom(waiting.socket).size() == 1; }, 4 * longestMs));
-    EXPECT_FALSE(slow.connected());
-    EXPECT_TRUE(receivedFrom(slow.socket).empty());
+    EXPECT_FALSE(slow.client.connected());
+    EXPECT_TRUE(receivedFrom(slow.client.socket).empty());
     EXPECT_TRUE(waiting.connected());
     ASSERT_EQ(receivedFrom(waiting.socket).size(), 1u);
     EXPECT_EQ(receivedFrom(waiting.socket).front(), length);
@@ -229,22 +240,13 @@ TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItI
 TEST_F(GrantedReads, AClientWaitingForAGrantIsReadNoFurtherInFramesAsSmallAsItLikes)
 {
     start(1, ledger::longestGrantMs);
-    RawClient holder(url);
+    SlowSender holder(url);
     QWebSocket waiter;
     waiter.setOutgoingFrameSize(4096);
     waiter.open(url);
-    ASSERT_TRUE(waitUntil([&] { return holder.upgraded() && waiter.state() == QAbstractSocket::ConnectedState; }));
-    QByteArray const held = textFrame(200000);
-    holder.socket.write(held.left(100000));
+    ASSERT_TRUE(waitUntil([&] { return holder.client.upgraded() && waiter.state() == QAbstractSocket::ConnectedState; }));
+    holder.start();
     ASSERT_TRUE(waitUntil([&] { return grants->granted() == 1; }));
-    // It goes on sending its frame, too slowly to end it while the test lasts.
-    int trickled = 0;
-    QTimer trickle;
-    QObject::connect(&trickle, &QTimer::timeout, [&] {
-        if (holder.connected() && trickled < 60)
-            holder.socket.write(held.mid(100000 + trickled++, 1));
-    });
-    trickle.start(500);
 
     waiter.sendTextMessage(QString(370000, 'x'));
     ASSERT_TRUE(waitUntil([&] { return grants->waiting() == 1; }));

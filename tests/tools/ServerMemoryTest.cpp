@@ -3,7 +3,7 @@
 #include "support/qt/FrameHeader.h"
 #include "support/qt/ProcessMemory.h"
 #include "support/qt/ServerProcess.h"
-#include "support/qt/UpgradeRequest.h"
+#include "support/qt/ClientUpgradeRequest.h"
 
 #include "Commands.h"
 
@@ -203,7 +203,7 @@ TEST(ServerMemory, AFrameAnnouncedLongerThanARequestEndsTheConnectionBeforeItsPa
     QObject::connect(&client, &QTcpSocket::readyRead, [&] { reply += client.readAll(); });
     client.connectToHost(server.url().host(), static_cast<quint16>(server.url().port()));
     ASSERT_TRUE(client.waitForConnected(15000));
-    client.write(upgradeRequest(server.url().host().toLatin1()));
+    client.write(clientUpgradeRequest(server.url().host().toLatin1()));
     ASSERT_TRUE(waitUntil([&] { return reply.contains("\r\n\r\n"); }));
     ASSERT_TRUE(reply.startsWith("HTTP/1.1 101"));
     // 500 MB announced, and 64 MiB of it sent while the connection lasts.

@@ -1,7 +1,7 @@
 #include "support/qt/SilentClient.h"
 
 #include "support/qt/FrameHeader.h"
-#include "support/qt/UpgradeRequest.h"
+#include "support/qt/ClientUpgradeRequest.h"
 
 namespace kox::test {
 
@@ -20,7 +20,7 @@ SilentClient::SilentClient(QUrl const& url, QByteArray message, int count)
     // Once this much is unread the socket takes nothing more from the system.
     socket_.setReadBufferSize(handshakeReplyBuffer);
     connect(&socket_, &QTcpSocket::connected, this, [this, url] {
-        socket_.write(upgradeRequest(url.host().toLatin1() + ":" + QByteArray::number(url.port()),
+        socket_.write(clientUpgradeRequest(url.host().toLatin1() + ":" + QByteArray::number(url.port()),
                                      url.path().isEmpty() ? QByteArray("/") : url.path(QUrl::FullyEncoded).toLatin1()));
     });
     connect(&socket_, &QTcpSocket::readyRead, this, &SilentClient::readHandshakeReply);
