@@ -23,10 +23,11 @@ constexpr qint64 largestFrameHeader = 14;
 // until the message ends; the system's own buffers hold some kilobytes more (unreadBytesKept).
 // Past this the connection reads further only under a grant, so one holds less than three times
 // this (what it held, one read, and that read decoded): 300 clients sending at once hold at most
-// some 14 MiB, some 5 MiB when each sends one frame. A wallet's request fits (a few hundred bytes),
-// and so does a subscribe of some 400 accounts; a larger one, such as a submit of a payment with
-// the largest memos (some 20 KB), takes a grant for the moment it comes.
-constexpr qint64 usualReadBuffer = 16 * 1024;
+// some 28 MiB, some 10 MiB when each sends one frame. A wallet's request fits (a few hundred bytes,
+// a submit of a payment with the largest memos some 20 KB), and so does a subscribe of some 800
+// accounts; a larger one takes a grant for the moment it comes. Half this would have every
+// subscribe of 500 accounts take one, and 300 clients sending 20 each wait twice as long.
+constexpr qint64 usualReadBuffer = 32 * 1024;
 // Room for the largest frame a client may send, which no client holds without a grant.
 constexpr qint64 grantedReadBuffer = largestRequest + largestFrameHeader;
 // The most grants at once. A grant holds the largest frame in its socket and, as it comes, the
