@@ -93,7 +93,10 @@ protected:
                 serverSides.emplace_back(serverSide);
                 grants->follow(*serverSide);
                 QObject::connect(serverSide, &QWebSocket::textMessageReceived,
-                                 [this, serverSide](QString const& text) { received[serverSide->peerPort()].push_back(text.size()); });
+                                 [this, serverSide](QString const& text) {
+                                     received[serverSide->peerPort()].push_back(text.size());
+                                     arrivals.push_back(serverSide->peerPort());
+                                 });
                 QObject::connect(serverSide, &QWebSocket::textFrameReceived, [this, serverSide](QString const& frame, bool last) {
                     qint64& kept = keptOfMessage[serverSide->peerPort()];
                     kept = last ? 0 : kept + frame.size();
@@ -113,6 +116,8 @@ protected:
     std::unique_ptr<ledger::ReadGrants> grants;
     std::vector<std::unique_ptr<QWebSocket>> serverSides;
     std::map<quint16, std::vector<int>> received;
+    // The connection of each message received, in the order they came.
+    std::vector<quint16> arrivals;
     // By connection, the characters Qt keeps of the message not yet whole.
     std::map<quint16, qint64> keptOfMessage;
     QUrl url;
@@ -205,23 +210,28 @@ TEST_F(GrantedReads, ManySendingLargeMessagesAtOnceShareTheBudgetAndEachIsRead)
 
 // One grant, held by a client that sends its frame a byte at a time: the grant's time ends its
 // connection, and the client that waited for the grant all along, longer than Qt waits on an
-// unfinished frame, has its frame read then. A small message of a third client is read at once
-// meanwhile.
-TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItIsThenReadWhileSmallOnesPassAtOnce)
+// unfinished frame, has its frame read then, before the one that asked after it. A small message
+// of another client is read at once meanwhile.
+TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientsWaitingForItAreThenReadInTurnWhileSmallOnesPassAtOnce)
 {
     int const longestMs = 8000;
     start(1, longestMs);
     SlowSender slow(url);
     RawClient waiting(url);
+    RawClient next(url);
     QWebSocket small;
     small.open(url);
-    ASSERT_TRUE(waitUntil([&] { return slow.client.upgraded() && waiting.upgraded() && small.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return slow.client.upgraded() && waiting.upgraded() && next.upgraded() && small.state() == QAbstractSocket::ConnectedState;
+    }));
 
     slow.start();
     ASSERT_TRUE(waitUntil([&] { return grants->granted() == 1; }));
     qint64 const length = 200000;
     waiting.socket.write(textFrame(length));
     ASSERT_TRUE(waitUntil([&] { return grants->waiting() == 1; }));
+    next.socket.write(textFrame(length));
+    ASSERT_TRUE(waitUntil([&] { return grants->waiting() == 2; }));
     small.sendTextMessage(QStringLiteral("small"));
     ASSERT_TRUE(waitUntil([&] { return receivedFrom(small).size() == 1; }));
     EXPECT_TRUE(receivedFrom(waiting.socket).empty());
@@ -232,6 +242,8 @@ TEST_F(GrantedReads, AGrantHeldTooLongEndsItsConnectionAndTheClientWaitingForItI
     EXPECT_TRUE(waiting.connected());
     ASSERT_EQ(receivedFrom(waiting.socket).size(), 1u);
     EXPECT_EQ(receivedFrom(waiting.socket).front(), length);
+    ASSERT_TRUE(waitUntil([&] { return receivedFrom(next.socket).size() == 1; }));
+    EXPECT_EQ(arrivals, (std::vector<quint16>{small.localPort(), waiting.socket.localPort(), next.socket.localPort()}));
     EXPECT_TRUE(waitUntil([&] { return grants->granted() == 0; }));
 }
 
