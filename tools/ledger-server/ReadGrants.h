@@ -69,7 +69,8 @@ private:
     class Reader;
     friend class Reader;
 
-    // After each read of the socket, once the WebSocket has taken what it could.
+    // After each read of the socket, once the WebSocket has taken what it could, and as it takes
+    // each frame of a message.
     void look(Reader& reader);
     void ask(Reader& reader);
     void grantInTurn();
