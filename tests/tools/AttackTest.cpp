@@ -1,5 +1,6 @@
 #include "ServerClient.h"
 #include "support/qt/EventWait.h"
+#include "support/qt/ClientUpgradeRequest.h"
 
 #include "Attack.h"
 #include "HandshakeFlood.h"
@@ -44,8 +45,6 @@ protected:
     std::unique_ptr<ledger::LedgerServer> server;
 };
 
-QByteArray const upgradeRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 
 } // namespace
 
@@ -57,7 +56,7 @@ TEST_F(Attacked, AFloodingHandshakeAnswersTheUpgradeWith101AndThenHeaderLinesWit
     QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll(); });
     client.connectToHost(server->url().host(), static_cast<quint16>(server->url().port()));
     ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
-    client.write(upgradeRequest);
+    client.write(clientUpgradeRequest("127.0.0.1"));
     // Past the megabyte a wallet lets reach Qt, and on.
     ASSERT_TRUE(waitUntil([&] { return answer.size() > 4 << 20; }));
     QByteArray const status = "HTTP/1.1 101 Switching Protocols\r\n";
@@ -93,7 +92,7 @@ TEST(HandshakeFlood, HoldsLittleWhateverTheClientSendsOrLeavesUnread)
     unread.setReadBufferSize(1);
     ASSERT_TRUE(connectClient(unread));
     unread.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, systemBuffer);
-    unread.write(upgradeRequest);
+    unread.write(clientUpgradeRequest("127.0.0.1"));
     ASSERT_TRUE(waitUntil([&] { return floods.size() == 1 && floods[0]->written() > 0; }));
     qint64 largestUnsent = 0;
     QTimer watch;

@@ -1,6 +1,7 @@
 #include "LedgerServer.h"
 
 #include "HandshakeFlood.h"
+#include "ReadGrants.h"
 #include "StallingConnection.h"
 
 #include <QJsonDocument>
@@ -13,8 +14,6 @@
 namespace ledger {
 
 namespace {
-// Requests are a few hundred bytes; a signed transaction a few kilobytes.
-constexpr qint64 largestRequest = 1 << 20;
 // A flood goes out only as fast as the client takes it: no more of it than this waits in the
 // server's queue, whatever the count.
 constexpr qint64 floodQueue = 64 * 1024;
@@ -111,6 +110,7 @@ void LedgerServer::accept()
         // before its payload is read and kept.
         client->setMaxAllowedIncomingFrameSize(largestRequest);
         client->setMaxAllowedIncomingMessageSize(largestRequest);
+        connections_.follow(*client);
         Client& state = clients_[client] = Client();
         state.number = opened();
         if (attack_ == Attack::DropAfterOneMessage) {

@@ -233,6 +233,7 @@ void PausableConnections::handOver(QTcpSocket* socket)
 {
     // The WebSocket server owns it from here; the listener that made it may go first.
     socket->setParent(nullptr);
+    readGrants_.watch(socket);
     server_.handleConnection(socket);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadGrants.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
@@ -62,6 +64,9 @@ public:
     // Stops or resumes reading what the client sends that is at the far end of the WebSocket
     // server's socket; a connection that is not carried is always read.
     void setReading(QWebSocket const& client, bool reading);
+    // The WebSocket server made this client of a connection handed over: what Qt keeps of its
+    // messages not yet whole counts against the usual read buffer from now on.
+    void follow(QWebSocket& client) { readGrants_.follow(client); }
 
     // Connections held now: from their acceptance until their socket goes, whoever owns it then.
     int held() const { return held_; }
@@ -82,6 +87,9 @@ private:
     int held_ = 0;
     // The refusals still waiting for their request, oldest first: at most mostRefusals.
     QObject refusals_;
+    // Room for the messages larger than usual that the WebSocket server's sockets read, the
+    // carried ones' too.
+    ReadGrants readGrants_;
     // Started as a connection's socket goes; several that go at once share one.
     QTimer returningFreedMemory_;
     // One per carried client; each leaves when its connection ends.

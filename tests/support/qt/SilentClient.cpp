@@ -1,6 +1,7 @@
 #include "support/qt/SilentClient.h"
 
 #include "support/qt/FrameHeader.h"
+#include "support/qt/ClientUpgradeRequest.h"
 
 namespace kox::test {
 
@@ -19,10 +20,8 @@ SilentClient::SilentClient(QUrl const& url, QByteArray message, int count)
     // Once this much is unread the socket takes nothing more from the system.
     socket_.setReadBufferSize(handshakeReplyBuffer);
     connect(&socket_, &QTcpSocket::connected, this, [this, url] {
-        socket_.write("GET " + url.path(QUrl::FullyEncoded).toLatin1() + (url.path().isEmpty() ? "/" : "")
-                      + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + ":" + QByteArray::number(url.port())
-                      + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        socket_.write(clientUpgradeRequest(url.host().toLatin1() + ":" + QByteArray::number(url.port()),
+                                     url.path().isEmpty() ? QByteArray("/") : url.path(QUrl::FullyEncoded).toLatin1()));
     });
     connect(&socket_, &QTcpSocket::readyRead, this, &SilentClient::readHandshakeReply);
     connect(&socket_, &QTcpSocket::bytesWritten, this, &SilentClient::pump);
