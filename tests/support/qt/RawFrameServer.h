@@ -45,9 +45,7 @@ public:
     void stopReading();
     // Has the system keep at most some that many bytes of what the client sends unread, whatever
     // its own default, which may be megabytes: once the server stops reading, what lies between
-    // the client's queue and the server is then the test's to set, not the machine's. Over TLS it
-    // may stall what the server writes to a client that floods it with answers (pongs), so a
-    // ping flood rather sends more pings (manyPings) than the system's buffers take.
+    // the client's queue and the server is then the test's to set, not the machine's.
     void keepSystemReceiveBuffer(int bytes);
 
     // Payload bytes written so far, headers left out.
