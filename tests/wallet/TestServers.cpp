@@ -6,7 +6,6 @@
 #include "wallet/WalletMain.h"
 #include "wallet/core/ServerList.h"
 
-#include <QAbstractSocket>
 #include <QAction>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -94,13 +93,6 @@ QJsonObject ledgerClosed(qint64 index, QString const& hash)
 
 QByteArray const nextLedger = compact(ledgerClosed(4321, "ABCDEF0123"));
 QString const nextLedgerStatus = "Network status: ledger ABCDEF closed";
-
-void keepSystemSendBuffer(WalletMain& window, int bytes)
-{
-    auto* const transport = window.serverConnection().socket().findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(transport, nullptr);
-    transport->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
-}
 
 void OneAccountWalletTest::expectGivenUpFiveTimesThenBack(WalletMain& window, std::function<int()> const& attempts,
                                                           QString const& status, bool& behaves)

@@ -42,12 +42,6 @@ QJsonObject ledgerClosed(qint64 index, QString const& hash = QStringLiteral("ABC
 extern QByteArray const nextLedger;
 extern QString const nextLedgerStatus;
 
-// Has the system keep at most some that many bytes of what the window's connection, the attempt
-// open now, has sent and its server not taken, whatever TCP's buffers are set to on the machine
-// (64 MiB each way on some): what lies between the wallet's queue and a server that stopped reading
-// is then the test's to set. The server's side is RawFrameConnection::keepSystemReceiveBuffer.
-void keepSystemSendBuffer(WalletMain& window, int bytes);
-
 // A wallet test whose store holds one account, a, and that leaves the wallet with no server.
 class OneAccountWalletTest : public WalletTest {
 protected:

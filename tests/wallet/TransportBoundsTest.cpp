@@ -48,7 +48,7 @@ TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBounded
             // the wallet's queue within seconds, even on one loaded core, however large TCP's are.
             connection.stopReading();
             connection.keepSystemReceiveBuffer(64 * 1024);
-            keepSystemSendBuffer(*shown, 64 * 1024);
+            ASSERT_TRUE(keepSystemSendBuffer(shown->serverConnection().socket(), 64 * 1024));
             connection.tricklePings(manyPings);
         };
         useServer(server.url());
