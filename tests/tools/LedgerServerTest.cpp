@@ -285,10 +285,14 @@ TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
     // Each close some 400 bytes: past the bound, and past what the system's buffers between the
     // two hold, long before the last. The loop ends at the drop.
     int const closes = 3 * static_cast<int>((ledger::largestUnsentMessages + systemBuffers) / 400);
-    for (int closed = 0; closed < closes && server.clientsDropped() == 0; ++closed) {
+    for (int closed = 1; closed <= closes && server.clientsDropped() == 0; ++closed) {
         server.closeLedger();
-        if (closed % 1000 == 0)
-            runEventsFor(1);
+        // The one that reads takes each 2 MB or so of closes, after its subscribe's reply, before
+        // more come, however slowly the machine lets it read, so that only the one that never
+        // reads falls behind.
+        if (closed % 5000 == 0) {
+            ASSERT_TRUE(waitUntil([&] { return other.messages.size() > std::size_t(closed); }, 60000));
+        }
     }
     EXPECT_EQ(server.clientsDropped(), 1);
     // The one that reads hears of every close.
