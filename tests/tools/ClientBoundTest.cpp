@@ -1,5 +1,6 @@
 #include "ServerClient.h"
 #include "support/qt/EventWait.h"
+#include "support/qt/ProgramApart.h"
 
 #include "Hostility.h"
 #include "LedgerServer.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -127,10 +127,11 @@ INSTANTIATE_TEST_SUITE_P(LedgerServer, ClientBound, ::testing::Values(false, tru
 // program raises it, as far as the system lets it.
 TEST(ClientBoundProgram, MakesRoomInItsLimitOfOpenFilesForItsBoundOfCarriedConnections)
 {
-    QProcess server;
-    server.start("/bin/sh", {"-c", "ulimit -Sn 256 && exec \"$0\" --port 0", KOX_LEDGER_SERVER_PROGRAM});
-    ASSERT_TRUE(server.waitForReadyRead(30000)) << server.errorString().toStdString();
-    ASSERT_TRUE(server.readLine().startsWith("Listening on"));
+    ProgramApart server;
+    QString failure;
+    ASSERT_FALSE(startListening(server, "/bin/sh", {"-c", "ulimit -Sn 256 && exec \"$0\" --port 0", KOX_LEDGER_SERVER_PROGRAM}, failure)
+                     .isEmpty())
+        << failure.toStdString();
     QFile limits(QStringLiteral("/proc/%1/limits").arg(server.processId()));
     ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
     QList<QByteArray> figures;
@@ -141,8 +142,7 @@ TEST(ClientBoundProgram, MakesRoomInItsLimitOfOpenFilesForItsBoundOfCarriedConne
     qint64 const soft = figures[0].toLongLong();
     qint64 const hard = figures[1] == "unlimited" ? std::numeric_limits<qint64>::max() : figures[1].toLongLong();
     EXPECT_GE(soft, std::min<qint64>(hard, 3 * ledger::mostClients + ledger::mostRefusals)) << soft << " of " << hard;
-    server.kill();
-    server.waitForFinished(30000);
+    stopProgram(server);
 }
 
 // A connection whose handshake fails holds nothing once it has ended, whoever ended it.

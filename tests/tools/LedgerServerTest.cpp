@@ -182,6 +182,11 @@ INSTANTIATE_TEST_SUITE_P(LedgerServer, HostileFlood, ::testing::Values(false, tr
 
 namespace {
 
+// What the system's buffers between the server and a client that never reads may hold, however
+// large TCP's are set (64 MiB each way on some machines): a flood that is to pass what the server
+// keeps for the client passes this first.
+constexpr qint64 systemBuffers = qint64(256) << 20;
+
 QByteArray request(QJsonObject const& members, int size)
 {
     QByteArray text = QJsonDocument(members).toJson(QJsonDocument::Compact);
@@ -220,11 +225,15 @@ TEST(LedgerServer, AClientThatSendsAndNeverReadsIsBoundedAndTheOthersAreServedMe
         // Whether what it sends unanswered passes what the server keeps waiting for it.
         bool dropped;
     };
-    // Each would have the server queue some 150 to 300 MB to it.
+    // Each would have the server queue some 150 to 300 MB to it, or more. The questions of a
+    // megabyte pile up only once their answers, some 200 KB each, fill the system's buffers and
+    // what the server queues: twice as many as that takes are sent at most, as the flood ends at
+    // the drop.
+    int const pastTheBuffers = 2 * static_cast<int>((ledger::largestUnsentReplies + systemBuffers) / (200 * 1000));
     Case const cases[] = {
         {"unknown commands of a megabyte", request({{"id", 1}, {"command", "ledger_accept"}}, 1 << 20), 150, false},
         {"many small questions of long answers", request(history, 0), 1500, false},
-        {"questions of a megabyte with long answers", request(history, 1 << 20), 150, true},
+        {"questions of a megabyte with long answers", request(history, 1 << 20), pastTheBuffers, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,14 +283,16 @@ TEST(LedgerServer, AFollowerThatNeverReadsIsDroppedOnceWhatItIsSentPilesUp)
     ASSERT_TRUE(waitUntil([&] { return other.hasReply(1); }));
 
     // Each close some 400 bytes: past the bound, and past what the system's buffers between the
-    // two hold however large TCP's are set (64 MiB each way on some machines), long before the
-    // last. The loop ends at the drop.
-    qint64 const systemBuffers = qint64(256) << 20;
+    // two hold, long before the last. The loop ends at the drop.
     int const closes = 3 * static_cast<int>((ledger::largestUnsentMessages + systemBuffers) / 400);
-    for (int closed = 0; closed < closes && server.clientsDropped() == 0; ++closed) {
+    for (int closed = 1; closed <= closes && server.clientsDropped() == 0; ++closed) {
         server.closeLedger();
-        if (closed % 1000 == 0)
-            runEventsFor(1);
+        // The one that reads takes each 2 MB or so of closes, after its subscribe's reply, before
+        // more come, however slowly the machine lets it read, so that only the one that never
+        // reads falls behind.
+        if (closed % 5000 == 0) {
+            ASSERT_TRUE(waitUntil([&] { return other.messages.size() > std::size_t(closed); }, 60000));
+        }
     }
     EXPECT_EQ(server.clientsDropped(), 1);
     // The one that reads hears of every close.

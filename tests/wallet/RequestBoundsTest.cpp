@@ -166,10 +166,7 @@ TEST_F(RequestBounds, AServerThatStopsReadingLeavesTheQueueBoundedAndAPaymentIsN
         // machine's: the wallet's grows by itself to some 4 MiB, over TLS even after the flood,
         // and the server's starts at what TCP is set to, megabytes on some machines. Kept small on
         // both sides, the flood fills the wallet's queue over either transport.
-        auto* const transport =
-            window.serverConnection().socket().findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
-        ASSERT_NE(transport, nullptr);
-        transport->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+        ASSERT_TRUE(keepSystemSendBuffer(window.serverConnection().socket(), 64 * 1024));
 
         // Every third ledger lets every account be asked about again: some 6 MB of questions,
         // far more than the buffers between the two hold, were it all to go out.

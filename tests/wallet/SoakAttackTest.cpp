@@ -50,7 +50,7 @@ protected:
     {
         double const peak = peakMiBAbove(residentAtStart_);
         std::printf("%s for %d s: %d connections, peak rose %.0f MiB\n", attack, seconds, server->connections(), peak);
-        if (residentSizeIsTheWallets) {
+        if (residentSizeIsWhatIsHeld) {
             EXPECT_TRUE(withinBound("the wallet's peak resident size", peak, peakBoundMiB, "MiB")) << "under " << attack;
         }
     }

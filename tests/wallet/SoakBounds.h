@@ -23,13 +23,6 @@ namespace kox::test {
 constexpr double ordinarySessionMiB = 15;
 constexpr double peakBoundMiB = ordinarySessionMiB + 50e6 / (1 << 20);
 
-// Under AddressSanitizer freed blocks wait in its quarantine, resident: the size is not the wallet's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool residentSizeIsTheWallets = false;
-#else
-constexpr bool residentSizeIsTheWallets = true;
-#endif
-
 // The seeds of the hostile mix: KOX_SOAK_SEEDS (a comma-separated list) asks for others by hand.
 inline std::vector<std::uint32_t> soakSeeds()
 {

@@ -37,17 +37,23 @@ TEST_F(TransportBounds, AServerThatPingsButStopsReadingIsLeftWithTheQueueBounded
 {
     overWsAndWss([&](RawFrameServer& server) {
         bool behaves = false;
+        WalletMain* shown = nullptr;
         server.onConnection = [&](RawFrameConnection& connection, int) {
             if (behaves) {
                 connection.sendText(nextLedger);
                 return;
             }
-            // Pongs of 192 MiB, were the wallet to answer every ping, a few in each read.
+            // Pongs of 192 MiB, were the wallet to answer every ping, a few in each read. The
+            // system's buffers between the two are kept small, so that each of the attempts fills
+            // the wallet's queue within seconds, even on one loaded core, however large TCP's are.
             connection.stopReading();
+            connection.keepSystemReceiveBuffer(64 * 1024);
+            ASSERT_TRUE(keepSystemSendBuffer(shown->serverConnection().socket(), 64 * 1024));
             connection.tricklePings(manyPings);
         };
         useServer(server.url());
         WalletMain window;
+        shown = &window;
         qint64 largestQueue = 0;
         QTimer watch;
         watchLargest(watch, largestQueue, [&] { return window.serverConnection().sendQueueBytes(); });

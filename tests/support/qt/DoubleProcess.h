@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/qt/ProgramApart.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkProxy>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -58,7 +59,7 @@ private:
     // one when none came within some seconds.
     QByteArray ask(QByteArray const& command, QByteArray const& answer);
 
-    QProcess process_;
+    ProgramApart process_;
     QUrl url_;
     QString failure_;
     quint16 proxyPort_ = 0;

@@ -6,14 +6,18 @@
 //   test_doubles [--tls CERTIFICATE_PEM KEY_PEM] [--handshake ANSWER | --fixed-reply BASE64]
 //                [--send-on-connection BASE64] [--proxy ANSWER] [--write-window QUEUED CHUNK]
 //   test_doubles --silent-client URL COUNT MESSAGE_FILE
+//   test_doubles --run-apart PROGRAM [ARGUMENTS...]
 //
 // A server says "Listening on URL" first, then "proxy PORT", "handshake N", "connection N",
 // "written", "request BASE64" and "passed N" as they happen. On "behave" it accepts every
 // handshake and passes every CONNECT from then on and says "behaving"; on "endless" it says
 // "endless BYTES", what its endless answers wrote so far. A silent client (SilentClient) says
 // "Sending to URL", then "done N" once it sent the message COUNT times and "ended N" once the
-// server ended the connection, each with the count it sent.
+// server ended the connection, each with the count it sent. One that runs a program apart
+// (ProgramApart) starts it as a test does, says "apart PID" once it listens, and is there to be
+// killed as a test may be.
 #include "support/qt/Drain.h"
+#include "support/qt/ProgramApart.h"
 #include "support/qt/ProxyDouble.h"
 #include "support/qt/RawFrameServer.h"
 #include "support/qt/SilentClient.h"
@@ -164,6 +168,22 @@ int runSilentClient(QStringList const& arguments)
     return QCoreApplication::exec();
 }
 
+// Runs the program as a test runs one apart, until the end of the input.
+int runApart(QStringList const& arguments)
+{
+    if (arguments.size() < 3)
+        refuse("--run-apart takes a program and its arguments");
+    ProgramApart program;
+    QString failure;
+    if (startListening(program, arguments[2], arguments.mid(3), failure).isEmpty())
+        refuse(failure.toUtf8());
+    say("apart " + QByteArray::number(program.processId()));
+    auto const commands = takeCommands([](QByteArray const&) {});
+    int const status = QCoreApplication::exec();
+    stopProgram(program);
+    return status;
+}
+
 struct Options {
     std::optional<QSslConfiguration> tls;
     HandshakeReply handshake = HandshakeReply::Accept;
@@ -215,6 +235,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (QCoreApplication::arguments().value(1) == QLatin1String("--silent-client"))
         return runSilentClient(QCoreApplication::arguments());
+    if (QCoreApplication::arguments().value(1) == QLatin1String("--run-apart"))
+        return runApart(QCoreApplication::arguments());
     Options const options = read(QCoreApplication::arguments());
     bool behaving = false;
 

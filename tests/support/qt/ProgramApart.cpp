@@ -1,8 +1,30 @@
 #include "support/qt/ProgramApart.h"
 
+#include <QCoreApplication>
+
+#if defined(Q_OS_LINUX)
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace kox::test {
 
-QUrl startListening(QProcess& process, QString const& program, QStringList const& arguments, QString& failure,
+ProgramApart::ProgramApart() : starter_(QCoreApplication::applicationPid()) {}
+
+void ProgramApart::setupChildProcess()
+{
+#if defined(Q_OS_LINUX)
+    // In the new process, before the program runs: the system kills it once its starter is gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The starter may have gone already, before the line above.
+    if (::getppid() != starter_)
+        ::_exit(1);
+#endif
+}
+
+QUrl startListening(ProgramApart& process, QString const& program, QStringList const& arguments, QString& failure,
                     QString const& opening)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -23,7 +45,7 @@ QUrl startListening(QProcess& process, QString const& program, QStringList const
     return url;
 }
 
-void stopProgram(QProcess& process)
+void stopProgram(ProgramApart& process)
 {
     process.disconnect();
     process.kill();

@@ -86,6 +86,14 @@ void RawFrameConnection::keepSystemReceiveBuffer(int bytes)
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
 }
 
+bool keepSystemSendBuffer(QObject& webSocket, int bytes)
+{
+    auto* const transport = webSocket.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    if (transport)
+        transport->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
+    return transport != nullptr;
+}
+
 void RawFrameConnection::sendText(QByteArray const& head, qint64 length, qint64 frameLength, QByteArray const& tail)
 {
     // The message's bytes: the head at [0, headEnd), filler up to tailStart, the tail after it.

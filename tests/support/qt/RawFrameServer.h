@@ -45,9 +45,8 @@ public:
     void stopReading();
     // Has the system keep at most some that many bytes of what the client sends unread, whatever
     // its own default, which may be megabytes: once the server stops reading, what lies between
-    // the client's queue and the server is then the test's to set, not the machine's. Over TLS it
-    // may stall what the server writes to a client that floods it with answers (pongs), so a
-    // ping flood rather sends more pings (manyPings) than the system's buffers take.
+    // the client's queue and the server is then the test's to set, not the machine's. The
+    // client's side is keepSystemSendBuffer.
     void keepSystemReceiveBuffer(int bytes);
 
     // Payload bytes written so far, headers left out.
@@ -128,5 +127,10 @@ private:
     // Bytes written so far in the handshake replies that never end, up to mostEndlessReply.
     qint64 endlessReplyWritten_ = 0;
 };
+
+// Has the system keep at most some that many bytes of what a client's WebSocket has sent and its
+// server not taken, whatever TCP's buffers are set to on the machine (64 MiB each way on some): a
+// setting of the socket open now, whose transport is its child; false when it has none.
+bool keepSystemSendBuffer(QObject& webSocket, int bytes);
 
 } // namespace kox::test

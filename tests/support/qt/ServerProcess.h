@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "support/qt/ProgramApart.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -44,7 +45,7 @@ private:
     void readLines();
     void sendSignal(int number);
 
-    QProcess process_;
+    ProgramApart process_;
     QUrl url_;
     QString failure_;
     int connections_ = 0;

@@ -325,9 +325,15 @@ TEST(ServerConnection, IdsStartAgainAtOnePastTheLargestAndSkipThoseThatWait)
 TEST(ServerConnection, NothingGoesOutOrWaitsOnceTheQueueOfAServerThatStoppedReadingIsFull)
 {
     overWsAndWss([](RawFrameServer& server) {
-        server.onConnection = [](RawFrameConnection& client, int) { client.stopReading(); };
+        // The system's buffers between the two are kept small, whatever TCP's are set to on the
+        // machine, so that the submissions below fill the wallet's queue.
+        server.onConnection = [](RawFrameConnection& client, int) {
+            client.stopReading();
+            client.keepSystemReceiveBuffer(64 * 1024);
+        };
         ServerConnection connection;
         ASSERT_TRUE(opened(connection, server.url()));
+        ASSERT_TRUE(keepSystemSendBuffer(connection.socket(), 64 * 1024));
 
         // Far more than the system's buffers between the two take, were the wallet to go on.
         QString const blob(64 * 1024, 'A');
