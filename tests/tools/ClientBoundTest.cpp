@@ -179,3 +179,28 @@ TEST(ClientBoundHandshakes, OneThatFailsLeavesTheBoundFree)
     client.send(balanceQuestion);
     EXPECT_TRUE(waitUntil([&] { return client.hasReply(1); }));
 }
+
+// Connections that never send their opening handshake cannot hold the bound for ever: each is
+// ended once its wait is over, and its place serves the next client. A connection whose handshake
+// was answered in time is never ended so, however long it stays.
+TEST(ClientBoundHandshakes, OneNeverSentIsEndedAtItsWaitAndOneAnsweredStays)
+{
+    int const waitMs = 300;
+    ledger::LedgerServer server(std::make_unique<ledger::Ledger>(), 3600000, 1);
+    server.setLongestUpgrade(waitMs);
+    QString failure;
+    ASSERT_TRUE(server.listen(0, failure)) << failure.toStdString();
+    QTcpSocket silent;
+    silent.connectToHost(server.url().host(), static_cast<quint16>(server.url().port()));
+    ASSERT_TRUE(silent.waitForConnected(15000));
+    ASSERT_TRUE(waitUntil([&] { return server.connectionsHeld() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionsHeld() == 0; }));
+
+    ServerClient client(server.url());
+    ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
+    runEventsFor(10 * waitMs);
+    EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
+    client.send(balanceQuestion);
+    EXPECT_TRUE(waitUntil([&] { return client.hasReply(1); }));
+}

@@ -61,6 +61,8 @@ public:
     int clientsDropped() const { return clientsDropped_; }
     // Connections held now, those in their opening handshake among them: at most the bound.
     int connectionsHeld() const { return connections_.held(); }
+    // How long a connection accepted from now on may take to send its opening handshake.
+    void setLongestUpgrade(int ms) { connections_.setLongestUpgrade(ms); }
 
     // From now on every message goes out through the hostility, or, with none, as it is. Clients
     // that connect while there is one can be flooded and left unread.

@@ -234,6 +234,13 @@ void PausableConnections::handOver(QTcpSocket* socket)
     // The WebSocket server owns it from here; the listener that made it may go first.
     socket->setParent(nullptr);
     readGrants_.watch(socket);
+    // The first bytes the server writes answer the handshake, whichever way it went: a refused one
+    // ends the connection from the server's side.
+    auto* upgrade = new QTimer(socket);
+    upgrade->setSingleShot(true);
+    connect(upgrade, &QTimer::timeout, socket, &QAbstractSocket::abort);
+    connect(socket, &QTcpSocket::bytesWritten, upgrade, &QObject::deleteLater);
+    upgrade->start(longestUpgradeMs_);
     server_.handleConnection(socket);
 }
 

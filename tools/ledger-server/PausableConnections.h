@@ -30,6 +30,12 @@ constexpr int mostClients = 500;
 // drops the one that waited longest, so connections past the bound hold at most this many
 // sockets, however many come and however long each stays silent.
 constexpr int mostRefusals = 16;
+// A connection handed to the WebSocket server whose opening handshake the server has not answered
+// this long after it was handed over is ended. Qt's own time-out for a handshake does not cover a
+// socket handed to it, so a connection that never sends its request would hold its place under
+// mostClients for ever, and a few hundred of them would keep every wallet out. A client sends its
+// request as soon as it is connected; this leaves room for a loaded machine.
+constexpr int longestUpgradeMs = 10000;
 
 // Raises the process's limit of open files, within what the system allows it, to what the bound of
 // connections takes when each is carried (three descriptors: the client's, the carrying's and the
@@ -58,6 +64,8 @@ public:
 
     // Connections accepted from now on are carried (true) or handed over as they are.
     void setCarrying(bool carrying) { carrying_ = carrying; }
+    // How long a connection handed over from now on may take to be answered its handshake.
+    void setLongestUpgrade(int ms) { longestUpgradeMs_ = ms; }
     // When set, every connection accepted from now on goes here instead, neither carried nor
     // handed over: the socket is the callee's from then on.
     std::function<void(QTcpSocket*)> takeOver;
@@ -83,6 +91,7 @@ private:
     // Where the carried connections reach the WebSocket server.
     QTcpServer inner_;
     bool carrying_ = false;
+    int longestUpgradeMs_ = longestUpgradeMs;
     int mostConnections_;
     int held_ = 0;
     // The refusals still waiting for their request, oldest first: at most mostRefusals.
