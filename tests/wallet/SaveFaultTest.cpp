@@ -9,6 +9,7 @@
 #include "tests/support/FileFaults.h"
 
 #include "wallet/WalletMain.h"
+#include "wallet/core/FileNames.h"
 #include "wallet/core/KeyStore.h"
 #include "wallet/core/KeyStoreCrypto.h"
 #include "wallet/core/SafeFile.h"
@@ -488,7 +489,7 @@ TEST_F(PlainCopyWipe, ABackupMadeWithLnKeepsThePlainStoreItHoldsAndTheUserIsTold
                                 "unencrypted, and another name leads to it as well (a hard link, such as a backup made "
                                 "with ln or cp -l, or another home's wallet file), so the wallet left it whole: it "
                                 "wipes only what no other name leads to. That copy is the file of inode " + inode +
-                                " on the disk at " + top + "; find it with: find " + top + " -xdev -inum " + inode +
+                                " on the disk at " + top + "; find it with: find " + shellWord(top) + " -xdev -inum " + inode +
                                 ". Keep it as safe as your keys, or delete it once you no longer need it.");
         EXPECT_TRUE(seen.back().text.endsWith(c.done)) << seen.back().text.toStdString();
         EXPECT_EQ(fileContent(backup), plain);

@@ -1,5 +1,7 @@
 #include "wallet/core/FileNames.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QTextCodec>
 
@@ -10,6 +12,17 @@ namespace {
 constexpr char16_t keptByteBase = 0xDC00;
 // UTF-8's own codec number: the one whose names are decoded lossily.
 constexpr int utf8Mib = 106;
+
+bool isKeptByte(char16_t unit)
+{
+    return unit >= keptByteBase + 0x80 && unit <= keptByteBase + 0xFF;
+}
+
+// A kept byte as C and the shell write it: \xHH.
+QString escapedByte(char16_t unit)
+{
+    return QStringLiteral("\\x") + QString::number(unit - keptByteBase, 16).toUpper();
+}
 
 bool isContinuation(unsigned char byte)
 {
@@ -150,7 +163,7 @@ protected:
             }
             if (QChar::isHighSurrogate(unit)) {
                 pendingHigh = unit;
-            } else if (unit >= keptByteBase + 0x80 && unit <= keptByteBase + 0xFF) {
+            } else if (isKeptByte(unit)) {
                 bytes.append(static_cast<char>(unit - keptByteBase));
             } else if (QChar::isLowSurrogate(unit)) {
                 refuse();
@@ -191,10 +204,31 @@ QString shownFileName(QString const& name)
     shown.reserve(name.size());
     for (QChar const unit : name) {
         char16_t const code = unit.unicode();
-        if (code >= keptByteBase + 0x80 && code <= keptByteBase + 0xFF)
-            shown += QStringLiteral("\\x") + QString::number(code - keptByteBase, 16).toUpper();
+        if (isKeptByte(code))
+            shown += escapedByte(code);
         else
             shown += unit;
     }
     return shown;
+}
+
+QString shellWord(QString const& name)
+{
+    auto const plain = [](QChar const unit) {
+        return (unit >= QLatin1Char('a') && unit <= QLatin1Char('z')) || (unit >= QLatin1Char('A') && unit <= QLatin1Char('Z')) ||
+               (unit >= QLatin1Char('0') && unit <= QLatin1Char('9')) || QStringLiteral("/._-").contains(unit);
+    };
+    if (!name.isEmpty() && std::all_of(name.begin(), name.end(), plain))
+        return name;
+    QString word = QStringLiteral("'");
+    for (QChar const unit : name) {
+        char16_t const code = unit.unicode();
+        if (isKeptByte(code))
+            word += QStringLiteral("'$'") + escapedByte(code) + QStringLiteral("''");
+        else if (unit == QLatin1Char('\''))
+            word += QStringLiteral("'\\''");
+        else
+            word += unit;
+    }
+    return word + QStringLiteral("'");
 }

@@ -14,3 +14,7 @@ void keepFileNamesWhole();
 
 // A file name as a message shows it: each byte that is no text, as \xHH.
 QString shownFileName(QString const& name);
+
+// A file name as one word of a command the user may paste into a shell: quoted where it holds
+// anything but letters, digits and "/._-", with each byte that is no text as $'\xHH'.
+QString shellWord(QString const& name);

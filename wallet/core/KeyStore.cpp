@@ -204,9 +204,9 @@ void KeyStore::tellLinkedCopies(QString const& path, QList<quint64> const& inode
                            QStringLiteral(", and another name leads to it as well (a hard link, such as a backup made with "
                                           "ln or cp -l, or another home's wallet file), so the wallet left it whole: it wipes "
                                           "only what no other name leads to. That copy is the file of inode %1 on the disk "
-                                          "at %2; find it with: find %2 -xdev -inum %1. Keep it as safe as your keys, or "
+                                          "at %2; find it with: find %3 -xdev -inum %1. Keep it as safe as your keys, or "
                                           "delete it once you no longer need it.")
-                               .arg(QString::number(inode), shownFileName(top)),
+                               .arg(QString::number(inode), shownFileName(top), shellWord(top)),
                        QStringLiteral("Wallet"), Severity::warning});
     }
 }

@@ -1,6 +1,7 @@
 #include "wallet/core/FileNames.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
@@ -72,4 +73,33 @@ TEST(FileNames, AMessageShowsEachByteThatIsNoTextAsItsHexCode)
     keepFileNamesWhole();
     EXPECT_EQ(shownFileName(QFile::decodeName("/home/j\xF6rg/\xC3\xA9t\xE9")), QString::fromUtf8("/home/j\\xF6rg/\xC3\xA9t\\xE9"));
     EXPECT_EQ(shownFileName("/home/plain"), "/home/plain");
+}
+
+// Held against the shell itself: what the wallet writes into a command must reach the same bytes.
+TEST(FileNames, AShellWordIsTheNamesOwnBytesToTheShell)
+{
+    keepFileNamesWhole();
+    struct Case {
+        char const* what;
+        std::string name;
+        bool plain;   // whether it stands unquoted
+    };
+    Case const cases[] = {
+        {"a plain mount point", "/media/usb-stick_1.0", true},
+        {"blanks", "/media/jorg/My Disk", false},
+        {"a quote and a backslash", "/mnt/it's \\here", false},
+        {"what a shell expands", "/mnt/$HOME/*/`id`/;&|<>", false},
+        {"UTF-8 text", "/media/j\xC3\xB6rg", false},
+        {"bytes that are no text", "/media/j\xF6rg/\xFF", false},
+        {"a line break", "/mnt/a\nb", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const word = shellWord(QFile::decodeName(bytes(c.name)));
+        EXPECT_EQ(word == QFile::decodeName(bytes(c.name)), c.plain) << word.toStdString();
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + word});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.readAllStandardOutput(), bytes(c.name));
+    }
 }
